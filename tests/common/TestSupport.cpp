@@ -1,0 +1,82 @@
+#include "TestSupport.h"
+
+namespace orvantest
+{
+juce::File testHome()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
+}
+
+TempFolder::TempFolder()
+{
+    folder = testHome().getChildFile ("tmp").getNonexistentChildFile ("t", {}, false);
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    folder.deleteRecursively();
+}
+
+bool haveTool (const juce::String& name)
+{
+    juce::StringArray dirs;
+    dirs.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {});
+    for (auto& d : dirs)
+        if (d.isNotEmpty() && juce::File (d).getChildFile (name).existsAsFile())
+            return true;
+    return false;
+}
+
+bool runTool (const juce::StringArray& args, juce::String* output, int timeoutMs)
+{
+    juce::ChildProcess p;
+    if (! p.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return false;
+    auto text = p.readAllProcessOutput();
+    if (! p.waitForProcessToFinish (timeoutMs))
+    {
+        p.kill();
+        return false;
+    }
+    if (output != nullptr)
+        *output = text;
+    return p.getExitCode() == 0;
+}
+
+bool writeSineWav (const juce::File& file, double sampleRate, int numChannels, double seconds,
+                   double frequency, float amplitude, int bits)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> out (file.createOutputStream());
+    if (out == nullptr)
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (out.get(), sampleRate, (unsigned int) numChannels, bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    out.release();
+    const int total = (int) std::llround (seconds * sampleRate);
+    juce::AudioBuffer<float> buf (numChannels, total);
+    for (int i = 0; i < total; ++i)
+    {
+        const float v = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
+        for (int c = 0; c < numChannels; ++c)
+            buf.setSample (c, i, v);
+    }
+    return writer->writeFromAudioSampleBuffer (buf, 0, total);
+}
+
+bool runMessageLoopUntil (std::function<bool()> predicate, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! predicate())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+} // namespace orvantest
