@@ -10,7 +10,7 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 JOBS="$(nproc)"
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVAN_BUILD_TESTS=ON "$@"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVAN_BUILD_TESTS=ON -DORVAN_BUILD_BENCH=ON "$@"
 cmake --build "$BUILD_DIR" --parallel "$JOBS"
 
 cd "$BUILD_DIR"
