@@ -1,0 +1,80 @@
+#include "effects/BuiltinFactory.h"
+
+namespace
+{
+using CreateFunction = std::unique_ptr<BuiltinProcessor> (*)();
+
+template <typename Processor>
+std::unique_ptr<BuiltinProcessor> make()
+{
+    return std::make_unique<Processor>();
+}
+
+struct Entry
+{
+    const char* id;
+    const char* name; // UTF-8
+    bool isInstrument;
+    bool extended; // made by createExtendedProcessor
+    CreateFunction create;
+};
+
+// Every built-in, in menu order. A processor is registered by replacing the
+// nullptr at the end of its own line with &make<ItsClass> and including its
+// header above this namespace; no other line changes. A null entry stays in
+// the list but cannot be created yet.
+const Entry entries[] = {
+    { "eq",          "Orvan EQ",                false, false, nullptr },
+    { "comp",        "Orvan Compressor",        false, false, nullptr },
+    { "gate",        "Orvan Gate",              false, false, nullptr },
+    { "limiter",     "Orvan Limiter",           false, false, nullptr },
+    { "delay",       "Orvan Delay",             false, false, nullptr },
+    { "reverb",      "Orvan Reverb",            false, false, nullptr },
+    { "chorus",      "Orvan Chorus",            false, false, nullptr },
+    { "filter",      "Orvan Filtro",            false, false, nullptr },
+    { "distortion",  "Orvan Saturação",         false, false, nullptr },
+    { "utility",     "Orvan Utilitário",        false, false, nullptr },
+    { "convolution", "Orvan Convolução (IR)",   false, true,  nullptr },
+    { "multiband",   "Orvan Multibanda",        false, true,  nullptr },
+    { "pitch",       "Orvan Pitch",             false, true,  nullptr },
+    { "tuner",       "Orvan Afinador",          false, true,  nullptr },
+    { "synth",       "Orvan Synth",             true,  false, nullptr },
+};
+
+std::unique_ptr<BuiltinProcessor> createFromTable (const juce::String& id, bool extended)
+{
+    for (const auto& entry : entries)
+        if (entry.extended == extended && id == entry.id)
+            return entry.create != nullptr ? entry.create() : nullptr;
+
+    return nullptr;
+}
+} // namespace
+
+std::unique_ptr<BuiltinProcessor> createBuiltinProcessor (const juce::String& id)
+{
+    if (auto processor = createFromTable (id, false))
+        return processor;
+
+    return createExtendedProcessor (id);
+}
+
+std::unique_ptr<BuiltinProcessor> createExtendedProcessor (juce::String id)
+{
+    return createFromTable (id, true);
+}
+
+const std::vector<BuiltinInfo>& listBuiltinProcessors()
+{
+    static const std::vector<BuiltinInfo> list = []
+    {
+        std::vector<BuiltinInfo> result;
+
+        for (const auto& entry : entries)
+            result.push_back ({ entry.id, juce::String::fromUTF8 (entry.name), entry.isInstrument });
+
+        return result;
+    }();
+
+    return list;
+}
