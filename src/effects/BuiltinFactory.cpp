@@ -1,4 +1,5 @@
 #include "effects/BuiltinFactory.h"
+#include "effects/Synth.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ const Entry entries[] = {
     { "multiband",   "Orvan Multibanda",        false, true,  nullptr },
     { "pitch",       "Orvan Pitch",             false, true,  nullptr },
     { "tuner",       "Orvan Afinador",          false, true,  nullptr },
-    { "synth",       "Orvan Synth",             true,  false, nullptr },
+    { "synth",       "Orvan Synth",             true,  false, &make<SynthProcessor> },
 };
 
 std::unique_ptr<BuiltinProcessor> createFromTable (const juce::String& id, bool extended)
