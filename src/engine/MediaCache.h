@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/MediaSource.h"
+
+#include <map>
+#include <memory>
+
+// Every decoded file and processed copy of the program, shared by key: the full
+// path text of a file, or the key of a processed copy. Safe to call from any
+// thread; the lock covers only the map, so decoding runs on the caller's thread
+// and two threads missing the same path at once both decode it (the later
+// insertion stays).
+class MediaCache
+{
+public:
+    MediaCache();
+
+    // The cached source of the file's full path, or the file decoded now, its
+    // peaks built and inserted. Null on failure, with a complete sentence in
+    // *error when error is not null. A file that failed to decode is not tried
+    // again until its modification time or size changes.
+    std::shared_ptr<const MediaSource> get (const juce::File& file, juce::String* error = nullptr);
+
+    // The cached source of the key or null; never loads anything.
+    std::shared_ptr<const MediaSource> find (const juce::String& key) const;
+
+    // Stores the source under the key (replacing an earlier entry), with its file
+    // text set to the key and its peaks built when it has none.
+    void put (const juce::String& key, std::shared_ptr<MediaSource> source);
+
+    // Drops every source that nobody but the cache holds.
+    void purgeUnused();
+
+    // The wildcard of every file that get can open ("*.wav;*.aiff;...").
+    juce::String getFileWildcard() const;
+
+    // Extensions that only the decoder fallbacks open, in the order they join the wildcard.
+    static constexpr const char* fallbackExtensions[] = { "m4a", "aac", "mp4", "m4v", "mov", "3gp", "wma", "asf",
+                                                          "webm", "opus", "mka", "mkv", "ac3", "caf", "amr" };
+
+    // The program's own readers.
+    juce::AudioFormatManager formatManager;
+
+private:
+    struct FailedDecode
+    {
+        juce::int64 modificationTime = 0;
+        juce::int64 size = 0;
+        juce::String message;
+    };
+
+    std::map<juce::String, std::shared_ptr<MediaSource>> entries;
+    // Files that exist but did not decode, so that a view painting them many
+    // times a second does not decode (and start ffmpeg) again each time.
+    std::map<juce::String, FailedDecode> failedDecodes;
+    mutable juce::CriticalSection lock;
+
+    std::shared_ptr<MediaSource> decode (const juce::File& file, juce::String& message);
+
+    JUCE_DECLARE_NON_COPYABLE (MediaCache)
+};

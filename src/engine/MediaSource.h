@@ -1,0 +1,61 @@
+#pragma once
+
+#include "OrvanJuce.h"
+#include "platform/Ffmpeg.h"
+
+#include <utility>
+#include <vector>
+
+// One audio file decoded whole into memory. Once shared (through the
+// MediaCache) it is held as std::shared_ptr<const MediaSource> and never changed.
+struct MediaSource
+{
+    // Full path of the decoded file, or the cache key of a processed copy.
+    juce::String file;
+    double sampleRate = 44100.0;
+    // One channel for a mono file, two for any file with two or more channels
+    // (its first two, nothing mixed down).
+    juce::AudioBuffer<float> audio;
+    // Per channel of audio, one (minimum, maximum) pair per block of 256 samples.
+    std::vector<std::vector<std::pair<float, float>>> peaks;
+
+    static constexpr int samplesPerPeak = 256;
+
+    void buildPeaks();
+};
+
+// The most samples per channel that are decoded; longer files are cut there.
+constexpr int maxMediaSamples = 0x7FFFFFFE;
+
+// Reads every sample of the reader, up to maxMediaSamples, into output: its first
+// channel and, with maxChannels of 2 or more, its second. False when the reader
+// holds no samples. With the byte size of the file behind the reader, an
+// uncompressed file whose header claims more samples than the file can hold
+// (an unfinished or cut-off WAV file) is read only as far as its bytes go.
+bool readWholeReader (juce::AudioFormatReader& reader, int maxChannels, juce::AudioBuffer<float>& output,
+                      double& sampleRate, juce::int64 fileBytes = -1);
+
+// The most sample frames that the file's bytes can hold when the reader reads
+// uncompressed WAV or AIFF data, or -1 when that is not known.
+juce::int64 uncompressedFramesInFile (const juce::AudioFormatReader& reader, juce::int64 fileBytes);
+
+// The text shown when no reader and no fallback decodes the file.
+juce::String unsupportedFormatMessage (const juce::File& file);
+
+// The system's source reader, then ffmpeg; true as soon as one of them decoded
+// the file. Otherwise false with the unsupported-format message.
+bool decodeWithFallbacks (const juce::File& file, juce::AudioBuffer<float>& output, double& sampleRate,
+                          int maxChannels, juce::String& message, int ffmpegTimeout = ffmpegTimeoutMs);
+
+bool decodeWithMediaFoundation (const juce::File& file, juce::AudioBuffer<float>& output, double& sampleRate,
+                                int maxChannels);
+
+// Converts the file with the ffmpeg program into a temporary 32-bit float WAV
+// file and reads that; the temporary file is gone when the call returns.
+bool decodeWithFfmpeg (const juce::File& file, juce::AudioBuffer<float>& output, double& sampleRate,
+                       int maxChannels, int timeoutMs = ffmpegTimeoutMs);
+
+// Splits interleaved frames into channels, keeping at most maxChannels (at
+// least 1) of the sourceChannels.
+void deinterleaveToBuffer (const std::vector<float>& interleaved, int sourceChannels, int maxChannels,
+                           juce::AudioBuffer<float>& output);
