@@ -1,0 +1,311 @@
+#include "model/ProjectFile.h"
+
+#include "model/ProjectTree.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace
+{
+// A path that is absolute on some system we may share projects with. A project
+// written on Windows holds "C:\..." or "\\server\..." paths; on Linux juce::File
+// sees those as relative, and joining them onto the project folder would make a
+// path that exists nowhere. They stay as they are.
+bool isAbsoluteOnAnySystem (const juce::String& path)
+{
+    if (juce::File::isAbsolutePath (path))
+        return true;
+
+    const auto first = path[0];
+    return first == '\\' || (juce::CharacterFunctions::isLetter (first) && path[1] == ':');
+}
+
+void convertNodePath (juce::ValueTree& node, const juce::File& folder, bool toRelative)
+{
+    const auto path = node.getProperty (IDs::file).toString();
+
+    if (path.isEmpty())
+        return;
+
+    if (toRelative)
+    {
+        // Only a path this system can resolve can lie inside the folder.
+        if (! juce::File::isAbsolutePath (path))
+            return;
+
+        const juce::File media (path);
+
+        if (media.isAChildOf (folder))
+            node.setProperty (IDs::file, media.getRelativePathFrom (folder).replaceCharacter ('\\', '/'), nullptr);
+    }
+    else if (! isAbsoluteOnAnySystem (path))
+    {
+        node.setProperty (IDs::file, folder.getChildFile (path).getFullPathName(), nullptr);
+    }
+}
+
+template <typename Fn>
+void forEachNode (juce::ValueTree node, Fn&& fn)
+{
+    fn (node);
+
+    for (int i = 0; i < node.getNumChildren(); ++i)
+        forEachNode (node.getChild (i), fn);
+}
+
+// JUCE's text for a double keeps 15 or 16 significant digits, so values such as
+// 1/7 or 1/3e6 read back as a neighbouring number. The shortest text that reads
+// back exactly is written instead, with ".0" on whole numbers as JUCE does.
+juce::String exactDoubleText (double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
+    juce::String text (buffer, (size_t) (result.ptr - buffer));
+
+    if (! text.containsAnyOf (".e"))
+        text << ".0";
+
+    return text;
+}
+
+void writeDoublesExactly (juce::ValueTree tree)
+{
+    forEachNode (tree, [] (juce::ValueTree& node)
+    {
+        for (int i = 0; i < node.getNumProperties(); ++i)
+        {
+            const auto name = node.getPropertyName (i);
+            const auto value = node.getProperty (name);
+
+            if (value.isDouble() && std::isfinite ((double) value))
+                node.setProperty (name, exactDoubleText ((double) value), nullptr);
+        }
+    });
+}
+
+// JUCE's parser returns what it has read when the text ends inside a start tag
+// or a closing tag, so a file cut there would load as a shorter project and lose
+// the rest on the next save. Every complete document ends with ">".
+bool endsLikeCompleteXml (const juce::String& text)
+{
+    return text.trimEnd().endsWithChar ('>');
+}
+
+const char* skipPast (const char* text, const char* end)
+{
+    if (const auto* found = std::strstr (text, end))
+        return found + std::strlen (end);
+
+    return text + std::strlen (text);
+}
+
+// The parser and everything that walks a tree recurse once per level, so a
+// crafted file nested tens of thousands deep would overflow the stack. Real
+// projects nest fewer than ten levels. A rough count of open elements is enough:
+// comments, CDATA, declarations and quoted attribute values are skipped.
+bool nestsDeeperThan (const char* text, int limit)
+{
+    int depth = 0;
+
+    while (*text != 0)
+    {
+        if (*text != '<')
+        {
+            ++text;
+            continue;
+        }
+
+        if (std::strncmp (text, "<!--", 4) == 0)
+            text = skipPast (text + 4, "-->");
+        else if (std::strncmp (text, "<![CDATA[", 9) == 0)
+            text = skipPast (text + 9, "]]>");
+        else if (text[1] == '?' || text[1] == '!')
+            text = skipPast (text + 2, ">");
+        else if (text[1] == '/')
+        {
+            --depth;
+            text = skipPast (text + 2, ">");
+        }
+        else
+        {
+            char quote = 0, last = 0;
+
+            for (++text; *text != 0 && (quote != 0 || *text != '>'); ++text)
+            {
+                if (quote != 0)
+                    quote = (*text == quote) ? 0 : quote;
+                else if (*text == '"' || *text == '\'')
+                    quote = *text;
+
+                last = *text;
+            }
+
+            if (last != '/' && ++depth > limit)
+                return true;
+
+            if (*text != 0)
+                ++text;
+        }
+    }
+
+    return false;
+}
+
+constexpr int maxNesting = 256;
+
+void renewSendTargets (juce::ValueTree node, const std::map<juce::String, juce::String>& lookup)
+{
+    if (node.hasType (IDs::SENDS))
+    {
+        for (int i = node.getNumChildren(); --i >= 0;)
+        {
+            auto send = node.getChild (i);
+
+            if (! send.hasType (IDs::SEND))
+                continue;
+
+            const auto found = lookup.find (send.getProperty (IDs::target).toString());
+
+            if (found != lookup.end())
+                send.setProperty (IDs::target, found->second, nullptr);
+            else
+                node.removeChild (i, nullptr);
+        }
+
+        return;
+    }
+
+    for (int i = 0; i < node.getNumChildren(); ++i)
+        renewSendTargets (node.getChild (i), lookup);
+}
+} // namespace
+
+juce::ValueTree loadProjectFile (const juce::File& file, juce::String& error)
+{
+    const auto text = file.loadFileAsString();
+    const auto xml = endsLikeCompleteXml (text) && ! nestsDeeperThan (text.toRawUTF8(), maxNesting)
+                         ? juce::parseXML (text)
+                         : nullptr;
+
+    if (xml == nullptr)
+    {
+        error = juce::String::fromUTF8 ("Arquivo inválido ou ilegível: ") + file.getFullPathName();
+        return {};
+    }
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.hasType (IDs::PROJECT))
+    {
+        error = juce::String::fromUTF8 ("O arquivo não é um projeto do Orvan.");
+        return {};
+    }
+
+    if (! getMaster (tree).isValid())
+        tree.addChild (getMaster (createEmptyProject()).createCopy(), 0, nullptr);
+
+    if (! getMarkers (tree).isValid())
+        tree.addChild (juce::ValueTree (IDs::MARKERS), 1, nullptr);
+
+    if (! getTracks (tree).isValid())
+        tree.appendChild (juce::ValueTree (IDs::TRACKS), nullptr);
+
+    convertMediaPaths (tree, file.getParentDirectory(), false);
+    return tree;
+}
+
+bool writeProjectFile (const juce::ValueTree& project, const juce::File& file)
+{
+    // juce::File() has no folder to write into; the temporary file beside it
+    // would land in an arbitrary place.
+    if (file == juce::File())
+        return false;
+
+    auto copy = project.createCopy();
+    convertMediaPaths (copy, file.getParentDirectory(), true);
+    writeDoublesExactly (copy);
+
+    const auto xml = copy.createXml();
+    return xml != nullptr && xml->writeTo (file);
+}
+
+void convertMediaPaths (juce::ValueTree tree, const juce::File& projectFolder, bool toRelative)
+{
+    forEachNode (tree, [&] (juce::ValueTree& node)
+    {
+        if (node.hasType (IDs::ITEM))
+            convertNodePath (node, projectFolder, toRelative);
+    });
+}
+
+void stripForTemplate (juce::ValueTree tree)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        auto child = tree.getChild (i);
+
+        if (child.hasType (IDs::ITEM) || child.hasType (IDs::FROZEN))
+            tree.removeChild (i, nullptr);
+        else
+            stripForTemplate (child);
+    }
+
+    tree.removeProperty (IDs::frozen, nullptr);
+    tree.removeProperty (IDs::armed, nullptr);
+}
+
+juce::File templatesFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile ("Orvan")
+        .getChildFile ("Templates");
+}
+
+void renewIds (juce::ValueTree tree)
+{
+    // Empty ids are never mapped: "" stands for "none" in parent and target, and
+    // mapping it would hang every top-level track under some node.
+    std::map<juce::String, juce::String> lookup;
+
+    forEachNode (tree, [&] (juce::ValueTree& node)
+    {
+        const auto oldId = node.getProperty (IDs::id).toString();
+
+        if (oldId.isNotEmpty())
+            lookup[oldId] = newId();
+    });
+
+    auto renewed = [&] (const juce::String& oldId) -> juce::String
+    {
+        const auto found = lookup.find (oldId);
+        return found != lookup.end() ? found->second : juce::String();
+    };
+
+    forEachNode (tree, [&] (juce::ValueTree& node)
+    {
+        if (node.hasProperty (IDs::id))
+            node.setProperty (IDs::id, renewed (node.getProperty (IDs::id).toString()), nullptr);
+
+        if (node.hasProperty (IDs::parent))
+            node.setProperty (IDs::parent, renewed (node.getProperty (IDs::parent).toString()), nullptr);
+
+        if (node.hasProperty (IDs::param))
+        {
+            juce::StringArray parts;
+            parts.addTokens (node.getProperty (IDs::param).toString(), ":", "");
+
+            if (parts.size() >= 2 && (parts[0] == "send" || parts[0] == "fx"))
+            {
+                if (const auto target = renewed (parts[1]); target.isNotEmpty())
+                {
+                    parts.set (1, target);
+                    node.setProperty (IDs::param, parts.joinIntoString (":"), nullptr);
+                }
+            }
+        }
+    });
+
+    renewSendTargets (tree, lookup);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "OrvanJuce.h"
+
+// Reading and writing project files (".orvan": the project tree as XML), and the
+// tree rewrites that go with them. All run on the caller's thread and change
+// trees without an undo manager.
+
+// Reads a project file. On failure the result is an invalid tree and error holds
+// a full sentence for the user; on success error is left as it was. Media paths
+// stored relative to the file's folder come back absolute. Never writes.
+juce::ValueTree loadProjectFile (const juce::File& file, juce::String& error);
+
+// Writes the tree to the file, with media inside the file's folder stored
+// relative to it. The tree passed in is not changed.
+bool writeProjectFile (const juce::ValueTree& project, const juce::File& file);
+
+// Rewrites the "file" of every ITEM in the subtree: to a path relative to the
+// project folder ("/" separators) when the media lies inside it, or back to an
+// absolute path. Paths that are absolute for another system (a Windows drive or
+// network path) are left as they are in both directions.
+void convertMediaPaths (juce::ValueTree tree, const juce::File& projectFolder, bool toRelative);
+
+// Removes the items and frozen states of the subtree and clears every armed and
+// frozen flag, leaving tracks, effects, sends, envelopes, markers and tempo.
+void stripForTemplate (juce::ValueTree tree);
+
+// "Templates" in the "Orvan" folder of the user's documents folder (not created).
+juce::File templatesFolder();
+
+// Gives every node of the subtree a new id and remaps the folder links, send
+// targets and envelope targets that point inside it. Folder links to tracks
+// outside become empty and sends to tracks outside are removed.
+void renewIds (juce::ValueTree tree);
