@@ -552,7 +552,6 @@ TEST (ProjectFile, RenewIdsRemapsLinksInsideAndDropsSendsOutside)
         tracks.appendChild (t, nullptr);
     getMarkers (project).appendChild (node (IDs::MARKER, { { IDs::id, "" } }), nullptr);
 
-    std::set<juce::String> oldIds;
     std::function<void (const juce::ValueTree&, std::vector<juce::String>&)> ids =
         [&] (const juce::ValueTree& n, std::vector<juce::String>& out)
     {
