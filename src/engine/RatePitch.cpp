@@ -1,5 +1,7 @@
 #include "engine/RatePitch.h"
 
+#include "engine/MediaSource.h"
+
 #include <cmath>
 #include <vector>
 
@@ -9,10 +11,6 @@ constexpr double minimumRate = 0.05;
 constexpr double maximumRate = 20.0;
 constexpr double maximumSemitones = 48.0;
 constexpr double unityTolerance = 0.000001;
-
-// A processed copy is stored as a source, so it gets the same per-channel
-// limit as a decoded file.
-constexpr int maxProcessedSamples = 0x7FFFFFFE;
 
 // Outside this range the stretch windows degenerate: below it the hop becomes
 // zero, far above it the window alone takes gigabytes.
@@ -40,7 +38,7 @@ juce::AudioBuffer<float> refuse (juce::String& error, const juce::String& messag
 juce::String tooLongMessage()
 {
     return juce::String::fromUTF8 ("O áudio processado ficaria longo demais: mais de ")
-           + juce::String (maxProcessedSamples) + " amostras por canal.";
+           + juce::String (maxMediaSamples) + " amostras por canal.";
 }
 
 bool findResampledLength (int numSamples, double ratio, int& length, juce::String& error)
@@ -53,7 +51,7 @@ bool findResampledLength (int numSamples, double ratio, int& length, juce::Strin
 
     const double wanted = std::floor ((double) numSamples / ratio);
 
-    if (! (wanted <= (double) maxProcessedSamples))
+    if (! (wanted <= (double) maxMediaSamples))
     {
         error = tooLongMessage();
         return false;
@@ -81,7 +79,7 @@ bool findStretchedLength (int numSamples, double factor, int& length, juce::Stri
 {
     const double wanted = std::ceil ((double) numSamples * factor);
 
-    if (! (wanted <= (double) maxProcessedSamples))
+    if (! (wanted <= (double) maxMediaSamples))
     {
         error = tooLongMessage();
         return false;

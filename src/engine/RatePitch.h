@@ -11,8 +11,9 @@
 // A progress callback receives the fraction done (0 ... 1) and returns false
 // to stop; a stopped or refused call returns an empty buffer (0 channels,
 // 0 samples) and, in the forms that take one, fills `error` with the reason.
-// A result longer than a decoded source may be (0x7FFFFFFE samples per
-// channel) is refused before anything is built.
+// A processed copy is stored as a source, so a result longer than a decoded
+// source may be (maxMediaSamples per channel) is refused before anything is
+// built.
 
 // The input played `rate` times faster (clamped to 0.05 ... 20) and moved by
 // `semitones` (clamped to -48 ... +48). With `preservePitch` only the
