@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "ProcessorsTwoSupport.h"
 #include "TestBuiltinProcessor.h"
 #include "effects/BuiltinFactory.h"
 
@@ -35,8 +36,15 @@ void setDistinctValues (juce::AudioProcessor& processor)
     int i = 0;
     for (auto* p : processor.getParameters())
     {
-        const auto target = std::fmod (0.83f + 0.29f * (float) i++, 1.0f);
-        p->setValueNotifyingHost (std::abs (target - p->getDefaultValue()) < 0.05f ? 1.0f - target : target);
+        auto target = std::fmod (0.83f + 0.29f * (float) i++, 1.0f);
+        if (std::abs (target - p->getDefaultValue()) < 0.05f)
+            target = 1.0f - target;
+
+        // Only legal values survive a save, so snap steps, choices and switches first.
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            target = ranged->convertTo0to1 (ranged->convertFrom0to1 (target));
+
+        p->setValueNotifyingHost (target);
     }
 }
 
@@ -49,6 +57,16 @@ void setReal (juce::AudioProcessor& processor, int index, float value)
 
 // JUCE keeps some overrides private in the concrete parameter classes.
 juce::AudioProcessorParameter& asBase (juce::AudioProcessorParameter& p) { return p; }
+
+// UTF-8 text read as 8-bit (a name passed as a plain char pointer): "é" turns
+// into "Ã©".
+bool looksMisdecoded (const juce::String& text)
+{
+    for (int i = 0; i + 1 < text.length(); ++i)
+        if ((text[i] == 0xc2 || text[i] == 0xc3) && text[i + 1] >= 0x80 && text[i + 1] <= 0xbf)
+            return true;
+    return false;
+}
 
 struct Expected
 {
@@ -135,7 +153,12 @@ TEST (BuiltinFactory, RegisteredProcessorsFollowTheConventions)
         EXPECT_EQ (processor->getChannelLayoutOfBus (false, 0), stereo);
 
         for (auto* p : processor->getParameters())
+        {
             EXPECT_EQ (p->getVersionHint(), 1) << p->getName (100);
+            EXPECT_FALSE (looksMisdecoded (p->getName (100))) << p->getName (100);
+            for (const auto& text : p->getAllValueStrings())
+                EXPECT_FALSE (looksMisdecoded (text)) << text;
+        }
 
         setDistinctValues (*processor);
         const auto saved = stateOf (*processor);
@@ -385,4 +408,71 @@ TEST (BuiltinParameters, ChoiceSwitchAndDetector)
     setReal (processor, 3, 1.0f);
     EXPECT_EQ (processor.params.getRawParameterValue ("mode")->load(), 1.0f);
     EXPECT_EQ (processor.params.getRawParameterValue ("invert")->load(), 1.0f);
+}
+
+//==============================================================================
+TEST (BuiltinRealtime, ReadingParametersInProcessBlockAllocatesNothing)
+{
+    ASSERT_TRUE (fx2test::AllocationScope::isLive());
+
+    TestBuiltinProcessor processor (true);
+    processor.prepareToPlay (48000.0, 256);
+    setReal (processor, 1, -6.0f);
+    setReal (processor, 3, 1.0f);
+
+    juce::AudioBuffer<float> buffer (4, 256);
+    for (int ch = 0; ch < 4; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 256);
+    juce::MidiBuffer midi;
+
+    {
+        fx2test::AllocationScope counter;
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (counter.count(), 0);
+    }
+
+    EXPECT_NEAR (buffer.getSample (0, 10), -0.501f, 1e-3f);
+    EXPECT_EQ (buffer.getSample (2, 10), 1.0f) << "sidechain channels are left alone";
+}
+
+TEST (BuiltinRealtime, BiquadUpdateFromArrayCoefficientsAllocatesNothing)
+{
+    ASSERT_TRUE (fx2test::AllocationScope::isLive());
+
+    using Filter = juce::dsp::IIR::Filter<float>;
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    using Array = juce::dsp::IIR::ArrayCoefficients<float>;
+
+    juce::dsp::ProcessorDuplicator<Filter, Coefficients> band;
+    band.prepare ({ 48000.0, 512, 2 });
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::dsp::AudioBlock<float> block (buffer);
+
+    {
+        // The counter sees the allocating route...
+        fx2test::AllocationScope counter;
+        auto made = Coefficients::makeHighPass (48000.0, 1000.0);
+        EXPECT_GT (counter.count(), 0);
+    }
+
+    {
+        fx2test::AllocationScope counter;
+        for (int round = 0; round < 20; ++round)
+        {
+            assignBiquad (*band.state, Array::makeHighPass (48000.0, 200.0 + 50.0 * round));
+            assignBiquad (*band.state, Array::makePeakFilter (48000.0, 1000.0, 0.7, 2.0f));
+            assignBiquad (*band.state, Array::makeLowShelf (48000.0, 100.0, 0.707, 0.5f));
+            assignBiquad (*band.state, Array::makeHighPass (48000.0, 1000.0));
+            buffer.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 512);
+            band.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+        EXPECT_EQ (counter.count(), 0);
+    }
+
+    // The new set took effect in both channel filters: a high-pass removes DC.
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_NEAR (buffer.getSample (ch, 511), 0.0f, 1e-3f);
 }
