@@ -1,4 +1,5 @@
 #include "effects/BuiltinFactory.h"
+#include "effects/PitchShifter.h"
 #include "effects/Convolution.h"
 #include "effects/Synth.h"
 
@@ -38,7 +39,7 @@ const Entry entries[] = {
     { "utility",     "Orvan Utilitário",        false, false, nullptr },
     { "convolution", "Orvan Convolução (IR)",   false, true,  &make<ConvolutionProcessor> },
     { "multiband",   "Orvan Multibanda",        false, true,  nullptr },
-    { "pitch",       "Orvan Pitch",             false, true,  nullptr },
+    { "pitch",       "Orvan Pitch",             false, true,  &make<PitchProcessor> },
     { "tuner",       "Orvan Afinador",          false, true,  nullptr },
     { "synth",       "Orvan Synth",             true,  false, &make<SynthProcessor> },
 };
