@@ -1,4 +1,5 @@
 #include "effects/BuiltinFactory.h"
+#include "effects/Tuner.h"
 #include "effects/PitchShifter.h"
 #include "effects/Convolution.h"
 #include "effects/Synth.h"
@@ -40,7 +41,7 @@ const Entry entries[] = {
     { "convolution", "Orvan Convolução (IR)",   false, true,  &make<ConvolutionProcessor> },
     { "multiband",   "Orvan Multibanda",        false, true,  nullptr },
     { "pitch",       "Orvan Pitch",             false, true,  &make<PitchProcessor> },
-    { "tuner",       "Orvan Afinador",          false, true,  nullptr },
+    { "tuner",       "Orvan Afinador",          false, true,  &make<TunerProcessor> },
     { "synth",       "Orvan Synth",             true,  false, &make<SynthProcessor> },
 };
 
