@@ -1,4 +1,9 @@
 #include "effects/BuiltinFactory.h"
+#include "effects/Delay.h"
+#include "effects/Dynamics.h"
+#include "effects/Equaliser.h"
+#include "effects/FilterSaturationUtility.h"
+#include "effects/ReverbChorus.h"
 #include "effects/Tuner.h"
 #include "effects/PitchShifter.h"
 #include "effects/Convolution.h"
@@ -28,16 +33,16 @@ struct Entry
 // header above this namespace; no other line changes. A null entry stays in
 // the list but cannot be created yet.
 const Entry entries[] = {
-    { "eq",          "Orvan EQ",                false, false, nullptr },
-    { "comp",        "Orvan Compressor",        false, false, nullptr },
-    { "gate",        "Orvan Gate",              false, false, nullptr },
-    { "limiter",     "Orvan Limiter",           false, false, nullptr },
-    { "delay",       "Orvan Delay",             false, false, nullptr },
-    { "reverb",      "Orvan Reverb",            false, false, nullptr },
-    { "chorus",      "Orvan Chorus",            false, false, nullptr },
-    { "filter",      "Orvan Filtro",            false, false, nullptr },
-    { "distortion",  "Orvan Saturação",         false, false, nullptr },
-    { "utility",     "Orvan Utilitário",        false, false, nullptr },
+    { "eq",          "Orvan EQ",                false, false, &make<EqProcessor> },
+    { "comp",        "Orvan Compressor",        false, false, &make<CompressorProcessor> },
+    { "gate",        "Orvan Gate",              false, false, &make<GateProcessor> },
+    { "limiter",     "Orvan Limiter",           false, false, &make<LimiterProcessor> },
+    { "delay",       "Orvan Delay",             false, false, &make<DelayProcessor> },
+    { "reverb",      "Orvan Reverb",            false, false, &make<ReverbProcessor> },
+    { "chorus",      "Orvan Chorus",            false, false, &make<ChorusProcessor> },
+    { "filter",      "Orvan Filtro",            false, false, &make<FilterProcessor> },
+    { "distortion",  "Orvan Saturação",         false, false, &make<DistortionProcessor> },
+    { "utility",     "Orvan Utilitário",        false, false, &make<UtilityProcessor> },
     { "convolution", "Orvan Convolução (IR)",   false, true,  &make<ConvolutionProcessor> },
     { "multiband",   "Orvan Multibanda",        false, true,  nullptr },
     { "pitch",       "Orvan Pitch",             false, true,  &make<PitchProcessor> },
