@@ -1,4 +1,5 @@
 #include "effects/BuiltinFactory.h"
+#include "effects/Multiband.h"
 #include "effects/Delay.h"
 #include "effects/Dynamics.h"
 #include "effects/Equaliser.h"
@@ -44,7 +45,7 @@ const Entry entries[] = {
     { "distortion",  "Orvan Saturação",         false, false, &make<DistortionProcessor> },
     { "utility",     "Orvan Utilitário",        false, false, &make<UtilityProcessor> },
     { "convolution", "Orvan Convolução (IR)",   false, true,  &make<ConvolutionProcessor> },
-    { "multiband",   "Orvan Multibanda",        false, true,  nullptr },
+    { "multiband",   "Orvan Multibanda",        false, true,  &make<MultibandProcessor> },
     { "pitch",       "Orvan Pitch",             false, true,  &make<PitchProcessor> },
     { "tuner",       "Orvan Afinador",          false, true,  &make<TunerProcessor> },
     { "synth",       "Orvan Synth",             true,  false, &make<SynthProcessor> },
