@@ -62,16 +62,31 @@ std::pair<const float*, const float*> detectorChannels (const juce::AudioProcess
 }
 
 //==============================================================================
-CompressorProcessor::CompressorProcessor()
-    : BuiltinProcessor ("comp", "Orvan Compressor", createLayout(), true)
+FollowerDynamicsProcessor::FollowerDynamicsProcessor (const juce::String& id, const juce::String& name,
+                                                      juce::AudioProcessorValueTreeState::ParameterLayout layout)
+    : BuiltinProcessor (id, name, std::move (layout), true)
 {
     threshold = params.getRawParameterValue ("threshold");
     ratio = params.getRawParameterValue ("ratio");
     attack = params.getRawParameterValue ("attack");
     release = params.getRawParameterValue ("release");
+    detector = params.getRawParameterValue ("detector");
+}
+
+FollowerDynamicsProcessor::~FollowerDynamicsProcessor() = default;
+
+void FollowerDynamicsProcessor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    follower.envelope = 0.0f;
+}
+
+//==============================================================================
+CompressorProcessor::CompressorProcessor()
+    : FollowerDynamicsProcessor ("comp", "Orvan Compressor", createLayout())
+{
     makeup = params.getRawParameterValue ("makeup");
     mix = params.getRawParameterValue ("mix");
-    detector = params.getRawParameterValue ("detector");
 }
 
 CompressorProcessor::~CompressorProcessor() = default;
@@ -89,51 +104,26 @@ juce::AudioProcessorValueTreeState::ParameterLayout CompressorProcessor::createL
     return layout;
 }
 
-void CompressorProcessor::prepareToPlay (double newSampleRate, int)
-{
-    sampleRate = newSampleRate;
-    follower.envelope = 0.0f;
-}
-
 void CompressorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    const auto [d0, d1] = detectorChannels (*this, buffer, detector->load() > 0.5f);
-    follower.setTimes (attack->load(), release->load(), sampleRate);
-
     const auto thresholdDb = threshold->load();
     const auto slope = 1.0f / juce::jmax (ratio->load(), 1.0f) - 1.0f;
     const auto makeupGain = decibelsToGain (makeup->load());
     const auto wet = mix->load() / 100.0f;
     const auto dry = 1.0f - wet;
 
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getWritePointer (1);
-
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    // Makeup applies to the compressed part only; the dry part passes at unity.
+    applyGain (buffer, [=] (float level)
     {
-        // The detector is read before this sample of the main channels changes.
-        const auto level = PeakFollower::levelInDecibels (follower.next (juce::jmax (std::abs (d0[i]), std::abs (d1[i]))));
         const auto g = level > thresholdDb ? reductionToGain ((level - thresholdDb) * slope) : 1.0f;
-        const auto total = g * makeupGain * wet + dry;
-
-        left[i] *= total;
-        right[i] *= total;
-    }
-
-    follower.flushTinyValues();
+        return g * makeupGain * wet + dry;
+    });
 }
 
 //==============================================================================
 GateProcessor::GateProcessor()
-    : BuiltinProcessor ("gate", "Orvan Gate", createLayout(), true)
+    : FollowerDynamicsProcessor ("gate", "Orvan Gate", createLayout())
 {
-    threshold = params.getRawParameterValue ("threshold");
-    ratio = params.getRawParameterValue ("ratio");
-    attack = params.getRawParameterValue ("attack");
-    release = params.getRawParameterValue ("release");
-    detector = params.getRawParameterValue ("detector");
 }
 
 GateProcessor::~GateProcessor() = default;
@@ -149,35 +139,16 @@ juce::AudioProcessorValueTreeState::ParameterLayout GateProcessor::createLayout(
     return layout;
 }
 
-void GateProcessor::prepareToPlay (double newSampleRate, int)
-{
-    sampleRate = newSampleRate;
-    follower.envelope = 0.0f;
-}
-
 void GateProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    const auto [d0, d1] = detectorChannels (*this, buffer, detector->load() > 0.5f);
-    follower.setTimes (attack->load(), release->load(), sampleRate);
-
     const auto thresholdDb = threshold->load();
     const auto expansion = juce::jmax (ratio->load(), 1.0f) - 1.0f;
 
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getWritePointer (1);
-
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    applyGain (buffer, [=] (float level)
     {
-        const auto level = PeakFollower::levelInDecibels (follower.next (juce::jmax (std::abs (d0[i]), std::abs (d1[i]))));
-        const auto g = level < thresholdDb ? reductionToGain (juce::jmax ((level - thresholdDb) * expansion, floorDecibels))
-                                           : 1.0f;
-        left[i] *= g;
-        right[i] *= g;
-    }
-
-    follower.flushTinyValues();
+        return level < thresholdDb ? reductionToGain (juce::jmax ((level - thresholdDb) * expansion, floorDecibels))
+                                   : 1.0f;
+    });
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "effects/BuiltinProcessor.h"
 
 #include <atomic>
+#include <cmath>
 
 // Stereo-linked peak follower of the compressor and the gate. It runs on
 // across blocks; prepare starts it at silence.
@@ -37,9 +38,57 @@ std::pair<const float*, const float*> detectorChannels (const juce::AudioProcess
                                                         const juce::AudioBuffer<float>& buffer,
                                                         bool sidechainWanted);
 
+// What the compressor and the gate share: a peak follower on the detector
+// channels, read before the same sample of the main channels changes, and a
+// gain per sample on channels 0 and 1 (other channels stay as they are).
+// Both have the sidechain bus; their first four parameters are threshold,
+// ratio, attack and release, their last the detector choice.
+class FollowerDynamicsProcessor : public BuiltinProcessor
+{
+public:
+    ~FollowerDynamicsProcessor() override;
+
+    void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+
+protected:
+    FollowerDynamicsProcessor (const juce::String& id, const juce::String& name,
+                               juce::AudioProcessorValueTreeState::ParameterLayout layout);
+
+    // gainForLevel maps the follower's level in dB to the gain of that sample.
+    template <typename GainForLevel>
+    void applyGain (juce::AudioBuffer<float>& buffer, GainForLevel&& gainForLevel)
+    {
+        juce::ScopedNoDenormals noDenormals;
+
+        const auto [d0, d1] = detectorChannels (*this, buffer, detector->load() > 0.5f);
+        follower.setTimes (attack->load(), release->load(), sampleRate);
+
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto level = PeakFollower::levelInDecibels (follower.next (juce::jmax (std::abs (d0[i]), std::abs (d1[i]))));
+            const auto g = gainForLevel (level);
+            left[i] *= g;
+            right[i] *= g;
+        }
+
+        follower.flushTinyValues();
+    }
+
+    double sampleRate = 48000.0;
+    PeakFollower follower;
+    std::atomic<float>* threshold = nullptr;
+    std::atomic<float>* ratio = nullptr;
+    std::atomic<float>* attack = nullptr;
+    std::atomic<float>* release = nullptr;
+    std::atomic<float>* detector = nullptr;
+};
+
 // Downward compressor with hard knee, makeup on the compressed part and a
 // parallel mix. Parameters: threshold, ratio, attack, release, makeup, mix, detector.
-class CompressorProcessor : public BuiltinProcessor
+class CompressorProcessor : public FollowerDynamicsProcessor
 {
 public:
     CompressorProcessor();
@@ -47,26 +96,18 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
-    void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
 private:
-    double sampleRate = 48000.0;
-    PeakFollower follower;
-    std::atomic<float>* threshold = nullptr;
-    std::atomic<float>* ratio = nullptr;
-    std::atomic<float>* attack = nullptr;
-    std::atomic<float>* release = nullptr;
     std::atomic<float>* makeup = nullptr;
     std::atomic<float>* mix = nullptr;
-    std::atomic<float>* detector = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompressorProcessor)
 };
 
 // Downward expander used as a noise gate. Parameters: threshold, ratio,
 // attack, release, detector.
-class GateProcessor : public BuiltinProcessor
+class GateProcessor : public FollowerDynamicsProcessor
 {
 public:
     GateProcessor();
@@ -74,18 +115,9 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
-    void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
 private:
-    double sampleRate = 48000.0;
-    PeakFollower follower;
-    std::atomic<float>* threshold = nullptr;
-    std::atomic<float>* ratio = nullptr;
-    std::atomic<float>* attack = nullptr;
-    std::atomic<float>* release = nullptr;
-    std::atomic<float>* detector = nullptr;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GateProcessor)
 };
 
