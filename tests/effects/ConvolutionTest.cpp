@@ -11,13 +11,6 @@ namespace
 {
 constexpr int blockSize = 512;
 
-void setParam (BuiltinProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.params.getParameter (id));
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 // An impulse on both channels at sample 0, run through the processor.
 juce::AudioBuffer<float> impulseResponse (ConvolutionProcessor& processor, int numSamples)
 {

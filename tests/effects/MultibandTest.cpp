@@ -11,13 +11,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-void setParam (BuiltinProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.params.getParameter (id));
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 std::unique_ptr<MultibandProcessor> makeMultiband (float low, float high, float ratio = 3.0f)
 {
     auto p = std::make_unique<MultibandProcessor>();

@@ -9,13 +9,6 @@ using namespace fx2test;
 
 namespace
 {
-void setParam (BuiltinProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.params.getParameter (id));
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 std::unique_ptr<PitchProcessor> makePitch (double rate, float semitones, float cents = 0.0f, float windowMs = 50.0f)
 {
     auto p = std::make_unique<PitchProcessor>();

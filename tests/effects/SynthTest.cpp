@@ -13,13 +13,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-void setParam (juce::AudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (dynamic_cast<BuiltinProcessor&> (processor).params.getParameter (id));
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 std::unique_ptr<SynthProcessor> makeSynth (int wave = 0, float detune = 8.0f)
 {
     auto synth = std::make_unique<SynthProcessor>();

@@ -10,13 +10,6 @@ using namespace fx2test;
 
 namespace
 {
-void setParam (BuiltinProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.params.getParameter (id));
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 // Fills the whole analysis ring with a tone (left only when `mono`).
 void feed (TunerProcessor& tuner, double frequency, double rate, float amplitude = 0.5f, bool mono = false)
 {
