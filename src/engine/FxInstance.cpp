@@ -1,0 +1,152 @@
+#include "engine/FxInstance.h"
+
+#include <algorithm>
+
+namespace
+{
+// A referring juce::AudioBuffer keeps fewer than this many channel pointers
+// inside itself; more would allocate on the audio thread.
+constexpr int maxReferredChannels = 31;
+
+void applyStereoLayout (juce::AudioProcessor& p)
+{
+    if (p.getBusCount (true) < 1 || p.getBusCount (false) < 1)
+        return; // an instrument keeps its own layout
+
+    const auto stereo = juce::AudioChannelSet::stereo();
+    auto layout = p.getBusesLayout();
+    const auto hasSidechain = layout.inputBuses.size() > 1;
+
+    layout.inputBuses.getReference (0) = stereo;
+    layout.outputBuses.getReference (0) = stereo;
+
+    if (hasSidechain)
+        layout.inputBuses.getReference (1) = stereo;
+
+    if (layout == p.getBusesLayout())
+        return;
+
+    // A hosted plug-in may only change its buses while it is not active.
+    p.releaseResources();
+
+    if (! p.setBusesLayout (layout) && hasSidechain)
+    {
+        layout.inputBuses.getReference (1) = juce::AudioChannelSet::disabled();
+        p.setBusesLayout (layout);
+    }
+}
+} // namespace
+
+void FxInstance::prepare (double sampleRate, int blockSize)
+{
+    if (processor == nullptr)
+        return;
+
+    auto& p = *processor;
+
+    // The lock under which `process` runs: a block that reaches this instance
+    // while it is being prepared waits instead of meeting half-changed buses,
+    // latency or bypass delay. The lock is re-entrant, so callers that already
+    // hold it are fine.
+    const juce::ScopedLock sl (p.getCallbackLock());
+
+    applyStereoLayout (p);
+
+    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
+
+    numChannels = std::max ({ 2, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels() });
+
+    sidechainChannel = -1;
+
+    if (p.getBusCount (true) > 1)
+        if (auto* bus = p.getBus (true, 1); bus != nullptr && bus->getNumberOfChannels() > 0)
+            sidechainChannel = p.getChannelIndexInProcessBlockBuffer (true, 1, 0);
+
+    latencyDelay.reset (std::max (0, p.getLatencySamples()), 2);
+}
+
+void FxInstance::process (juce::AudioBuffer<float>& trackBuffer, int numSamples, juce::AudioBuffer<float>& scratch,
+                          juce::MidiBuffer& midi)
+{
+    if (processor == nullptr || processor->isSuspended())
+        return;
+
+    if (numSamples <= 0 || trackBuffer.getNumChannels() < 2)
+        return;
+
+    jassert (numSamples <= trackBuffer.getNumSamples());
+    numSamples = std::min (numSamples, trackBuffer.getNumSamples());
+
+    auto& p = *processor;
+
+    // Bypass reads the delay that `prepare` resizes, so it waits for a
+    // preparation in progress like the processing does.
+    const juce::ScopedLock sl (p.getCallbackLock());
+
+    if (bypass.load())
+    {
+        // Only a delay that still matches the processor keeps the chain's timing;
+        // a latency that changed since `prepare` is left to the next rebuild.
+        if (latencyDelay.length > 0 && latencyDelay.length == p.getLatencySamples())
+            latencyDelay.process (trackBuffer, 0, 2, numSamples);
+
+        return;
+    }
+
+    if (numChannels == 2 && sidechainChannel < 0)
+    {
+        // Writing through these pointers clears the track buffer's silence mark,
+        // so an instrument or a tail on a silent track is heard.
+        float* channels[] = { trackBuffer.getWritePointer (0), trackBuffer.getWritePointer (1) };
+        juce::AudioBuffer<float> io (channels, 2, numSamples);
+        p.processBlock (io, midi);
+        return;
+    }
+
+    if (scratch.getNumChannels() < numChannels || scratch.getNumSamples() < numSamples
+        || numChannels > maxReferredChannels)
+        return;
+
+    juce::AudioBuffer<float> io (scratch.getArrayOfWritePointers(), numChannels, numSamples);
+    io.clear();
+
+    if (! trackBuffer.hasBeenCleared())
+    {
+        io.copyFrom (0, 0, trackBuffer, 0, 0, numSamples);
+        io.copyFrom (1, 0, trackBuffer, 1, 0, numSamples);
+    }
+
+    if (sidechainChannel >= 0 && trackBuffer.getNumChannels() > 3)
+    {
+        for (int c = 0; c < 2; ++c)
+            if (sidechainChannel + c < numChannels)
+                io.copyFrom (sidechainChannel + c, 0, trackBuffer, 2 + c, 0, numSamples);
+    }
+
+    p.processBlock (io, midi);
+
+    trackBuffer.copyFrom (0, 0, io, 0, 0, numSamples);
+    trackBuffer.copyFrom (1, 0, io, 1, 0, numSamples);
+}
+
+juce::String FxInstance::getStateBase64() const
+{
+    if (processor == nullptr)
+        return {};
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    return state.toBase64Encoding();
+}
+
+void FxInstance::setStateBase64 (const juce::String& text)
+{
+    if (processor == nullptr || text.isEmpty())
+        return;
+
+    juce::MemoryBlock state;
+
+    if (state.fromBase64Encoding (text) && state.getSize() > 0)
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "OrvanJuce.h"
+#include "engine/PlaybackGraph.h"
+
+#include <atomic>
+#include <memory>
+
+// The live object of one effect of a chain: it owns the effect's processor (a
+// built-in or a hosted plug-in), carries the bypass switch to the audio
+// thread and runs the processor on a track's buffer. Shared by the session's
+// map, every graph that plays it and open editors; released on the message
+// thread only.
+struct FxInstance
+{
+    FxInstance() = default;
+
+    // Applies a stereo layout (sidechain included when the processor takes
+    // one, dropped when refused), prepares the processor and sizes the bypass
+    // delay to its latency. Holds the processor's callback lock throughout, so
+    // it never overlaps `process` of this instance on any thread. Message
+    // thread; block sizes up to 8192.
+    void prepare (double sampleRate, int blockSize);
+
+    // Runs the effect in place on channels 0/1 of the track buffer, feeding
+    // channels 2/3 to the sidechain input when there is one. Audio (or render)
+    // thread; allocates nothing. A block that needs more channels than the
+    // scratch buffer has passes unprocessed.
+    void process (juce::AudioBuffer<float>& trackBuffer, int numSamples, juce::AudioBuffer<float>& scratch,
+                  juce::MidiBuffer& midi);
+
+    // The processor's state bytes in JUCE's own base-64 form; empty without a
+    // processor.
+    juce::String getStateBase64() const;
+
+    // Restores state written by getStateBase64; empty or undecodable text, or
+    // no processor, changes nothing.
+    void setStateBase64 (const juce::String& text);
+
+    juce::String id;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    std::atomic<bool> bypass { false };
+    int numChannels = 2;
+    int sidechainChannel = -1;
+    PlaybackGraph::DelayLine latencyDelay;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (FxInstance)
+};

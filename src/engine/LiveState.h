@@ -1,0 +1,27 @@
+#pragma once
+
+#include <atomic>
+
+// The values of one track (or of the master) that change without a new graph.
+// The message thread stores the mix values, the audio thread stores the
+// peaks, the meters load them; every field is its own atomic and none is
+// read-modify-written across threads.
+struct TrackState
+{
+    std::atomic<float> volume { 1.0f };     // linear gain
+    std::atomic<float> pan { 0.0f };        // -1..1
+    std::atomic<bool> mute { false };
+    std::atomic<bool> solo { false };
+    std::atomic<bool> phaseInvert { false }; // on the master's record: mono
+    std::atomic<int> outSide { 0 };         // 0 stereo, 1 left only, 2 right only
+    std::atomic<float> peakLeft { 0.0f };   // linear
+    std::atomic<float> peakRight { 0.0f };
+};
+
+// The live values of one send.
+struct SendState
+{
+    std::atomic<float> volume { 1.0f };
+    std::atomic<float> pan { 0.0f };
+    std::atomic<bool> mute { false };
+};

@@ -1,0 +1,115 @@
+#include "engine/PlaybackGraph.h"
+
+#include "engine/TempoMap.h"
+
+#include <algorithm>
+#include <cmath>
+
+PlaybackGraph::PlaybackGraph()
+    : master (std::make_shared<TrackState>()),
+      tempoMap (std::make_shared<const TempoMap> (120.0, 4, 4))
+{
+}
+
+float PlaybackGraph::Envelope::valueAt (double t) const
+{
+    const auto count = std::min (times.size(), values.size());
+
+    if (count == 0)
+        return 0.0f;
+
+    if (t <= times.front())
+        return values.front();
+
+    if (t >= times[count - 1])
+        return values[count - 1];
+
+    // The first point after t; equal times therefore jump at that time.
+    const auto right = (size_t) (std::upper_bound (times.begin(), times.begin() + (std::ptrdiff_t) count, t) - times.begin());
+    const auto left = right - 1;
+
+    auto f = (float) ((t - times[left]) / (times[right] - times[left]));
+
+    switch (left < shapes.size() ? shapes[left] : 0)
+    {
+        case 1:  f = 0.0f; break;
+        case 2:  f = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * f); break;
+        case 3:  f = 1.0f - (1.0f - f) * (1.0f - f); break;
+        case 4:  f = f * f; break;
+        default: break;
+    }
+
+    return values[left] + (values[right] - values[left]) * f;
+}
+
+float applyFadeShape (float x, int shape) noexcept
+{
+    x = juce::jlimit (0.0f, 1.0f, x);
+
+    switch (shape)
+    {
+        case 1:  return 1.0f - (1.0f - x) * (1.0f - x);
+        case 2:  return x * x;
+        case 3:  return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * x);
+        case 4:  return std::sin (juce::MathConstants<float>::halfPi * x);
+        default: return x;
+    }
+}
+
+void PlaybackGraph::DelayLine::process (juce::AudioBuffer<float>& block, int firstChannel, int numChannels,
+                                        int numSamples) noexcept
+{
+    if (length < 1 || numSamples <= 0)
+        return;
+
+    jassert (numSamples <= block.getNumSamples());
+
+    auto channels = std::min ({ buffer.getNumChannels(), numChannels, block.getNumChannels() - firstChannel });
+
+    // A line shorter than its length was never reset; leave the audio alone
+    // rather than run off its end.
+    if (firstChannel < 0 || buffer.getNumSamples() < length)
+        channels = 0;
+
+    auto position = writePosition;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* audio = block.getWritePointer (firstChannel + c);
+        auto* line = buffer.getWritePointer (c);
+        position = writePosition;
+
+        // Exchanging each sample with the one stored `length` samples ago
+        // delays the block and keeps the newest samples for the next block.
+        for (int done = 0; done < numSamples;)
+        {
+            const auto chunk = std::min (numSamples - done, length - position);
+            std::swap_ranges (audio + done, audio + done + chunk, line + position);
+            done += chunk;
+            position += chunk;
+
+            if (position == length)
+                position = 0;
+        }
+    }
+
+    writePosition = channels > 0 ? position : (int) ((writePosition + (juce::int64) numSamples) % length);
+}
+
+void PlaybackGraph::DelayLine::reset (int newLength, int numChannels)
+{
+    length = std::max (0, newLength);
+    const auto samples = std::max (1, length);
+
+    if (buffer.getNumChannels() != numChannels || buffer.getNumSamples() != samples)
+        buffer.setSize (numChannels, samples);
+
+    buffer.clear();
+    writePosition = 0;
+}
+
+void PlaybackGraph::DelayLine::clear() noexcept
+{
+    buffer.clear();
+    writePosition = 0;
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "OrvanJuce.h"
+#include "engine/LiveState.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TempoMap;
+class GraphRenderer;
+struct MediaSource;
+struct FxInstance;
+
+// Everything the audio thread renders for one project, built whole on the
+// message thread and immutable in structure once handed to the engine. Only
+// the thread that renders a graph touches its buffers, delay lines and MIDI
+// output buffers; the live records, effects, media and tempo map are shared.
+struct PlaybackGraph
+{
+    // One audio item (or its active take). Times in seconds on the timeline.
+    struct Clip
+    {
+        std::shared_ptr<const MediaSource> source;
+        double start = 0.0;
+        double length = 0.0;
+        double offset = 0.0;        // seconds into the source where the clip begins
+        float gain = 1.0f;
+        double fadeIn = 0.0;
+        double fadeOut = 0.0;
+        double playbackRate = 1.0;  // source samples per source-rate sample
+        int fadeInShape = 0;        // fade codes 0..4, see applyFadeShape
+        int fadeOutShape = 0;
+
+        // Adds the clip's part of the block into the renderer's track buffer;
+        // defined with the renderer.
+        void render (double sampleRate, juce::int64 trackPosition, GraphRenderer& renderer, int numSamples) const;
+    };
+
+    struct Send
+    {
+        int targetIndex = -1;       // always after the sender in `tracks`
+        std::shared_ptr<SendState> state;
+        bool pre = false;           // after the chain, before volume and pan
+        bool sidechain = false;     // into the target's channels 2/3
+        int delayLineIndex = -1;
+    };
+
+    // One automation lane.
+    struct Envelope
+    {
+        enum Kind
+        {
+            trackVolume = 0,
+            trackPan = 1,
+            sendVolume = 2,
+            fxParameter = 3
+        };
+
+        int kind = trackVolume;
+        int sendIndex = -1;         // kind 2: index in the track's sends
+        std::shared_ptr<FxInstance> fx; // kind 3
+        int paramIndex = -1;        // kind 3: index in the processor's parameters
+        std::vector<double> times;  // ascending
+        std::vector<float> values;
+        std::vector<uint8_t> shapes; // curve of the segment starting at each point
+
+        // Curve codes: 0 linear, 1 hold, 2 S-curve, 3 fast start, 4 slow start.
+        float valueAt (double t) const;
+    };
+
+    struct Note
+    {
+        double start = 0.0;
+        double end = 0.0;
+        int pitch = 60;
+        int velocity = 100;         // 1..127
+        int channel = 1;            // 1..16
+    };
+
+    struct CcEvent
+    {
+        double time = 0.0;
+        int controller = 0;         // 0..127, 128 pitch bend, 129 channel pressure
+        int value = 0;              // pitch bend signed around 0
+        int channel = 1;
+    };
+
+    // A delay of `length` samples kept in `buffer` (one channel per delayed
+    // channel). Shared by latency compensation and the latency-matched bypass.
+    struct DelayLine
+    {
+        juce::AudioBuffer<float> buffer;
+        int length = 0;
+        int writePosition = 0;
+
+        // Delays numChannels channels of the block, from firstChannel on, in
+        // place by `length` samples. Never allocates.
+        void process (juce::AudioBuffer<float>& block, int firstChannel, int numChannels, int numSamples) noexcept;
+
+        // Sets the length, sizes the buffer to numChannels x max (1, length)
+        // (kept when it already has that size), clears it and rewinds.
+        void reset (int newLength, int numChannels = 2);
+
+        // Silence in the line and back to the start, without resizing.
+        void clear() noexcept;
+    };
+
+    struct Track
+    {
+        std::shared_ptr<TrackState> state;
+        std::vector<Clip> clips;                    // ascending by start
+        std::vector<std::shared_ptr<FxInstance>> fx;
+        std::vector<Send> sends;
+        int parentIndex = -1;                       // folder parent, after this track; -1 none
+        bool masterSend = true;
+        std::vector<int> feeders;                   // every track whose audio reaches this one
+        std::vector<int> ancestors;                 // folder parents, nearest first
+        int inputChannel = -1;                      // first monitored device input; -1 none
+        int inputChannelCount = 1;
+        bool monitorMidiInput = false;
+        std::vector<Envelope> envelopes;
+        std::vector<Note> notes;                    // ascending by start
+        std::vector<CcEvent> ccEvents;              // stable-sorted by time
+        bool usesMidi = false;
+        int inputLatency = 0;                       // samples
+        int fxLatency = 0;                          // samples
+        int outputDelayLine = -1;
+        int hwOut = -1;                             // first channel of a device output pair
+        juce::String midiInDevice;                  // identifier; empty = any device
+        juce::String midiOutDevice;                 // identifier; empty = none
+        int midiInChannel = 0;                      // 1..16, 0 all
+        int midiOutChannel = 0;                     // 1..16, 0 keep
+        int midiInDeviceIndex = -1;                 // engine: -1 any, -2 not open, else open input
+        juce::MidiOutput* midiOutput = nullptr;     // engine: owned by its output map
+    };
+
+    // No tracks, a fresh master record, 120 BPM in 4/4, no buffers.
+    PlaybackGraph();
+
+    // Sizes the work buffers to the tracks, then computes the latencies;
+    // both are defined with graph building.
+    void allocateBuffers();
+    void computeLatencies();
+
+    std::vector<Track> tracks;                      // processing order
+    std::vector<juce::String> trackIds;
+    std::vector<char> soloMask;                     // empty for live playback
+    std::shared_ptr<TrackState> master;
+    std::vector<std::shared_ptr<FxInstance>> masterFx;
+    std::shared_ptr<const TempoMap> tempoMap;
+    std::vector<juce::AudioBuffer<float>> trackBuffers; // 4 channels: 0/1 main, 2/3 sidechain
+    int totalLatency = 0;
+    std::vector<DelayLine> delayLines;
+    std::vector<juce::MidiBuffer> midiOutBuffers;
+};
+
+// The fade curve of clip rendering; x is clamped to 0..1. Codes: 1 fast start,
+// 2 slow start, 3 S-curve, 4 quarter sine, anything else linear. (The
+// envelope codes differ.)
+float applyFadeShape (float x, int shape) noexcept;
