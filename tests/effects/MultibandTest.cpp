@@ -1,6 +1,5 @@
 #include "ProcessorsTwoSupport.h"
 
-#include "effects/BuiltinFactory.h"
 #include "effects/Multiband.h"
 
 #include <cmath>
@@ -128,21 +127,4 @@ TEST (MultibandProcessor, HighCrossoverIsKeptAtLeastHalfAnOctaveAboveTheLowOne)
         ASSERT_NEAR (asked.getSample (0, i), clamped.getSample (0, i), 1.0e-5f) << i;
 
     EXPECT_GT (std::abs (levelDb (other, 0, 12000, 12000) - levelDb (asked, 0, 12000, 12000)), 1.0);
-}
-
-TEST (MultibandProcessor, ProcessesAThousandBlocksWithoutAllocating)
-{
-    ASSERT_TRUE (AllocationScope::isLive());
-
-    auto multiband = createBuiltinProcessor ("multiband");
-    ASSERT_NE (dynamic_cast<MultibandProcessor*> (multiband.get()), nullptr);
-    EXPECT_EQ (multiband->getName(), "Orvan Multibanda");
-    multiband->prepareToPlay (rate, 512);
-    auto audio = makeSine (220.0, rate, 512, 0.9f);
-    juce::MidiBuffer midi;
-
-    AllocationScope scope;
-    for (int block = 0; block < 1000; ++block)
-        multiband->processBlock (audio, midi);
-    EXPECT_EQ (scope.count(), 0);
 }

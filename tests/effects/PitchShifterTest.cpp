@@ -1,6 +1,5 @@
 #include "ProcessorsTwoSupport.h"
 
-#include "effects/BuiltinFactory.h"
 #include "effects/PitchShifter.h"
 
 #include <cmath>
@@ -121,22 +120,4 @@ TEST (PitchProcessor, PhaseStaysInRangeOverLongRunsInBothDirections)
             EXPECT_LT (highest, 1.0) << semitones << " " << cents;
         }
     }
-}
-
-TEST (PitchProcessor, ProcessesAThousandBlocksWithoutAllocating)
-{
-    ASSERT_TRUE (AllocationScope::isLive());
-
-    auto pitch = createBuiltinProcessor ("pitch");
-    ASSERT_NE (dynamic_cast<PitchProcessor*> (pitch.get()), nullptr);
-    EXPECT_EQ (pitch->getName(), "Orvan Pitch");
-    setParam (*pitch, "semitones", -5.0f);
-    pitch->prepareToPlay (48000.0, 512);
-    auto audio = makeSine (220.0, 48000.0, 512);
-    juce::MidiBuffer midi;
-
-    AllocationScope scope;
-    for (int block = 0; block < 1000; ++block)
-        pitch->processBlock (audio, midi);
-    EXPECT_EQ (scope.count(), 0);
 }

@@ -133,3 +133,26 @@ TEST (ProcessorsTwo, StateRoundTripRestoresEveryParameter)
                 << table.id << "[" << i << "]";
     }
 }
+
+TEST (ProcessorsTwo, EffectsProcessAThousandBlocksWithoutAllocating)
+{
+    ASSERT_TRUE (fx2test::AllocationScope::isLive());
+
+    // The synthesiser and the convolution reverb have their own, with notes
+    // and an impulse-response swap on the way.
+    for (const char* id : { "multiband", "pitch", "tuner" })
+    {
+        auto processor = createBuiltinProcessor (id);
+        ASSERT_NE (processor, nullptr) << id;
+        for (auto* p : processor->getParameters())
+            p->setValueNotifyingHost (0.3f);
+        processor->prepareToPlay (48000.0, 512);
+        auto audio = fx2test::makeSine (220.0, 48000.0, 512, 0.9f);
+        juce::MidiBuffer midi;
+
+        fx2test::AllocationScope scope;
+        for (int block = 0; block < 1000; ++block)
+            processor->processBlock (audio, midi);
+        EXPECT_EQ (scope.count(), 0) << id;
+    }
+}

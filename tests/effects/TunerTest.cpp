@@ -1,6 +1,5 @@
 #include "ProcessorsTwoSupport.h"
 
-#include "effects/BuiltinFactory.h"
 #include "effects/Tuner.h"
 
 #include <cmath>
@@ -244,21 +243,4 @@ TEST (TunerProcessor, RingIsReadWhileTheAudioThreadWritesIt)
     stop = true;
     audioThread.join();
     EXPECT_GE (found, 30);
-}
-
-TEST (TunerProcessor, ProcessesAThousandBlocksWithoutAllocating)
-{
-    ASSERT_TRUE (AllocationScope::isLive());
-
-    auto tuner = createBuiltinProcessor ("tuner");
-    ASSERT_NE (dynamic_cast<TunerProcessor*> (tuner.get()), nullptr);
-    EXPECT_EQ (tuner->getName(), "Orvan Afinador");
-    tuner->prepareToPlay (48000.0, 512);
-    auto audio = makeSine (220.0, 48000.0, 512);
-    juce::MidiBuffer midi;
-
-    AllocationScope scope;
-    for (int block = 0; block < 1000; ++block)
-        tuner->processBlock (audio, midi);
-    EXPECT_EQ (scope.count(), 0);
 }
