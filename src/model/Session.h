@@ -1,0 +1,194 @@
+#pragma once
+
+#include "OrvanJuce.h"
+#include "engine/FxInstance.h"
+#include "engine/LiveState.h"
+#include "engine/MediaCache.h"
+#include "engine/PlaybackGraph.h"
+#include "model/EngineLink.h"
+#include "model/ProjectTab.h"
+
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+class PluginHost;
+
+// The FXCHAIN child of a TRACK or MASTER node. When it is missing and create
+// is set, a new one is appended through the undo manager; otherwise the result
+// is invalid.
+juce::ValueTree getFxChain (juce::ValueTree node, bool create, juce::UndoManager* undo);
+
+// The controller of the open projects (up to four, one per tab) and the editing
+// interface of the program. Only the active project is installed: its tree is
+// the one being edited, its undo manager records the edits, and its live track,
+// send and effect objects are what the audio thread plays.
+//
+// Everything here runs on the message thread. The media jobs on the session's
+// pool touch it only through the media cache, the pending set under its lock
+// and the asynchronous rebuild, and only while the alive token can be locked.
+class Session : public juce::ValueTree::Listener,
+                public juce::AsyncUpdater
+{
+public:
+    Session (EngineLink* engine, PluginHost* pluginHost);
+    ~Session() override;
+
+    // Change messages to the views: a project installed, a tab added, closed,
+    // moved or activated, the modified flag set or cleared, a save.
+    juce::ChangeBroadcaster changes;
+
+    //==============================================================================
+    // Access
+    juce::ValueTree getProject() const                  { return project; }
+    juce::UndoManager* getUndoManager() const           { return undoManager.get(); }
+    int getActiveTab() const                            { return activeTab; }
+    EngineLink* getEngine() const                       { return engine; }
+    PluginHost* getPluginHost() const                   { return pluginHost; }
+    juce::File getFile() const                          { return projectFile; }
+    bool isDirty() const                                { return dirty; }
+    MediaCache& getMediaCache()                         { return mediaCache; }
+    std::shared_ptr<TrackState> getMasterState() const  { return masterState; }
+
+    // True while a processed-media job is queued or running.
+    bool hasPendingMedia() const;
+
+    //==============================================================================
+    // Projects and tabs
+    void newProject();
+    bool openProject (const juce::File& file, juce::String& error);
+    bool openAsUntitled (const juce::File& file, juce::String& error);
+
+    // Opens a tab at the end of the strip holding the tree (invalid: a new empty
+    // project; a given tree counts as unsaved) and makes it active. -1 when four
+    // tabs are open.
+    int addTab (juce::ValueTree tree, const juce::String& name);
+    bool switchToTab (int index);
+    void closeTab (int index);
+    void moveTab (int from, int to);
+
+    int findTabWithFile (const juce::File& file);
+    int getNumTabs() const                              { return (int) tabs.size(); }
+    juce::String getTabName (int index);
+    bool isTabDirty (int index);
+    bool isTabBlank (int index);
+    juce::NamedValueSet& getTabViewState (int index);
+    ProjectTab& tabAt (int index);
+    void syncActiveTab();
+
+    //==============================================================================
+    // Saving. The variants with an error text fill it with a sentence for the
+    // user when they fail; a failed save leaves every existing file as it was.
+    bool saveProject (const juce::File& file);
+    bool saveProject (const juce::File& file, juce::String& error);
+    bool saveProjectCopy (const juce::File& file, bool withContent);
+    bool saveProjectCopy (const juce::File& file, bool withContent, juce::String& error);
+    // The backup written ("Backups" beside the project file, or "Orvan/Autosave"
+    // in the documents folder when untitled), keeping the `keep` newest of this
+    // project; juce::File() when it could not be written.
+    juce::File saveBackup (int keep);
+
+    //==============================================================================
+    // Live state
+    std::shared_ptr<TrackState> getTrackState (const juce::String& trackId);
+    std::shared_ptr<SendState> getSendState (const juce::String& sendId);
+
+    //==============================================================================
+    // Effect instances
+    std::shared_ptr<FxInstance> createFxInstance (const juce::ValueTree& fx, juce::String& error);
+    void createFxInstances (const juce::ValueTree& subtree);
+    juce::ValueTree addBuiltinEffect (juce::ValueTree node, const juce::String& type, int index);
+    juce::ValueTree addPluginEffect (juce::ValueTree node, const juce::PluginDescription& description,
+                                     juce::String& error, int index);
+    void removeEffect (juce::ValueTree fx);
+    void flushFxStates();
+    void prepareFx (double sampleRate, int blockSize);
+    void prepareFxAndRebuild();
+    std::shared_ptr<FxInstance> getFx (const juce::String& id) const;
+    float getParamCurrentValue (const juce::ValueTree& track, const juce::String& param) const;
+    juce::String getParamLabel (const juce::ValueTree& track, const juce::String& param) const;
+
+    //==============================================================================
+    // The graph of the active project, not yet handed to the engine.
+    std::shared_ptr<PlaybackGraph> buildGraph();
+
+    //==============================================================================
+    // Change flow
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
+
+    void syncState (const juce::ValueTree& node);
+    void syncStates (const juce::ValueTree& node);
+    void propagateToGroup (const juce::ValueTree& track, const juce::Identifier& property);
+
+private:
+    friend struct SessionTestAccess;
+
+    std::vector<ProjectTab> tabs;
+    int activeTab = 0;
+    juce::String projectName;
+    EngineLink* engine = nullptr;
+    PluginHost* pluginHost = nullptr;
+    MediaCache mediaCache;
+    std::unique_ptr<juce::UndoManager> undoManager;
+    juce::ValueTree project;
+    juce::File projectFile;
+    bool dirty = false;
+    bool propagatingGroup = false;
+    std::unordered_map<juce::String, std::shared_ptr<TrackState>> trackStates;
+    std::unordered_map<juce::String, std::shared_ptr<SendState>> sendStates;
+    std::unordered_map<juce::String, std::shared_ptr<FxInstance>> fxInstances;
+    std::shared_ptr<TrackState> masterState;
+    juce::ThreadPool mediaPool { 2 };
+    std::set<juce::String> pendingMedia;
+    juce::CriticalSection pendingLock;
+    std::shared_ptr<bool> alive;
+
+    void handleAsyncUpdate() override;
+
+    void applyState (juce::ValueTree tree, bool keepUndo);
+    void parkActiveTab();
+    void activateTab (int index);
+    int clampTabIndex (int index) const;
+    static std::unique_ptr<juce::UndoManager> makeUndoManager();
+
+    void markDirty();
+    void requestRebuild()                               { triggerAsyncUpdate(); }
+    void handOverGraph();
+    double preparationRate() const;
+    int preparationBlockSize() const;
+
+    // Graph building, routing, envelopes and processed media
+public:
+    // The whole graph of the active project in processing order (routing,
+    // clips, MIDI, monitoring, automation, buffers and latencies). Pending
+    // processed-media jobs that this build no longer asks for are stopped.
+    std::shared_ptr<PlaybackGraph> buildCompleteGraph();
+
+    bool makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& clip);
+    std::shared_ptr<const MediaSource> getProcessedSource (const juce::File& file, double rate, double semitones,
+                                                           bool preservePitch);
+    void waitForPendingMedia();
+
+    juce::ValueTree addSend (juce::ValueTree source, juce::ValueTree destination);
+    bool wouldCreateCycle (const juce::ValueTree& source, const juce::ValueTree& destination) const;
+    juce::ValueTree findTrackById (const juce::String& id) const;
+    TempoMap getTempoMap() const;
+
+    juce::ValueTree getEnvelope (juce::ValueTree track, const juce::String& param, bool create);
+    juce::Array<juce::ValueTree> getVisibleEnvelopes (const juce::ValueTree& track) const;
+
+private:
+    struct MediaAccess;
+    // Under pendingLock: the stop switch of each pending request, and the
+    // requests whose processing was refused (they play at varispeed).
+    std::map<juce::String, std::shared_ptr<std::atomic<bool>>> mediaStops;
+    std::set<juce::String> refusedMedia;
+    // The requests of the complete build in progress, if any.
+    std::set<juce::String>* requestsOfBuild = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (Session)
+};

@@ -1,0 +1,144 @@
+#include "model/Session.h"
+
+#include "model/ProjectFile.h"
+
+#include <algorithm>
+
+namespace
+{
+juce::String cannotSaveMessage (const juce::File& file)
+{
+    return juce::String::fromUTF8 ("Não foi possível salvar ") + file.getFullPathName();
+}
+
+// Writes through a temporary file beside the target that replaces it only once
+// complete, so a failure leaves whatever was there untouched. A folder in the
+// file's place is never replaced.
+bool writeProjectSafely (const juce::ValueTree& tree, const juce::File& file, juce::String& error)
+{
+    if (file != juce::File() && ! file.isDirectory() && writeProjectFile (tree, file))
+        return true;
+
+    error = cannotSaveMessage (file);
+    return false;
+}
+
+// "base-YYYYmmdd-HHMMSS.orvan": true when the name is exactly one stamp after
+// the base name, so "base-extra-..." of another project never matches.
+bool isBackupOf (const juce::File& file, const juce::String& baseName)
+{
+    const auto name = file.getFileName();
+    const auto prefix = baseName + "-";
+    const juce::String suffix (".orvan");
+
+    if (! name.startsWith (prefix) || ! name.endsWith (suffix))
+        return false;
+
+    const auto stamp = name.substring (prefix.length(), name.length() - suffix.length());
+
+    if (stamp.length() != 15 || stamp[8] != '-')
+        return false;
+
+    for (int i = 0; i < stamp.length(); ++i)
+        if (i != 8 && ! juce::CharacterFunctions::isDigit (stamp[i]))
+            return false;
+
+    return true;
+}
+} // namespace
+
+bool Session::saveProject (const juce::File& file)
+{
+    juce::String ignored;
+    return saveProject (file, ignored);
+}
+
+bool Session::saveProject (const juce::File& file, juce::String& error)
+{
+    flushFxStates();
+
+    // The safety copy holds the version this save replaces; a failed copy
+    // does not stop the save.
+    if (file.existsAsFile())
+        file.copyFileTo (file.withFileExtension ("orvan-bak"));
+
+    if (! writeProjectSafely (project, file, error))
+        return false;
+
+    const auto fileChanged = projectFile != file;
+    projectFile = file;
+
+    // A new file changes the title and tab even when nothing was modified.
+    if (dirty || fileChanged)
+    {
+        dirty = false;
+        changes.sendChangeMessage();
+    }
+
+    return true;
+}
+
+bool Session::saveProjectCopy (const juce::File& file, bool withContent)
+{
+    juce::String ignored;
+    return saveProjectCopy (file, withContent, ignored);
+}
+
+bool Session::saveProjectCopy (const juce::File& file, bool withContent, juce::String& error)
+{
+    flushFxStates();
+
+    auto copy = project.createCopy();
+
+    if (! withContent)
+        stripForTemplate (copy);
+
+    file.getParentDirectory().createDirectory();
+    return writeProjectSafely (copy, file, error);
+}
+
+juce::File Session::saveBackup (int keep)
+{
+    flushFxStates();
+
+    juce::File folder;
+    juce::String baseName;
+
+    if (projectFile.existsAsFile())
+    {
+        folder = projectFile.getSiblingFile ("Backups");
+        baseName = projectFile.getFileNameWithoutExtension();
+    }
+    else
+    {
+        folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                     .getChildFile ("Orvan")
+                     .getChildFile ("Autosave");
+        baseName = "sem-titulo";
+    }
+
+    folder.createDirectory();
+
+    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    const auto backup = folder.getChildFile (baseName + "-" + stamp + ".orvan");
+
+    juce::String ignored;
+
+    if (! writeProjectSafely (project, backup, ignored))
+        return {};
+
+    // The stamps sort as text in time order, so the first paths are the oldest.
+    std::vector<juce::File> backups;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.orvan", juce::File::findFiles))
+        if (isBackupOf (entry.getFile(), baseName))
+            backups.push_back (entry.getFile());
+
+    std::sort (backups.begin(), backups.end());
+
+    // The backup just written always stays.
+    for (size_t i = 0; i + (size_t) std::max (1, keep) < backups.size(); ++i)
+        backups[i].deleteFile();
+
+    return backup;
+}

@@ -1,0 +1,284 @@
+#include "SessionTestSupport.h"
+
+#include "model/ProjectFile.h"
+
+#include <regex>
+
+using namespace sessiontest;
+
+namespace
+{
+juce::File autosaveFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile ("Orvan")
+        .getChildFile ("Autosave");
+}
+
+juce::StringArray fileNames (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+} // namespace
+
+TEST (SessionFiles, SecondSaveKeepsTheFirstAsSafetyCopy)
+{
+    orvantest::TempFolder folder;
+    Session session (nullptr, nullptr);
+    const auto file = folder.child ("musica.orvan");
+    const auto bak = folder.child ("musica.orvan-bak");
+
+    addTrack (session, "A");
+    ASSERT_TRUE (session.saveProject (file));
+    EXPECT_FALSE (bak.exists());
+    const auto first = bytesOf (file);
+
+    addTrack (session, "B");
+    ASSERT_TRUE (session.saveProject (file));
+    EXPECT_EQ (bytesOf (bak), first);
+    EXPECT_NE (bytesOf (file), first);
+}
+
+TEST (SessionFiles, FailedSaveChangesNothing)
+{
+    orvantest::TempFolder folder;
+
+    // Running as root, permissions stop nothing: make the target impossible.
+    const auto folderInPlace = folder.child ("pasta.orvan");
+    ASSERT_TRUE (folderInPlace.getChildFile ("dentro.txt").create());
+    const auto missingParent = folder.child ("nao-existe").getChildFile ("a.orvan");
+
+    for (const auto& target : { folderInPlace, missingParent })
+    {
+        SCOPED_TRACE (target.getFullPathName().toStdString());
+        Session session (nullptr, nullptr);
+        const auto saved = folder.child ("atual.orvan");
+        addTrack (session, "A");
+        ASSERT_TRUE (session.saveProject (saved));
+        const auto savedBytes = bytesOf (saved);
+        addTrack (session, "B");
+        drainMessages();
+        ChangeCounter counter (session.changes);
+
+        juce::String error;
+        EXPECT_FALSE (session.saveProject (target, error));
+        EXPECT_EQ (error, juce::String::fromUTF8 ("Não foi possível salvar ") + target.getFullPathName());
+        EXPECT_EQ (session.getFile(), saved);
+        EXPECT_TRUE (session.isDirty());
+        EXPECT_EQ (bytesOf (saved), savedBytes);
+
+        EXPECT_FALSE (target.existsAsFile());
+
+        drainMessages();
+        EXPECT_EQ (counter.count, 0);
+    }
+
+    EXPECT_TRUE (folderInPlace.getChildFile ("dentro.txt").existsAsFile());
+    EXPECT_FALSE (missingParent.getParentDirectory().exists());
+
+    // A copy makes its folder, but never replaces a folder with a file.
+    Session session (nullptr, nullptr);
+    juce::String error;
+    EXPECT_FALSE (session.saveProjectCopy (folderInPlace, true, error));
+    EXPECT_EQ (error, juce::String::fromUTF8 ("Não foi possível salvar ") + folderInPlace.getFullPathName());
+    EXPECT_TRUE (folderInPlace.getChildFile ("dentro.txt").existsAsFile());
+    EXPECT_TRUE (session.saveProjectCopy (missingParent, true, error));
+}
+
+TEST (SessionFiles, SavingAnnouncesANewFileEvenWhenUnmodified)
+{
+    orvantest::TempFolder folder;
+    Session session (nullptr, nullptr);
+    ASSERT_TRUE (session.saveProject (folder.child ("a.orvan")));
+    drainMessages();
+    ChangeCounter counter (session.changes);
+
+    // Same file, nothing modified: nothing to tell.
+    ASSERT_TRUE (session.saveProject (folder.child ("a.orvan")));
+    drainMessages();
+    EXPECT_EQ (counter.count, 0);
+
+    // "Save as" of an unmodified project renames the title and the tab.
+    ASSERT_TRUE (session.saveProject (folder.child ("b.orvan")));
+    drainMessages();
+    EXPECT_EQ (counter.count, 1);
+    EXPECT_EQ (session.getTabName (0), "b");
+}
+
+TEST (SessionFiles, UntitledBackupsGoToAutosave)
+{
+    Session session (nullptr, nullptr);
+    addTrack (session, "A");
+
+    const auto backup = session.saveBackup (10);
+
+    ASSERT_TRUE (backup.existsAsFile());
+    EXPECT_EQ (backup.getParentDirectory(), autosaveFolder());
+    EXPECT_TRUE (std::regex_match (backup.getFileName().toStdString(), std::regex ("sem-titulo-\\d{8}-\\d{6}\\.orvan")));
+    EXPECT_TRUE (session.isDirty());
+    EXPECT_EQ (session.getFile(), juce::File());
+
+    juce::String error;
+    auto tree = loadProjectFile (backup, error);
+    EXPECT_EQ (getTracks (tree).getNumChildren(), 1);
+    backup.deleteFile();
+}
+
+TEST (SessionFiles, ProjectWhoseFileVanishedIsBackedUpAsUntitled)
+{
+    orvantest::TempFolder folder;
+    Session session (nullptr, nullptr);
+    const auto file = folder.child ("sumiu.orvan");
+    ASSERT_TRUE (session.saveProject (file));
+    file.deleteFile();
+
+    const auto backup = session.saveBackup (10);
+    EXPECT_EQ (backup.getParentDirectory(), autosaveFolder());
+    EXPECT_TRUE (backup.getFileName().startsWith ("sem-titulo-"));
+    backup.deleteFile();
+}
+
+TEST (SessionFiles, BackupsKeepTheTenNewestOfThisProjectOnly)
+{
+    orvantest::TempFolder folder;
+    Session session (nullptr, nullptr);
+    const auto file = folder.child ("banda.orvan");
+    ASSERT_TRUE (session.saveProject (file));
+
+    const auto backups = folder.child ("Backups");
+    ASSERT_TRUE (backups.createDirectory());
+
+    // Eleven older backups, and neighbours that are not this project's.
+    for (int i = 0; i < 11; ++i)
+        ASSERT_TRUE (backups.getChildFile ("banda-20200101-0000" + juce::String (i).paddedLeft ('0', 2) + ".orvan").create());
+
+    const juce::StringArray others { "banda-extra-20190101-000000.orvan", "banda-2019.orvan", "outra-20190101-000000.orvan",
+                                     "banda-20190101-000000.txt" };
+
+    for (const auto& name : others)
+        ASSERT_TRUE (backups.getChildFile (name).create());
+
+    const auto backup = session.saveBackup (10);
+    ASSERT_TRUE (backup.existsAsFile());
+    EXPECT_EQ (backup.getParentDirectory(), backups);
+
+    auto names = fileNames (backups);
+
+    for (const auto& name : others)
+        EXPECT_TRUE (names.contains (name)) << name;
+
+    juce::StringArray own;
+
+    for (const auto& name : names)
+        if (std::regex_match (name.toStdString(), std::regex ("banda-\\d{8}-\\d{6}\\.orvan")))
+            own.add (name);
+
+    ASSERT_EQ (own.size(), 10);
+    EXPECT_EQ (own[0], "banda-20200101-000002.orvan");
+    EXPECT_EQ (own[9], backup.getFileName());
+    EXPECT_EQ (session.getFile(), file);
+}
+
+TEST (SessionFiles, CopiesAndTemplatesLeaveTheProjectAlone)
+{
+    orvantest::TempFolder folder;
+    Session session (nullptr, nullptr);
+    auto track = addTrack (session, "A");
+    track.setProperty (IDs::armed, true, nullptr);
+    track.appendChild (createItem ("/nada.wav", 0.0, 1.0), nullptr);
+    const auto templateFile = folder.child ("Templates").getChildFile ("Projetos").getChildFile ("Base.orvan");
+
+    ASSERT_TRUE (session.saveProjectCopy (templateFile, false));
+    EXPECT_TRUE (session.isDirty());
+    EXPECT_EQ (session.getFile(), juce::File());
+    EXPECT_EQ (track.getNumChildren(), 1);
+
+    // Opened as untitled: the same tracks without content, all ids new.
+    juce::String error;
+    ASSERT_TRUE (session.openAsUntitled (templateFile, error));
+    auto opened = getTracks (session.getProject()).getChild (0);
+    EXPECT_EQ (opened[IDs::name].toString(), "A");
+    EXPECT_NE (opened[IDs::id], track[IDs::id]);
+    EXPECT_FALSE (opened.getChildWithName (IDs::ITEM).isValid());
+    EXPECT_FALSE ((bool) opened.getProperty (IDs::armed, false));
+    EXPECT_FALSE (session.isDirty());
+    EXPECT_FALSE (session.getUndoManager()->canUndo());
+    EXPECT_EQ (session.getFile(), juce::File());
+
+    ASSERT_TRUE (session.saveProjectCopy (folder.child ("completo.orvan"), true));
+    EXPECT_EQ (session.getFile(), juce::File());
+}
+
+TEST (SessionFiles, OpenAsUntitledKeepsTheTabNameAndReportsFailures)
+{
+    orvantest::TempFolder folder;
+    Session session (nullptr, nullptr);
+    const auto file = folder.child ("modelo.orvan");
+    ASSERT_TRUE (session.saveProject (file));
+
+    session.addTab ({}, "Nome");
+    juce::String error;
+    ASSERT_TRUE (session.openAsUntitled (file, error));
+    EXPECT_EQ (session.getTabName (1), "Nome");
+
+    const auto project = session.getProject();
+    const auto notProject = folder.child ("outro.orvan");
+    ASSERT_TRUE (notProject.replaceWithText ("<?xml version=\"1.0\"?>\n<OUTRO/>\n"));
+    EXPECT_FALSE (session.openAsUntitled (notProject, error));
+    EXPECT_EQ (error, juce::String::fromUTF8 ("O arquivo não é um projeto do Orvan."));
+    EXPECT_EQ (session.getProject(), project);
+}
+
+TEST (SessionFiles, EditedProjectSavesReopensAndComparesEqual)
+{
+    orvantest::TempFolder folder;
+    const auto file = folder.child ("ida-e-volta.orvan");
+    juce::ValueTree saved;
+    juce::String fxId;
+
+    {
+        FakeEngine engine;
+        Session session (&engine, nullptr);
+        auto* undo = session.getUndoManager();
+
+        undo->beginNewTransaction ("Trilhas");
+        auto a = addTrack (session, "Guitarra");
+        auto b = addTrack (session, "Baixo");
+        a.setProperty (IDs::volume, 0.5, undo);
+        b.setProperty (IDs::pan, -0.3, undo);
+        a.appendChild (createItem (folder.child ("Gravacoes/take.wav").getFullPathName(), 1.5, 2.25), undo);
+        getMarkers (session.getProject()).appendChild (createMarker (4.0, juce::String::fromUTF8 ("Refrão")), undo);
+        auto fx = session.addBuiltinEffect (a, "utility", -1);
+        fxId = fx[IDs::id].toString();
+        setFxParameter (session, fx, 0, 0.61f);
+        session.getProject().setProperty (IDs::bpm, 97.5, undo);
+
+        ASSERT_TRUE (session.saveProject (file));
+        saved = session.getProject().createCopy();
+    }
+
+    Session reopened (nullptr, nullptr);
+    juce::String error;
+    ASSERT_TRUE (reopened.openProject (file, error)) << error;
+
+    EXPECT_TRUE (reopened.getProject().isEquivalentTo (saved));
+    EXPECT_NEAR (getFxParameter (reopened, findById (reopened.getProject(), fxId), 0), 0.61f, 1.0e-4f);
+
+    // Saving the reopened project again writes the same bytes.
+    const auto again = folder.child ("de-novo.orvan");
+    ASSERT_TRUE (reopened.saveProject (again));
+    EXPECT_EQ (bytesOf (again), bytesOf (file));
+}
