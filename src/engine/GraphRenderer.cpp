@@ -1,0 +1,737 @@
+#include "engine/GraphRenderer.h"
+
+#include "engine/FxInstance.h"
+#include "engine/MediaSource.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int rampChunk = 32;
+constexpr int pitchBendController = 128;
+constexpr int channelPressureController = 129;
+constexpr int controllerSlots = 130;
+
+int midiChannel (int channel) noexcept { return juce::jlimit (1, 16, channel); }
+
+// The slot a controller event is chased in; the same mapping as the message
+// it becomes.
+int controllerSlot (int controller) noexcept
+{
+    if (controller == pitchBendController || controller == channelPressureController)
+        return controller;
+
+    return juce::jlimit (0, 127, controller);
+}
+
+void addControllerMessage (juce::MidiBuffer& out, int controller, int value, int channel, int position)
+{
+    const auto ch = midiChannel (channel);
+
+    if (controller == pitchBendController)
+        out.addEvent (juce::MidiMessage::pitchWheel (ch, juce::jlimit (0, 16383, value + 8192)), position);
+    else if (controller == channelPressureController)
+        out.addEvent (juce::MidiMessage::channelPressureChange (ch, juce::jlimit (0, 127, value)), position);
+    else
+        out.addEvent (juce::MidiMessage::controllerEvent (ch, juce::jlimit (0, 127, controller),
+                                                          juce::jlimit (0, 127, value)),
+                      position);
+}
+
+void addControllerMessage (juce::MidiBuffer& out, const PlaybackGraph::CcEvent& event, int position)
+{
+    addControllerMessage (out, event.controller, event.value, event.channel, position);
+}
+
+bool isChannelMessage (const juce::uint8* data, int numBytes) noexcept
+{
+    return numBytes >= 1 && numBytes <= 3 && data[0] >= 0x80 && data[0] < 0xf0;
+}
+
+// Modulation, sustain and bend that a track uses only after the position it
+// jumped to start from their rest value, so none left over from before the
+// jump lingers.
+bool isResetAfterJump (int slot) noexcept { return slot == 1 || slot == 64 || slot == pitchBendController; }
+
+void storePeaks (TrackState& state, const juce::AudioBuffer<float>& buffer, int numSamples, float decay) noexcept
+{
+    const auto silent = buffer.hasBeenCleared();
+    const auto left = silent ? 0.0f : buffer.getMagnitude (0, 0, numSamples);
+    const auto right = silent ? 0.0f : buffer.getMagnitude (1, 0, numSamples);
+
+    state.peakLeft.store (std::max (state.peakLeft.load() * decay, left));
+    state.peakRight.store (std::max (state.peakRight.load() * decay, right));
+}
+
+void decayPeaks (TrackState& state, float decay) noexcept
+{
+    state.peakLeft.store (std::max (state.peakLeft.load() * decay, 0.0f));
+    state.peakRight.store (std::max (state.peakRight.load() * decay, 0.0f));
+}
+
+// Sets every channel the track's MIDI can sound on; bit c-1 for channel c.
+juce::uint32 midiChannelsOf (const PlaybackGraph::Track& track) noexcept
+{
+    juce::uint32 mask = 0;
+
+    for (const auto& note : track.notes)
+        mask |= 1u << (midiChannel (note.channel) - 1);
+
+    for (const auto& event : track.ccEvents)
+        mask |= 1u << (midiChannel (event.channel) - 1);
+
+    if (track.monitorMidiInput)
+        mask |= track.midiInChannel > 0 ? 1u << (midiChannel (track.midiInChannel) - 1) : 0xffffu;
+
+    return mask;
+}
+} // namespace
+
+GraphRenderer::GraphRenderer()
+    : midiMemory ((size_t) maxRememberedTracks)
+{
+}
+
+void GraphRenderer::prepare (int maxBlockSize)
+{
+    maxBlock = std::max (1, maxBlockSize);
+
+    const auto size = [this] (juce::AudioBuffer<float>& buffer, int channels)
+    {
+        if (buffer.getNumChannels() != channels || buffer.getNumSamples() != maxBlock)
+            buffer.setSize (channels, maxBlock);
+
+        buffer.clear();
+    };
+
+    size (trackBuffer, 4);
+    size (sendBuffer, 2);
+    size (pluginBuffer, 16);
+    midiBuffer.ensureSize (4096);
+}
+
+void GraphRenderer::balanceGains (float volume, float pan, float& left, float& right) noexcept
+{
+    const auto p = juce::jlimit (-1.0f, 1.0f, pan);
+    left = volume * std::min (1.0f, 1.0f - p);
+    right = volume * std::min (1.0f, 1.0f + p);
+}
+
+juce::AudioBuffer<float>* GraphRenderer::graphBuffer (PlaybackGraph& graph, int index, int numSamples) const noexcept
+{
+    if (index < 0 || index >= (int) graph.trackBuffers.size())
+        return nullptr;
+
+    auto& buffer = graph.trackBuffers[(size_t) index];
+    return buffer.getNumChannels() >= 4 && buffer.getNumSamples() >= numSamples ? &buffer : nullptr;
+}
+
+void GraphRenderer::render (PlaybackGraph& graph, double sampleRate, juce::int64 positionSamples,
+                            juce::AudioBuffer<float>& masterOut, int numSamples, const IoContext& io,
+                            bool playing, bool positionJumped)
+{
+    jassert (numSamples <= maxBlock && numSamples <= masterOut.getNumSamples());
+    numSamples = std::min ({ numSamples, maxBlock, masterOut.getNumSamples() });
+
+    if (numSamples <= 0 || sampleRate <= 0.0 || masterOut.getNumChannels() < 2)
+        return;
+
+    trackView.setDataToReferTo (trackBuffer.getArrayOfWritePointers(), 4, numSamples);
+    sendView.setDataToReferTo (sendBuffer.getArrayOfWritePointers(), 2, numSamples);
+
+    auto& tracks = graph.tracks;
+    const auto count = (int) tracks.size();
+
+    // An offline render of single tracks brings its own solo flags.
+    const auto useMask = count > 0 && graph.soloMask.size() == tracks.size();
+    const auto isSoloed = [&] (int j)
+    {
+        if (j < 0 || j >= count)
+            return false;
+
+        if (useMask)
+            return graph.soloMask[(size_t) j] != 0;
+
+        return tracks[(size_t) j].state != nullptr && tracks[(size_t) j].state->solo.load();
+    };
+
+    auto soloActive = useMask;
+
+    for (int j = 0; j < count && ! soloActive; ++j)
+        soloActive = isSoloed (j);
+
+    const auto decay = (float) std::pow (0.1, numSamples / sampleRate);
+
+    for (auto& buffer : graph.trackBuffers)
+        if (! buffer.hasBeenCleared())
+            buffer.clear (0, std::min (numSamples, buffer.getNumSamples()));
+
+    if (positionJumped)
+        for (auto& line : graph.delayLines)
+            line.clear();
+
+    const auto readPosition = positionSamples + graph.totalLatency;
+
+    BlockContext block;
+    block.graph = &graph;
+    block.sampleRate = sampleRate;
+    block.masterOut = &masterOut;
+    block.numSamples = numSamples;
+    block.decay = decay;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& track = tracks[(size_t) i];
+
+        if (track.state == nullptr)
+            continue;
+
+        auto audible = ! track.state->mute.load();
+
+        if (audible && soloActive)
+        {
+            audible = isSoloed (i)
+                   || std::any_of (track.feeders.begin(), track.feeders.end(), isSoloed)
+                   || std::any_of (track.ancestors.begin(), track.ancestors.end(), isSoloed);
+        }
+
+        auto wasRendered = false;
+
+        if (i < maxRememberedTracks)
+        {
+            auto& memory = midiMemory[(size_t) i];
+            wasRendered = memory.state == track.state.get() && memory.rendered;
+            memory.state = track.state.get();
+            memory.rendered = audible;
+        }
+
+        const auto trackPosition = readPosition - track.inputLatency;
+        block.automationTime = (double) (trackPosition - track.fxLatency) / sampleRate;
+
+        if (! audible)
+        {
+            decayPeaks (*track.state, decay);
+
+            if (wasRendered && track.usesMidi)
+                releaseSkippedTrack (block, i);
+
+            continue;
+        }
+
+        renderTrack (block, i, trackPosition, io, playing, positionJumped);
+    }
+
+    if (! graph.masterFx.empty())
+    {
+        midiBuffer.clear();
+
+        // Referring through the write pointers unmarks masterOut, so a tail the
+        // chain produces on a silent block is not taken for silence later.
+        masterView.setDataToReferTo (masterOut.getArrayOfWritePointers(), 2, numSamples);
+
+        for (auto& fx : graph.masterFx)
+            if (fx != nullptr)
+                fx->process (masterView, numSamples, pluginBuffer, midiBuffer);
+    }
+
+    if (graph.master == nullptr)
+        return;
+
+    auto& master = *graph.master;
+
+    if (master.phaseInvert.load() && ! masterOut.hasBeenCleared())
+    {
+        auto* left = masterOut.getWritePointer (0);
+        auto* right = masterOut.getWritePointer (1);
+        juce::FloatVectorOperations::add (left, right, numSamples);
+        juce::FloatVectorOperations::multiply (left, 0.5f, numSamples);
+        juce::FloatVectorOperations::copy (right, left, numSamples);
+    }
+
+    float left, right;
+    balanceGains (master.mute.load() ? 0.0f : master.volume.load(), master.pan.load(), left, right);
+    masterOut.applyGain (0, 0, numSamples, left);
+    masterOut.applyGain (1, 0, numSamples, right);
+
+    storePeaks (master, masterOut, numSamples, decay);
+}
+
+void GraphRenderer::renderTrack (const BlockContext& block, int index, juce::int64 trackPosition,
+                                 const IoContext& io, bool playing, bool positionJumped)
+{
+    auto& graph = *block.graph;
+    auto& track = graph.tracks[(size_t) index];
+    auto& state = *track.state;
+    const auto numSamples = block.numSamples;
+    const auto sampleRate = block.sampleRate;
+    const auto trackTime = (double) trackPosition / sampleRate;
+
+    // What the feeding tracks and sends left for this track.
+    const auto* input = graphBuffer (graph, index, numSamples);
+
+    if (input == nullptr || input->hasBeenCleared())
+    {
+        trackView.clear();
+    }
+    else
+    {
+        for (int c = 0; c < 4; ++c)
+            trackView.copyFrom (c, 0, *input, c, 0, numSamples);
+    }
+
+    if (playing)
+    {
+        const auto blockEnd = (double) (trackPosition + numSamples) / sampleRate;
+
+        for (const auto& clip : track.clips)
+        {
+            if (clip.start >= blockEnd)
+                break;
+
+            if (trackTime < clip.start + clip.length)
+                clip.render (sampleRate, trackPosition, *this, numSamples);
+        }
+    }
+
+    if (track.inputChannel >= 0 && track.inputChannel < io.numInputs && io.inputs != nullptr)
+    {
+        const auto second = track.inputChannelCount < 2 ? track.inputChannel
+                                                        : std::min (track.inputChannel + 1, io.numInputs - 1);
+
+        if (const auto* in = io.inputs[track.inputChannel])
+            trackView.addFrom (0, 0, in, numSamples);
+
+        if (const auto* in = io.inputs[second])
+            trackView.addFrom (1, 0, in, numSamples);
+    }
+
+    // Polarity turns before the chain; the sidechain input keeps its own.
+    if (state.phaseInvert.load())
+    {
+        trackView.applyGain (0, 0, numSamples, -1.0f);
+        trackView.applyGain (1, 0, numSamples, -1.0f);
+    }
+
+    for (const auto& lane : track.envelopes)
+    {
+        if (lane.kind != PlaybackGraph::Envelope::fxParameter || lane.fx == nullptr || lane.fx->processor == nullptr)
+            continue;
+
+        const auto& parameters = lane.fx->processor->getParameters();
+
+        if (lane.paramIndex < 0 || lane.paramIndex >= parameters.size())
+            continue;
+
+        auto* parameter = parameters.getUnchecked (lane.paramIndex);
+        const auto value = juce::jlimit (0.0f, 1.0f, lane.valueAt (trackTime));
+
+        if (std::abs (parameter->getValue() - value) > 1.0e-6f)
+            parameter->setValueNotifyingHost (value);
+    }
+
+    collectMidi (block, index, trackPosition, io, playing, positionJumped);
+
+    if (! track.fx.empty())
+    {
+        // The chain writes through its own views of these channels, which
+        // leave this buffer's silence mark alone; an instrument on a track
+        // with no audio would otherwise be dropped as silence afterwards.
+        if (trackView.hasBeenCleared())
+            trackView.setNotClear();
+
+        for (auto& fx : track.fx)
+            if (fx != nullptr)
+                fx->process (trackView, numSamples, pluginBuffer, midiBuffer);
+    }
+
+    mixSends (block, index, true);
+    applyVolumeAndPan (track, block);
+
+    const auto side = state.outSide.load();
+
+    if ((side == 1 || side == 2) && ! trackView.hasBeenCleared())
+    {
+        const auto keep = side == 1 ? 0 : 1;
+        auto* kept = trackView.getWritePointer (keep);
+        juce::FloatVectorOperations::add (kept, trackView.getReadPointer (1 - keep), numSamples);
+        juce::FloatVectorOperations::multiply (kept, 0.5f, numSamples);
+        trackView.clear (1 - keep, 0, numSamples);
+    }
+
+    storePeaks (state, trackView, numSamples, block.decay);
+
+    mixSends (block, index, false);
+
+    if (auto* hardware = io.hardwareOut;
+        track.hwOut >= 0 && hardware != nullptr && track.hwOut + 1 < hardware->getNumChannels()
+        && hardware->getNumSamples() >= numSamples)
+    {
+        hardware->addFrom (track.hwOut, 0, trackView, 0, 0, numSamples);
+        hardware->addFrom (track.hwOut + 1, 0, trackView, 1, 0, numSamples);
+    }
+
+    if (track.outputDelayLine >= 0 && track.outputDelayLine < (int) graph.delayLines.size())
+    {
+        auto& line = graph.delayLines[(size_t) track.outputDelayLine];
+
+        if (line.length >= 1)
+            line.process (trackView, 0, 2, numSamples);
+    }
+
+    juce::AudioBuffer<float>* destination = nullptr;
+
+    if (track.parentIndex > index && track.parentIndex < (int) graph.tracks.size())
+        destination = graphBuffer (graph, track.parentIndex, numSamples);
+    else if (track.parentIndex < 0 && track.masterSend)
+        destination = block.masterOut;
+
+    if (destination != nullptr)
+    {
+        destination->addFrom (0, 0, trackView, 0, 0, numSamples);
+        destination->addFrom (1, 0, trackView, 1, 0, numSamples);
+    }
+}
+
+void GraphRenderer::mixSends (const BlockContext& block, int index, bool pre)
+{
+    auto& graph = *block.graph;
+    const auto& track = graph.tracks[(size_t) index];
+    const auto numSamples = block.numSamples;
+
+    for (size_t s = 0; s < track.sends.size(); ++s)
+    {
+        const auto& send = track.sends[s];
+
+        if (send.pre != pre || send.targetIndex <= index || send.targetIndex >= (int) graph.tracks.size()
+            || send.state == nullptr || send.state->mute.load())
+            continue;
+
+        auto* target = graphBuffer (graph, send.targetIndex, numSamples);
+
+        if (target == nullptr)
+            continue;
+
+        auto gain = send.state->volume.load();
+
+        for (const auto& lane : track.envelopes)
+            if (lane.kind == PlaybackGraph::Envelope::sendVolume && lane.sendIndex == (int) s)
+                gain = lane.valueAt (block.automationTime);
+
+        float left, right;
+        balanceGains (gain, send.state->pan.load(), left, right);
+
+        const auto first = send.sidechain ? 2 : 0;
+
+        if (send.delayLineIndex < 0 || send.delayLineIndex >= (int) graph.delayLines.size())
+        {
+            target->addFrom (first, 0, trackView, 0, 0, numSamples, left);
+            target->addFrom (first + 1, 0, trackView, 1, 0, numSamples, right);
+            continue;
+        }
+
+        sendView.clear();
+        sendView.addFrom (0, 0, trackView, 0, 0, numSamples, left);
+        sendView.addFrom (1, 0, trackView, 1, 0, numSamples, right);
+        graph.delayLines[(size_t) send.delayLineIndex].process (sendView, 0, 2, numSamples);
+        target->addFrom (first, 0, sendView, 0, 0, numSamples);
+        target->addFrom (first + 1, 0, sendView, 1, 0, numSamples);
+    }
+}
+
+void GraphRenderer::applyVolumeAndPan (const PlaybackGraph::Track& track, const BlockContext& block)
+{
+    const PlaybackGraph::Envelope* volumeLane = nullptr;
+    const PlaybackGraph::Envelope* panLane = nullptr;
+
+    for (const auto& lane : track.envelopes)
+    {
+        if (lane.kind == PlaybackGraph::Envelope::trackVolume)
+            volumeLane = &lane;
+        else if (lane.kind == PlaybackGraph::Envelope::trackPan)
+            panLane = &lane;
+    }
+
+    const auto volume = track.state->volume.load();
+    const auto pan = track.state->pan.load();
+    const auto numSamples = block.numSamples;
+
+    if (volumeLane == nullptr && panLane == nullptr)
+    {
+        float left, right;
+        balanceGains (volume, pan, left, right);
+        trackView.applyGain (0, 0, numSamples, left);
+        trackView.applyGain (1, 0, numSamples, right);
+        return;
+    }
+
+    if (trackView.hasBeenCleared())
+        return;
+
+    const auto gainsAt = [&] (double time, float& left, float& right)
+    {
+        balanceGains (volumeLane != nullptr ? volumeLane->valueAt (time) : volume,
+                      panLane != nullptr ? panLane->valueAt (time) : pan, left, right);
+    };
+
+    float startLeft, startRight;
+    gainsAt (block.automationTime, startLeft, startRight);
+
+    for (int start = 0; start < numSamples; start += rampChunk)
+    {
+        const auto end = std::min (numSamples, start + rampChunk);
+        float endLeft, endRight;
+        gainsAt (block.automationTime + end / block.sampleRate, endLeft, endRight);
+
+        trackView.applyGainRamp (0, start, end - start, startLeft, endLeft);
+        trackView.applyGainRamp (1, start, end - start, startRight, endRight);
+
+        startLeft = endLeft;
+        startRight = endRight;
+    }
+}
+
+void GraphRenderer::collectMidi (const BlockContext& block, int index, juce::int64 trackPosition,
+                                 const IoContext& io, bool playing, bool positionJumped)
+{
+    midiBuffer.clear();
+
+    auto& graph = *block.graph;
+    const auto& track = graph.tracks[(size_t) index];
+
+    if (! track.usesMidi)
+        return;
+
+    const auto numSamples = block.numSamples;
+    const auto sampleRate = block.sampleRate;
+
+    if (positionJumped)
+        for (int channel = 1; channel <= 16; ++channel)
+            midiBuffer.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+
+    if (playing)
+    {
+        const auto blockStart = (double) trackPosition / sampleRate;
+        const auto blockEnd = (double) (trackPosition + numSamples) / sampleRate;
+
+        // Membership is decided on times so that an event falls in exactly one
+        // of two adjacent blocks; the sample is then only placed inside it.
+        const auto sampleAt = [&] (double time)
+        {
+            return juce::jlimit (0, numSamples - 1, (int) (time * sampleRate - (double) trackPosition));
+        };
+
+        const auto& events = track.ccEvents;
+        const auto byTime = [] (const PlaybackGraph::CcEvent& e, double t) { return e.time < t; };
+        const auto firstInBlock = std::lower_bound (events.begin(), events.end(), blockStart, byTime);
+
+        if (positionJumped)
+        {
+            // Controller chase: the last value of every controller before the
+            // block, so the instrument is in the state it would have had.
+            int last[controllerSlots];
+            std::fill (std::begin (last), std::end (last), -1);
+
+            for (auto it = firstInBlock; it != events.begin();)
+            {
+                --it;
+                auto& slot = last[controllerSlot (it->controller)];
+
+                if (slot < 0)
+                    slot = (int) (it - events.begin());
+            }
+
+            for (int slot = 0; slot < controllerSlots; ++slot)
+            {
+                if (last[slot] >= 0)
+                {
+                    addControllerMessage (midiBuffer, events[(size_t) last[slot]], 0);
+                }
+                else if (isResetAfterJump (slot))
+                {
+                    const auto later = std::find_if (firstInBlock, events.end(), [slot] (const auto& e)
+                                                     { return controllerSlot (e.controller) == slot; });
+
+                    if (later != events.end())
+                        addControllerMessage (midiBuffer, slot, 0, later->channel, 0);
+                }
+            }
+        }
+
+        for (const auto& note : track.notes)
+        {
+            if (note.start >= blockEnd)
+                break;
+
+            // A note with no length would get its note-off before its note-on
+            // and hang; one shorter than a sample gets both on one sample, the
+            // note-on first for the same reason.
+            if (note.end <= note.start)
+                continue;
+
+            const auto channel = midiChannel (note.channel);
+            const auto pitch = juce::jlimit (0, 127, note.pitch);
+
+            if (note.start >= blockStart)
+                midiBuffer.addEvent (juce::MidiMessage::noteOn (channel, pitch,
+                                                                (juce::uint8) juce::jlimit (1, 127, note.velocity)),
+                                     sampleAt (note.start));
+
+            if (note.end >= blockStart && note.end < blockEnd)
+                midiBuffer.addEvent (juce::MidiMessage::noteOff (channel, pitch, (juce::uint8) 0), sampleAt (note.end));
+        }
+
+        for (auto it = firstInBlock; it != events.end() && it->time < blockEnd; ++it)
+            addControllerMessage (midiBuffer, *it, sampleAt (it->time));
+    }
+
+    if (track.monitorMidiInput)
+    {
+        const juce::MidiBuffer* source = nullptr;
+
+        if (track.midiInDeviceIndex == -1)
+            source = io.midiIn;
+        else if (track.midiInDeviceIndex >= 0 && track.midiInDeviceIndex < io.numDeviceMidiIn
+                 && io.deviceMidiIn != nullptr)
+            source = io.deviceMidiIn + track.midiInDeviceIndex;
+
+        if (source != nullptr)
+        {
+            for (const auto metadata : *source)
+            {
+                if (track.midiInChannel > 0 && isChannelMessage (metadata.data, metadata.numBytes)
+                    && (metadata.data[0] & 0x0f) + 1 != track.midiInChannel)
+                    continue;
+
+                midiBuffer.addEvent (metadata.data, metadata.numBytes,
+                                     juce::jlimit (0, numSamples - 1, metadata.samplePosition));
+            }
+        }
+    }
+
+    copyToMidiOutput (graph, index);
+}
+
+void GraphRenderer::copyToMidiOutput (PlaybackGraph& graph, int index)
+{
+    const auto& track = graph.tracks[(size_t) index];
+
+    if (track.midiOutput == nullptr || index >= (int) graph.midiOutBuffers.size())
+        return;
+
+    auto& out = graph.midiOutBuffers[(size_t) index];
+    out.clear();
+
+    // The device gets the track's own MIDI, taken before the chain.
+    for (const auto metadata : midiBuffer)
+    {
+        if (track.midiOutChannel > 0 && isChannelMessage (metadata.data, metadata.numBytes))
+        {
+            juce::uint8 bytes[3];
+            std::copy (metadata.data, metadata.data + metadata.numBytes, bytes);
+            bytes[0] = (juce::uint8) ((bytes[0] & 0xf0) | (midiChannel (track.midiOutChannel) - 1));
+            out.addEvent (bytes, metadata.numBytes, metadata.samplePosition);
+        }
+        else
+        {
+            out.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+        }
+    }
+}
+
+void GraphRenderer::releaseSkippedTrack (const BlockContext& block, int index)
+{
+    auto& graph = *block.graph;
+    const auto& track = graph.tracks[(size_t) index];
+    const auto channels = midiChannelsOf (track);
+
+    if (channels == 0)
+        return;
+
+    midiBuffer.clear();
+
+    for (int channel = 1; channel <= 16; ++channel)
+        if ((channels & (1u << (channel - 1))) != 0)
+            midiBuffer.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+
+    if (track.midiOutput != nullptr && index < (int) graph.midiOutBuffers.size() && track.midiOutChannel > 0)
+    {
+        // Every channel lands on the forced one: one message says it all.
+        auto& out = graph.midiOutBuffers[(size_t) index];
+        out.clear();
+        out.addEvent (juce::MidiMessage::allNotesOff (midiChannel (track.midiOutChannel)), 0);
+    }
+    else
+    {
+        copyToMidiOutput (graph, index);
+    }
+
+    // The chain hears the release on silence; its audio goes nowhere, as the
+    // track is skipped.
+    if (! track.fx.empty())
+    {
+        trackView.clear();
+
+        for (auto& fx : track.fx)
+            if (fx != nullptr)
+                fx->process (trackView, block.numSamples, pluginBuffer, midiBuffer);
+    }
+}
+
+void PlaybackGraph::Clip::render (double sampleRate, juce::int64 trackPosition, GraphRenderer& renderer,
+                                  int numSamples) const
+{
+    if (source == nullptr || length <= 0.0)
+        return;
+
+    const auto& audio = source->audio;
+    const auto sourceLength = (juce::int64) audio.getNumSamples();
+
+    if (sourceLength <= 0 || audio.getNumChannels() <= 0)
+        return;
+
+    const auto clipStart = (juce::int64) std::llround (sampleRate * start);
+    const auto clipEnd = (juce::int64) std::llround (sampleRate * (start + length));
+    const auto from = std::max (trackPosition, clipStart);
+    const auto to = std::min (clipEnd, trackPosition + numSamples);
+
+    if (from >= to)
+        return;
+
+    const auto step = source->sampleRate / sampleRate * playbackRate;
+    const auto origin = offset * source->sampleRate;
+    const auto fadeInSamples = sampleRate * fadeIn;
+    const auto fadeOutSamples = sampleRate * fadeOut;
+    const auto clipSamples = (double) (clipEnd - clipStart);
+
+    const auto* left = audio.getReadPointer (0);
+    const auto* right = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
+    auto& view = renderer.trackView;
+    auto* outLeft = view.getWritePointer (0);
+    auto* outRight = view.getWritePointer (1);
+
+    for (auto n = from; n < to; ++n)
+    {
+        const auto k = (double) (n - clipStart);
+        const auto position = k * step + origin;
+        const auto idx = (juce::int64) position;
+
+        if (idx < 0 || idx >= sourceLength)
+            continue;
+
+        const auto next = std::min (idx + 1, sourceLength - 1);
+        const auto frac = (float) (position - (double) idx);
+
+        auto g = gain;
+
+        if (fadeInSamples > 0.0 && k < fadeInSamples)
+            g *= applyFadeShape ((float) (k / fadeInSamples), fadeInShape);
+
+        if (fadeOutSamples > 0.0 && clipSamples - k < fadeOutSamples)
+            g *= applyFadeShape ((float) ((clipSamples - k) / fadeOutSamples), fadeOutShape);
+
+        const auto out = (int) (n - trackPosition);
+        outLeft[out] += (left[idx] + (left[next] - left[idx]) * frac) * g;
+        outRight[out] += (right[idx] + (right[next] - right[idx]) * frac) * g;
+    }
+}
