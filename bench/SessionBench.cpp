@@ -1,0 +1,201 @@
+#include "engine/PlaybackGraph.h"
+#include "model/EngineLink.h"
+#include "model/Identifiers.h"
+#include "model/ProjectFile.h"
+#include "model/ProjectTree.h"
+#include "model/Session.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+// Opening, saving and rebuilding a large project through the Session: 500
+// tracks holding 20 000 items over a few shared media files, an effect on
+// every tenth track. The rebuild is timed from the structural edit to the
+// moment the new graph reaches the engine, message loop included.
+namespace
+{
+constexpr int numTracks = 500;
+constexpr int itemsPerTrack = 40;
+constexpr int numMediaFiles = 8;
+
+using Clock = std::chrono::steady_clock;
+
+struct BenchEngine : EngineLink
+{
+    void setGraph (std::shared_ptr<PlaybackGraph> graph) override
+    {
+        handedAt = Clock::now();
+        last = std::move (graph);
+        ++count;
+    }
+
+    void stop() override {}
+
+    std::shared_ptr<PlaybackGraph> last;
+    Clock::time_point handedAt;
+    int count = 0;
+};
+
+void runUntilGraph (BenchEngine& engine, int countBefore)
+{
+    while (engine.count == countBefore)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
+
+class BenchProject
+{
+public:
+    BenchProject()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("orvan-session-bench", {}, false);
+        folder.getChildFile ("Midia").createDirectory();
+
+        juce::StringArray media;
+
+        for (int i = 0; i < numMediaFiles; ++i)
+            media.add (writeTone (folder.getChildFile ("Midia").getChildFile ("tom" + juce::String (i) + ".wav"),
+                                  220.0 * (i + 1)));
+
+        auto project = createEmptyProject();
+        auto tracks = getTracks (project);
+
+        for (int t = 0; t < numTracks; ++t)
+        {
+            auto track = createTrack ("Trilha " + juce::String (t + 1), colourForTrack (t));
+
+            for (int i = 0; i < itemsPerTrack; ++i)
+                track.appendChild (createItem (media[(t + i) % numMediaFiles], i * 2.0, 1.5), nullptr);
+
+            if (t % 10 == 0)
+            {
+                juce::ValueTree chain (IDs::FXCHAIN), fx (IDs::FX);
+                fx.setProperty (IDs::id, newId(), nullptr);
+                fx.setProperty (IDs::kind, "builtin", nullptr);
+                fx.setProperty (IDs::type, "utility", nullptr);
+                chain.appendChild (fx, nullptr);
+                track.appendChild (chain, nullptr);
+            }
+
+            tracks.appendChild (track, nullptr);
+        }
+
+        file = folder.getChildFile ("grande.orvan");
+        writeProjectFile (project, file);
+        std::fprintf (stderr, "Projeto de teste: %s (%d trilhas, %d itens, %lld bytes)\n",
+                      file.getFullPathName().toRawUTF8(), numTracks, numTracks * itemsPerTrack,
+                      (long long) file.getSize());
+    }
+
+    ~BenchProject() { folder.deleteRecursively(); }
+
+    juce::File folder, file;
+
+private:
+    static juce::String writeTone (const juce::File& target, double frequency)
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::OutputStream> out (target.createOutputStream());
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            out != nullptr ? format.createWriterFor (out.get(), 48000.0, 2, 24, {}, 0) : nullptr);
+
+        if (writer != nullptr)
+        {
+            out.release();
+            juce::AudioBuffer<float> buffer (2, 48000);
+
+            for (int k = 0; k < buffer.getNumSamples(); ++k)
+            {
+                const auto v = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * k / 48000.0);
+                buffer.setSample (0, k, v);
+                buffer.setSample (1, k, v);
+            }
+
+            writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        }
+
+        return target.getFullPathName();
+    }
+};
+
+BenchProject& benchProject()
+{
+    static BenchProject project;
+    return project;
+}
+
+void BM_SessionOpenLargeProject (benchmark::State& state)
+{
+    // JUCE lives for one benchmark at a time, so that nothing of it outlives
+    // the program's static objects.
+    const juce::ScopedJuceInitialiser_GUI juce;
+    auto& bench = benchProject();
+    BenchEngine engine;
+    Session session (&engine, nullptr);
+
+    for (auto _ : state)
+    {
+        juce::String error;
+        if (! session.openProject (bench.file, error))
+            state.SkipWithError (error.toRawUTF8());
+    }
+
+    state.counters["tracks"] = numTracks;
+    state.counters["items"] = numTracks * itemsPerTrack;
+}
+
+void BM_SessionSaveLargeProject (benchmark::State& state)
+{
+    // JUCE lives for one benchmark at a time, so that nothing of it outlives
+    // the program's static objects.
+    const juce::ScopedJuceInitialiser_GUI juce;
+    auto& bench = benchProject();
+    BenchEngine engine;
+    Session session (&engine, nullptr);
+    juce::String error;
+    session.openProject (bench.file, error);
+    const auto target = bench.folder.getChildFile ("salvo.orvan");
+
+    for (auto _ : state)
+        if (! session.saveProject (target, error))
+            state.SkipWithError (error.toRawUTF8());
+
+    state.counters["bytes"] = (double) target.getSize();
+}
+
+void BM_SessionRebuildAfterStructuralEdit (benchmark::State& state)
+{
+    // JUCE lives for one benchmark at a time, so that nothing of it outlives
+    // the program's static objects.
+    const juce::ScopedJuceInitialiser_GUI juce;
+    auto& bench = benchProject();
+    BenchEngine engine;
+    Session session (&engine, nullptr);
+    juce::String error;
+    session.openProject (bench.file, error);
+    auto track = getTracks (session.getProject()).getChild (numTracks / 2);
+    auto* undo = session.getUndoManager();
+
+    for (auto _ : state)
+    {
+        auto before = engine.count;
+        undo->beginNewTransaction ("Inserir item");
+        const auto editedAt = Clock::now();
+        track.appendChild (createItem (track.getChild (0)[IDs::file].toString(), 100.0, 1.0), undo);
+        runUntilGraph (engine, before);
+        state.SetIterationTime (std::chrono::duration<double> (engine.handedAt - editedAt).count());
+
+        // Put the project back (its own rebuild is not measured).
+        before = engine.count;
+        undo->undo();
+        runUntilGraph (engine, before);
+    }
+
+    state.counters["graphTracks"] = (double) engine.last->tracks.size();
+}
+} // namespace
+
+BENCHMARK (BM_SessionOpenLargeProject)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_SessionSaveLargeProject)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_SessionRebuildAfterStructuralEdit)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (20);
