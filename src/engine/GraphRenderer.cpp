@@ -710,14 +710,14 @@ void PlaybackGraph::Clip::render (double sampleRate, juce::int64 trackPosition, 
     auto* outLeft = view.getWritePointer (0);
     auto* outRight = view.getWritePointer (1);
 
-    for (auto n = from; n < to; ++n)
+    const auto renderSample = [&] (juce::int64 n)
     {
         const auto k = (double) (n - clipStart);
         const auto position = k * step + origin;
         const auto idx = (juce::int64) position;
 
         if (idx < 0 || idx >= sourceLength)
-            continue;
+            return;
 
         const auto next = std::min (idx + 1, sourceLength - 1);
         const auto frac = (float) (position - (double) idx);
@@ -733,5 +733,38 @@ void PlaybackGraph::Clip::render (double sampleRate, juce::int64 trackPosition, 
         const auto out = (int) (n - trackPosition);
         outLeft[out] += (left[idx] + (left[next] - left[idx]) * frac) * g;
         outRight[out] += (right[idx] + (right[next] - right[idx]) * frac) * g;
+    };
+
+    // A source read at its own rate from a whole sample needs no
+    // interpolation; outside the fades it is a plain scaled add, the same
+    // values the per-sample path gives. Which path a sample takes depends only
+    // on its place in the clip, never on the block.
+    auto plainBegin = to, plainEnd = to;
+
+    if (step == 1.0 && origin == std::floor (origin))
+    {
+        const auto first = (juce::int64) origin;
+        auto kBegin = fadeInSamples > 0.0 ? (juce::int64) std::ceil (fadeInSamples) : (juce::int64) 0;
+        auto kEnd = fadeOutSamples > 0.0 ? (juce::int64) std::floor (clipSamples - fadeOutSamples) + 1
+                                         : (juce::int64) clipSamples;
+        kBegin = std::max (kBegin, -first);
+        kEnd = std::min (kEnd, sourceLength - first);
+        plainBegin = juce::jlimit (from, to, clipStart + kBegin);
+        plainEnd = juce::jlimit (plainBegin, to, clipStart + kEnd);
     }
+
+    for (auto n = from; n < plainBegin; ++n)
+        renderSample (n);
+
+    if (plainEnd > plainBegin)
+    {
+        const auto out = (int) (plainBegin - trackPosition);
+        const auto idx = plainBegin - clipStart + (juce::int64) origin;
+        const auto count = (int) (plainEnd - plainBegin);
+        juce::FloatVectorOperations::addWithMultiply (outLeft + out, left + idx, gain, count);
+        juce::FloatVectorOperations::addWithMultiply (outRight + out, right + idx, gain, count);
+    }
+
+    for (auto n = plainEnd; n < to; ++n)
+        renderSample (n);
 }
