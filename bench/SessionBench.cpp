@@ -125,10 +125,26 @@ BenchProject& benchProject()
     return project;
 }
 
+// The generated project open in a session with an engine. JUCE lives for one
+// benchmark at a time, so that nothing of it outlives the program's statics.
+struct OpenedProject
+{
+    explicit OpenedProject (benchmark::State& state)
+    {
+        juce::String error;
+
+        if (! session.openProject (bench.file, error))
+            state.SkipWithError (error.toRawUTF8());
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    BenchProject& bench = benchProject();
+    BenchEngine engine;
+    Session session { &engine, nullptr };
+};
+
 void BM_SessionOpenLargeProject (benchmark::State& state)
 {
-    // JUCE lives for one benchmark at a time, so that nothing of it outlives
-    // the program's static objects.
     const juce::ScopedJuceInitialiser_GUI juce;
     auto& bench = benchProject();
     BenchEngine engine;
@@ -147,18 +163,12 @@ void BM_SessionOpenLargeProject (benchmark::State& state)
 
 void BM_SessionSaveLargeProject (benchmark::State& state)
 {
-    // JUCE lives for one benchmark at a time, so that nothing of it outlives
-    // the program's static objects.
-    const juce::ScopedJuceInitialiser_GUI juce;
-    auto& bench = benchProject();
-    BenchEngine engine;
-    Session session (&engine, nullptr);
+    OpenedProject opened (state);
+    const auto target = opened.bench.folder.getChildFile ("salvo.orvan");
     juce::String error;
-    session.openProject (bench.file, error);
-    const auto target = bench.folder.getChildFile ("salvo.orvan");
 
     for (auto _ : state)
-        if (! session.saveProject (target, error))
+        if (! opened.session.saveProject (target, error))
             state.SkipWithError (error.toRawUTF8());
 
     state.counters["bytes"] = (double) target.getSize();
@@ -166,14 +176,9 @@ void BM_SessionSaveLargeProject (benchmark::State& state)
 
 void BM_SessionRebuildAfterStructuralEdit (benchmark::State& state)
 {
-    // JUCE lives for one benchmark at a time, so that nothing of it outlives
-    // the program's static objects.
-    const juce::ScopedJuceInitialiser_GUI juce;
-    auto& bench = benchProject();
-    BenchEngine engine;
-    Session session (&engine, nullptr);
-    juce::String error;
-    session.openProject (bench.file, error);
+    OpenedProject opened (state);
+    auto& session = opened.session;
+    auto& engine = opened.engine;
     auto track = getTracks (session.getProject()).getChild (numTracks / 2);
     auto* undo = session.getUndoManager();
 

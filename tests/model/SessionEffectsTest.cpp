@@ -1,5 +1,6 @@
 #include "SessionTestSupport.h"
 
+#include "effects/FilterSaturationUtility.h"
 #include "engine/PluginHost.h"
 #include "model/ProjectFile.h"
 
@@ -264,45 +265,28 @@ TEST (SessionEffects, DeviceRestartPreparesAgainAndRebuilds)
 namespace
 {
 // Notices a preparation that runs while a block is being processed.
-struct OverlapProbe : juce::AudioProcessor
+struct OverlapProbe : UtilityProcessor
 {
-    OverlapProbe()
-        : AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
-                                           .withOutput ("Out", juce::AudioChannelSet::stereo()))
-    {
-    }
-
-    void prepareToPlay (double, int) override
+    void prepareToPlay (double rate, int block) override
     {
         if (processing.load())
             overlapped = true;
+
+        UtilityProcessor::prepareToPlay (rate, block);
         ++prepares;
     }
 
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
         processing = true;
+
         // Long enough for a preparation from another thread to fall inside.
-        for (int i = 0; i < 2000; ++i)
-            buffer.applyGain (0.9999f);
+        for (int i = 0; i < 50; ++i)
+            UtilityProcessor::processBlock (buffer, midi);
+
         processing = false;
         ++blocks;
     }
-
-    const juce::String getName() const override { return "Probe"; }
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     std::atomic<bool> processing { false };
     std::atomic<bool> overlapped { false };
