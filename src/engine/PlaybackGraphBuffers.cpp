@@ -1,0 +1,133 @@
+#include "engine/PlaybackGraph.h"
+
+#include "engine/FxInstance.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+// The largest block the engine renders in one go; every work buffer is sized
+// for it once per graph so that rendering never allocates.
+constexpr int maxBlockSamples = 8192;
+constexpr int trackBufferChannels = 4;  // 0/1 main input, 2/3 sidechain
+constexpr int midiOutReserveBytes = 2048;
+
+// A chain delays its signal by the sum of what its processors report, bypassed
+// ones included: a bypassed instance delays by its latency to keep the timing.
+int chainLatency (const std::vector<std::shared_ptr<FxInstance>>& chain)
+{
+    juce::int64 sum = 0;
+
+    for (const auto& fx : chain)
+        if (fx != nullptr && fx->processor != nullptr)
+            sum += std::max (0, fx->processor->getLatencySamples());
+
+    return (int) std::min<juce::int64> (sum, std::numeric_limits<int>::max() / 2);
+}
+
+int addDelayLine (std::vector<PlaybackGraph::DelayLine>& lines, int length)
+{
+    auto& line = lines.emplace_back();
+    line.reset (length, 2);
+    return (int) lines.size() - 1;
+}
+} // namespace
+
+void PlaybackGraph::allocateBuffers()
+{
+    const auto n = tracks.size();
+
+    trackBuffers.resize (n);
+
+    for (auto& buffer : trackBuffers)
+    {
+        if (buffer.getNumChannels() != trackBufferChannels || buffer.getNumSamples() != maxBlockSamples)
+            buffer.setSize (trackBufferChannels, maxBlockSamples);
+
+        buffer.clear();
+    }
+
+    midiOutBuffers.resize (n);
+
+    for (size_t i = 0; i < n; ++i)
+        if (tracks[i].midiOutDevice.isNotEmpty())
+            midiOutBuffers[i].ensureSize (midiOutReserveBytes);
+
+    computeLatencies();
+}
+
+void PlaybackGraph::computeLatencies()
+{
+    const auto n = (int) tracks.size();
+    std::vector<int> out ((size_t) n, 0);
+    int latestAtMaster = 0;
+
+    for (auto& track : tracks)
+        track.inputLatency = 0;
+
+    // Graph order puts every track after all that feed it, so a track's
+    // incoming latency is final by the time its turn comes.
+    for (int i = 0; i < n; ++i)
+    {
+        auto& track = tracks[(size_t) i];
+        track.fxLatency = chainLatency (track.fx);
+        out[(size_t) i] = track.inputLatency + track.fxLatency;
+
+        for (const auto& send : track.sends)
+            if (send.targetIndex > i && send.targetIndex < n)
+            {
+                auto& target = tracks[(size_t) send.targetIndex];
+                target.inputLatency = std::max (target.inputLatency, out[(size_t) i]);
+            }
+
+        if (track.parentIndex > i && track.parentIndex < n)
+        {
+            auto& parent = tracks[(size_t) track.parentIndex];
+            parent.inputLatency = std::max (parent.inputLatency, out[(size_t) i]);
+        }
+        else if (track.parentIndex < 0 && track.masterSend)
+        {
+            latestAtMaster = std::max (latestAtMaster, out[(size_t) i]);
+        }
+    }
+
+    delayLines.clear();
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto& track = tracks[(size_t) i];
+        const auto output = out[(size_t) i];
+
+        for (auto& send : track.sends)
+        {
+            send.delayLineIndex = -1;
+
+            if (send.targetIndex > i && send.targetIndex < n)
+            {
+                const auto d = tracks[(size_t) send.targetIndex].inputLatency - output;
+
+                if (d > 0)
+                    send.delayLineIndex = addDelayLine (delayLines, d);
+            }
+        }
+
+        track.outputDelayLine = -1;
+        int d = 0;
+
+        if (track.parentIndex > i)
+        {
+            if (track.parentIndex < n)
+                d = tracks[(size_t) track.parentIndex].inputLatency - output;
+        }
+        else if (track.parentIndex < 0 && track.masterSend)
+        {
+            d = latestAtMaster - output;
+        }
+
+        if (d >= 1)
+            track.outputDelayLine = addDelayLine (delayLines, d);
+    }
+
+    totalLatency = latestAtMaster + chainLatency (masterFx);
+}

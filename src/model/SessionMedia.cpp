@@ -1,0 +1,76 @@
+#include "model/Session.h"
+
+#include "model/GraphBuilder.h"
+#include "model/ProcessedMedia.h"
+
+// The session's side of the processed-media books, as the jobs share it.
+struct Session::MediaAccess
+{
+    static ProcessedMediaQueue queueOf (Session& session)
+    {
+        return { session.mediaCache, session.mediaPool,   session.pendingLock, session.pendingMedia,
+                 session.mediaStops, session.refusedMedia, session,            session.alive };
+    }
+};
+
+namespace
+{
+// The session's live objects as the graph builder asks for them.
+class SessionSources : public GraphSources
+{
+public:
+    explicit SessionSources (Session& s) : session (s) {}
+
+    std::shared_ptr<TrackState> getTrackState (const juce::String& id) override { return session.getTrackState (id); }
+    std::shared_ptr<SendState> getSendState (const juce::String& id) override { return session.getSendState (id); }
+    std::shared_ptr<FxInstance> getFx (const juce::String& id) override { return session.getFx (id); }
+
+    bool makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& clip) override
+    {
+        return session.makeClip (item, clip);
+    }
+
+private:
+    Session& session;
+};
+} // namespace
+
+bool Session::makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& clip)
+{
+    return fillClipFromItem (item, clip, mediaCache,
+                             [this] (const juce::File& file, double rate, double semitones, bool keep)
+                             { return getProcessedSource (file, rate, semitones, keep); });
+}
+
+std::shared_ptr<const MediaSource> Session::getProcessedSource (const juce::File& file, double rate,
+                                                                double semitones, bool preservePitch)
+{
+    if (requestsOfBuild != nullptr)
+        requestsOfBuild->insert (processedMediaRequest (file, rate, semitones, preservePitch));
+
+    auto queue = MediaAccess::queueOf (*this);
+    return requestProcessedSource (queue, file, rate, semitones, preservePitch);
+}
+
+void Session::waitForPendingMedia()
+{
+    waitForProcessedMedia (pendingLock, pendingMedia);
+}
+
+std::shared_ptr<PlaybackGraph> Session::buildCompleteGraph()
+{
+    std::set<juce::String> requests;
+    requestsOfBuild = &requests;
+
+    SessionSources sources (*this);
+    auto graph = buildPlaybackGraph (project, masterState, sources);
+
+    requestsOfBuild = nullptr;
+
+    // A copy that no item of the project asks for any more (its rate changed
+    // again, the item went, another project became active) is not worth
+    // finishing.
+    auto queue = MediaAccess::queueOf (*this);
+    supersedeProcessedMedia (queue, requests);
+    return graph;
+}
