@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests and runs every one through ctest.
-# GUI tests need a display: the whole run goes under xvfb-run.
+# GUI tests need a display: the runs go under xvfb-run.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -9,10 +9,26 @@ BUILD_DIR="${ORVAN_TEST_BUILD_DIR:-build/test}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 JOBS="$(nproc)"
+XVFB=(xvfb-run -a -s "-screen 0 1280x800x24")
+
+# Tests whose faults show only under a sanitizer run in builds of their own
+# (the project's code instrumented, JUCE not). They go first so that the main
+# run's summary is the last thing printed.
+run_sanitized() {
+  local sanitizer="$1" target="$2" filter="$3"
+  local dir="build/sanitize-$sanitizer"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVAN_SANITIZER="$sanitizer" \
+    -DORVAN_BUILD_TESTS=ON -DORVAN_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$dir" --parallel "$JOBS" --target "$target"
+  (cd "$dir" && "${XVFB[@]}" ctest --output-on-failure --timeout 900 -R "$filter")
+}
+
+if [ -z "${ORVAN_SKIP_SANITIZERS:-}" ]; then
+  run_sanitized thread test_effects 'TunerProcessor\.RingIsReadWhileTheAudioThreadWritesIt'
+fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVAN_BUILD_TESTS=ON -DORVAN_BUILD_BENCH=ON "$@"
 cmake --build "$BUILD_DIR" --parallel "$JOBS"
 
 cd "$BUILD_DIR"
-xvfb-run -a -s "-screen 0 1280x800x24" \
-  ctest --output-on-failure --parallel "$JOBS" --timeout 900
+"${XVFB[@]}" ctest --output-on-failure --parallel "$JOBS" --timeout 900
