@@ -1,0 +1,761 @@
+#include "engine/AudioEngine.h"
+
+#include "engine/MediaSource.h"
+#include "engine/Metronome.h"
+#include "engine/TempoMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+constexpr int minBlockSize = 512;
+constexpr int maxBlockSize = 8192;
+constexpr int maxMonitoredInputs = 64;
+constexpr int deviceMidiBytes = 2048;
+constexpr int mergedMidiBytes = 4096;
+constexpr int minSilentInputSamples = 16384;
+
+juce::int64 roundToSamples (double value) noexcept { return (juce::int64) std::llround (value); }
+
+juce::int64 clickLengthSamples (double rate) noexcept
+{
+    return (juce::int64) std::ceil (Metronome::clickSeconds * rate) + 1;
+}
+} // namespace
+
+//==============================================================================
+class AudioEngine::MidiOutDispatcher : public juce::Thread
+{
+public:
+    MidiOutDispatcher() : juce::Thread ("Orvan MIDI"), fifo (capacity), storage ((size_t) capacity)
+    {
+        pending.data.ensureStorageAllocated (capacity);
+    }
+
+    ~MidiOutDispatcher() override { stopThread (2000); }
+
+    // Audio thread: queues one track's block, whole or not at all (a full
+    // queue drops the block, as an overloaded device would).
+    void push (juce::MidiOutput* output, double startMs, double rate, const juce::MidiBuffer& block) noexcept
+    {
+        const Header header { output, startMs, rate, block.data.size() };
+        const int total = (int) sizeof (Header) + header.numBytes;
+
+        if (fifo.getFreeSpace() < total)
+            return;
+
+        int start1, size1, start2, size2;
+        fifo.prepareToWrite (total, start1, size1, start2, size2);
+
+        if (size1 + size2 < total)
+            return;
+
+        copy (reinterpret_cast<const juce::uint8*> (&header), start1, (int) sizeof (Header));
+        copy (block.data.begin(), start1 + (int) sizeof (Header), header.numBytes);
+        fifo.finishedWrite (total);
+    }
+
+private:
+    struct Header
+    {
+        juce::MidiOutput* output;
+        double startMs;
+        double rate;
+        int numBytes;
+    };
+
+    static constexpr int capacity = 1 << 16;
+
+    juce::AbstractFifo fifo;
+    std::vector<juce::uint8> storage;
+    juce::MidiBuffer pending;
+
+    // The fifo's second region always starts at 0, so a record is contiguous
+    // modulo the capacity.
+    void copy (const juce::uint8* source, int position, int numBytes) noexcept
+    {
+        for (int i = 0; i < numBytes; ++i)
+            storage[(size_t) ((position + i) % capacity)] = source[i];
+    }
+
+    void copyOut (juce::uint8* dest, int position, int numBytes) const noexcept
+    {
+        for (int i = 0; i < numBytes; ++i)
+            dest[i] = storage[(size_t) ((position + i) % capacity)];
+    }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            while (fifo.getNumReady() >= (int) sizeof (Header))
+            {
+                int start1, size1, start2, size2;
+                fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
+
+                Header header;
+                copyOut (reinterpret_cast<juce::uint8*> (&header), start1, (int) sizeof (Header));
+
+                pending.data.resize (header.numBytes);
+                copyOut (pending.data.begin(), start1 + (int) sizeof (Header), header.numBytes);
+                fifo.finishedRead ((int) sizeof (Header) + header.numBytes);
+
+                if (header.output != nullptr)
+                    header.output->sendBlockOfMessages (pending, header.startMs, header.rate);
+            }
+
+            wait (1);
+        }
+    }
+};
+
+//==============================================================================
+AudioEngine::AudioEngine()
+    : graph (std::make_shared<PlaybackGraph>()),
+      alive (std::make_shared<bool> (true)),
+      midiOutDispatcher (std::make_unique<MidiOutDispatcher>())
+{
+    recordingThread.startThread();
+
+    // Sized for the default block before any device runs, so that a callback
+    // can never find the buffers smaller than its sub-blocks.
+    prepareBuffers (blockSize.load(), 2);
+}
+
+AudioEngine::~AudioEngine()
+{
+    alive.reset();
+    releaseRecordingWriters();
+
+    deviceManager.removeAudioCallback (this);
+    deviceManager.closeAudioDevice();
+
+    for (size_t i = 0; i < midiCollectors.size() && i < (size_t) midiInputDevices.size(); ++i)
+        deviceManager.removeMidiInputDeviceCallback (midiInputDevices.getReference ((int) i).identifier,
+                                                     midiCollectors[i].get());
+
+    midiOutDispatcher->stopThread (2000);
+    recordingThread.stopThread (2000);
+}
+
+void AudioEngine::prepareBuffers (int newBlockSize, int numOutputChannels)
+{
+    renderer.prepare (newBlockSize);
+    masterBuffer.setSize (2, newBlockSize, false, false, true);
+    hardwareOutBuffer.setSize (std::max (2, numOutputChannels), newBlockSize, false, false, true);
+    silentInput.setSize (1, std::max (newBlockSize, minSilentInputSamples), false, false, true);
+    silentInput.clear();
+
+    mergedBlockMidi.ensureSize (mergedMidiBytes);
+    subBlockMidi.ensureSize (mergedMidiBytes);
+
+    for (auto& b : deviceBlockMidi)
+        b.ensureSize (deviceMidiBytes);
+
+    for (auto& b : deviceSubBlockMidi)
+        b.ensureSize (deviceMidiBytes);
+
+    inputPointers.assign ((size_t) maxMonitoredInputs, nullptr);
+}
+
+//==============================================================================
+juce::String AudioEngine::openDevice (const juce::XmlElement* savedState)
+{
+    auto error = deviceManager.initialise (2, 2, savedState, true, {}, nullptr);
+
+    // A saved state can name nothing openable here without the manager
+    // calling that an error (a state saved with no device, or from another
+    // machine's device types): the default device is the better choice.
+    if (deviceManager.getCurrentAudioDevice() == nullptr && savedState != nullptr)
+        error = deviceManager.initialise (2, 2, nullptr, true, {}, nullptr);
+
+    openMidiInputs();
+    deviceManager.addAudioCallback (this);
+
+    // With no sound card at all the manager reports success and opens nothing.
+    if (error.isEmpty() && deviceManager.getCurrentAudioDevice() == nullptr)
+        error = juce::String::fromUTF8 ("Nenhum dispositivo de áudio foi encontrado neste computador.");
+
+    return error;
+}
+
+void AudioEngine::openMidiInputs()
+{
+    midiInputDevices = juce::MidiInput::getAvailableDevices();
+
+    for (const auto& device : midiInputDevices)
+    {
+        if (! deviceManager.isMidiInputDeviceEnabled (device.identifier))
+            deviceManager.setMidiInputDeviceEnabled (device.identifier, true);
+
+        auto collector = std::make_unique<juce::MidiMessageCollector>();
+        collector->reset (sampleRate.load());
+        deviceManager.addMidiInputDeviceCallback (device.identifier, collector.get());
+        midiCollectors.push_back (std::move (collector));
+    }
+
+    deviceBlockMidi.resize (midiCollectors.size());
+    deviceSubBlockMidi.resize (midiCollectors.size());
+
+    for (auto& b : deviceBlockMidi)
+        b.ensureSize (deviceMidiBytes);
+
+    for (auto& b : deviceSubBlockMidi)
+        b.ensureSize (deviceMidiBytes);
+}
+
+int AudioEngine::findMidiInputIndex (const juce::String& identifier) const
+{
+    if (identifier.isEmpty())
+        return -1;
+
+    for (int i = 0; i < midiInputDevices.size(); ++i)
+        if (midiInputDevices.getReference (i).identifier == identifier)
+            return i;
+
+    return -2;
+}
+
+namespace
+{
+juce::StringArray activeChannelNames (juce::AudioIODevice* device, bool inputs)
+{
+    juce::StringArray result;
+
+    if (device == nullptr)
+        return result;
+
+    const auto names = inputs ? device->getInputChannelNames() : device->getOutputChannelNames();
+    const auto active = inputs ? device->getActiveInputChannels() : device->getActiveOutputChannels();
+
+    for (int i = 0; i < names.size(); ++i)
+        if (active[i])
+            result.add (names[i]);
+
+    return result;
+}
+} // namespace
+
+juce::StringArray AudioEngine::getInputChannelNames() const
+{
+    return activeChannelNames (deviceManager.getCurrentAudioDevice(), true);
+}
+
+juce::StringArray AudioEngine::getOutputChannelNames() const
+{
+    return activeChannelNames (deviceManager.getCurrentAudioDevice(), false);
+}
+
+//==============================================================================
+void AudioEngine::setGraph (std::shared_ptr<PlaybackGraph> newGraph)
+{
+    if (newGraph == nullptr)
+        newGraph = std::make_shared<PlaybackGraph>();
+
+    for (auto& track : newGraph->tracks)
+    {
+        track.midiInDeviceIndex = findMidiInputIndex (track.midiInDevice);
+        track.midiOutput = nullptr;
+
+        if (track.midiOutDevice.isEmpty())
+            continue;
+
+        auto& output = midiOutputs[track.midiOutDevice];
+
+        if (output == nullptr)
+        {
+            output = juce::MidiOutput::openDevice (track.midiOutDevice);
+
+            if (output != nullptr)
+                output->startBackgroundThread();
+        }
+
+        track.midiOutput = output.get();
+
+        if (output != nullptr && ! midiOutDispatcher->isThreadRunning())
+            midiOutDispatcher->startThread();
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType lock (graphLock);
+        std::swap (graph, newGraph);
+    }
+
+    retiredGraphs.push_back (std::move (newGraph));
+
+    // Only graphs that nothing else holds go, and they go here, on the
+    // message thread; one the callback still holds waits for a later call.
+    retiredGraphs.erase (std::remove_if (retiredGraphs.begin(), retiredGraphs.end(),
+                                         [] (const auto& g) { return g == nullptr || g.use_count() <= 1; }),
+                         retiredGraphs.end());
+}
+
+//==============================================================================
+void AudioEngine::play()
+{
+    positionJumped.store (true);
+    resetMeters.store (true);
+    playing.store (true);
+}
+
+void AudioEngine::stop()
+{
+    playing.store (false);
+    positionJumped.store (true);
+}
+
+void AudioEngine::setPosition (double seconds)
+{
+    positionSamples.store (roundToSamples (sampleRate.load() * std::max (seconds, 0.0)));
+    positionJumped.store (true);
+}
+
+void AudioEngine::setLoop (bool on, double startSeconds, double endSeconds)
+{
+    // A sequence count around the three stores lets the callback take them as
+    // one set: odd while they change.
+    const auto sequence = loopSequence.load (std::memory_order_relaxed);
+    loopSequence.store (sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
+    loopStartSeconds.store (startSeconds, std::memory_order_relaxed);
+    loopEndSeconds.store (endSeconds, std::memory_order_relaxed);
+    loopEnabled.store (on && startSeconds < endSeconds, std::memory_order_relaxed);
+
+    loopSequence.store (sequence + 2, std::memory_order_release);
+}
+
+AudioEngine::LoopBounds AudioEngine::readLoopBounds() noexcept
+{
+    const auto before = loopSequence.load (std::memory_order_acquire);
+
+    if ((before & 1u) == 0)
+    {
+        LoopBounds read;
+        read.on = loopEnabled.load (std::memory_order_relaxed);
+        read.startSeconds = loopStartSeconds.load (std::memory_order_relaxed);
+        read.endSeconds = loopEndSeconds.load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        // Changed meanwhile: the previous consistent set serves this sub-block.
+        if (loopSequence.load (std::memory_order_relaxed) == before)
+            audioLoop = read;
+    }
+
+    return audioLoop;
+}
+
+double AudioEngine::getPositionSeconds() const
+{
+    return (double) positionSamples.load() / sampleRate.load();
+}
+
+void AudioEngine::setMetronome (bool on, float volume)
+{
+    metronomeVolume.store (volume);
+    metronomeOn.store (on);
+}
+
+void AudioEngine::renderMetronome (const TempoMap& tempoMap, juce::int64 position, int numSamples,
+                                   int outputOffset, float* const* outputs, int numOutputs) noexcept
+{
+    const double rate = sampleRate.load();
+    const auto countInEnd = countInEndSample.load();
+    const double clicksBefore = metronomeOn.load() || countInEnd < 0 ? std::numeric_limits<double>::infinity()
+                                                                      : (double) countInEnd / rate;
+
+    Metronome::addClicks (tempoMap, rate, position, numSamples, outputOffset, outputs, numOutputs,
+                          metronomeVolume.load(), clicksBefore);
+}
+
+//==============================================================================
+void AudioEngine::startPreview (std::shared_ptr<const MediaSource> source, double startSeconds)
+{
+    if (source == nullptr || source->audio.getNumSamples() <= 0 || source->audio.getNumChannels() <= 0)
+        return;
+
+    std::shared_ptr<const MediaSource> replaced;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (previewLock);
+        replaced = std::move (previewSource);
+        previewReadPosition = std::max (startSeconds, 0.0) * source->sampleRate;
+        previewPositionSeconds.store (startSeconds);
+        previewSource = std::move (source);
+        previewActive.store (true);
+    }
+}
+
+void AudioEngine::stopPreview()
+{
+    std::shared_ptr<const MediaSource> replaced;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (previewLock);
+        previewActive.store (false);
+        replaced = std::move (previewSource);
+    }
+}
+
+std::shared_ptr<const MediaSource> AudioEngine::getPreviewSource() const
+{
+    const juce::SpinLock::ScopedLockType lock (previewLock);
+    return previewSource;
+}
+
+void AudioEngine::renderPreview (float* const* outputs, int numOutputs, int numSamples) noexcept
+{
+    const juce::SpinLock::ScopedTryLockType lock (previewLock);
+
+    if (! lock.isLocked())
+        return;
+
+    const auto* source = previewSource.get();
+
+    if (source == nullptr || ! previewActive.load())
+        return;
+
+    const int length = source->audio.getNumSamples();
+    const float* left = source->audio.getReadPointer (0);
+    const float* right = source->audio.getReadPointer (source->audio.getNumChannels() > 1 ? 1 : 0);
+    float* out0 = numOutputs > 0 ? outputs[0] : nullptr;
+    float* out1 = numOutputs > 1 ? outputs[1] : nullptr;
+    const auto gain = previewGain.load();
+    const double step = source->sampleRate / sampleRate.load();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto idx = (juce::int64) previewReadPosition;
+
+        if (idx + 1 >= length)
+        {
+            previewActive.store (false);
+            break;
+        }
+
+        const auto frac = (float) (previewReadPosition - (double) idx);
+
+        if (out0 != nullptr)
+            out0[i] += (left[idx] + (left[idx + 1] - left[idx]) * frac) * gain;
+
+        if (out1 != nullptr)
+            out1[i] += (right[idx] + (right[idx + 1] - right[idx]) * frac) * gain;
+
+        previewReadPosition += step;
+    }
+
+    previewPositionSeconds.store (previewReadPosition / source->sampleRate);
+}
+
+//==============================================================================
+void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    if (device == nullptr)
+        return;
+
+    const double oldRate = sampleRate.load();
+    const double deviceRate = device->getCurrentSampleRate();
+    const double newRate = deviceRate > 0.0 ? deviceRate : oldRate;
+
+    positionSamples.store (roundToSamples ((double) positionSamples.load() / oldRate * newRate));
+    sampleRate.store (newRate);
+
+    const int newBlockSize = juce::jlimit (minBlockSize, maxBlockSize, device->getCurrentBufferSizeSamples());
+    blockSize.store (newBlockSize);
+
+    prepareBuffers (newBlockSize, device->getActiveOutputChannels().countNumberOfSetBits());
+    loudnessMeter.prepare (newRate);
+
+    for (auto& collector : midiCollectors)
+        collector->reset (newRate);
+
+    positionJumped.store (true);
+
+    juce::MessageManager::callAsync ([this, weak = std::weak_ptr<bool> (alive)]
+    {
+        if (weak.lock() != nullptr && onDeviceStarted)
+            onDeviceStarted();
+    });
+}
+
+void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs,
+                                                    float* const* outputs, int numOutputs, int numSamples,
+                                                    const juce::AudioIODeviceCallbackContext&)
+{
+    for (int k = 0; k < numOutputs; ++k)
+        if (outputs[k] != nullptr)
+            juce::FloatVectorOperations::clear (outputs[k], numSamples);
+
+    if (suspended.load() || numSamples <= 0)
+        return;
+
+    std::shared_ptr<PlaybackGraph> current;
+
+    {
+        const juce::SpinLock::ScopedTryLockType lock (graphLock);
+
+        if (! lock.isLocked())
+            return;
+
+        current = graph;
+    }
+
+    auto& g = *current;
+    const bool isPlaying = playing.load();
+    const double rate = sampleRate.load();
+    const int count = std::min ((int) inputPointers.size(), std::max (numInputs, 0));
+    const int maxSubBlock = std::min (masterBuffer.getNumSamples(), renderer.getMaxBlockSize());
+
+    // MIDI of the device block, per input and merged.
+    mergedBlockMidi.clear();
+
+    for (size_t j = 0; j < midiCollectors.size() && j < deviceBlockMidi.size(); ++j)
+    {
+        auto& block = deviceBlockMidi[j];
+        block.clear();
+        midiCollectors[j]->removeNextBlockOfMessages (block, numSamples);
+        mergedBlockMidi.addEvents (block, 0, -1, 0);
+    }
+
+    const auto blockPosition = positionSamples.load();
+
+    if (recording.load() && isPlaying)
+    {
+        captureRecordedMidi (blockPosition);
+        writeRecordedAudio (inputs, numInputs, numSamples, blockPosition);
+    }
+
+    bool jumped = positionJumped.exchange (false);
+
+    for (int t = 0; t < numSamples;)
+    {
+        const auto storedPosition = positionSamples.load();
+        auto pos = storedPosition;
+        int w = std::min (maxSubBlock, numSamples - t);
+
+        if (isPlaying)
+        {
+            const auto loop = readLoopBounds();
+
+            if (loop.on)
+            {
+                const auto loopStart = roundToSamples (loop.startSeconds * rate);
+                const auto loopEnd = roundToSamples (loop.endSeconds * rate);
+
+                // A loop that rounds to less than one sample would cut
+                // sub-blocks of no length forever; it plays as if off.
+                if (loopEnd - loopStart >= 1)
+                {
+                    if (pos >= loopEnd)
+                    {
+                        pos = loopStart;
+                        jumped = true;
+                    }
+
+                    w = (int) std::min ((juce::int64) w, loopEnd - pos);
+                }
+            }
+        }
+
+        if (w < 1)
+            w = std::min (maxSubBlock, numSamples - t);
+
+        subBlockMidi.clear();
+        subBlockMidi.addEvents (mergedBlockMidi, t, w, -t);
+
+        for (size_t j = 0; j < deviceSubBlockMidi.size() && j < deviceBlockMidi.size(); ++j)
+        {
+            deviceSubBlockMidi[j].clear();
+            deviceSubBlockMidi[j].addEvents (deviceBlockMidi[j], t, w, -t);
+        }
+
+        for (int i = 0; i < count; ++i)
+            inputPointers[(size_t) i] = inputs[i] != nullptr ? inputs[i] + t : nullptr;
+
+        // Cleared through the write pointers: the renderer may have written
+        // through views that leave these buffers' own silence marks stale.
+        for (int ch = 0; ch < masterBuffer.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::clear (masterBuffer.getWritePointer (ch), w);
+
+        for (int ch = 0; ch < hardwareOutBuffer.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::clear (hardwareOutBuffer.getWritePointer (ch), w);
+
+        GraphRenderer::IoContext io;
+        io.inputs = inputPointers.data();
+        io.numInputs = count;
+        io.midiIn = &subBlockMidi;
+        io.hardwareOut = &hardwareOutBuffer;
+        io.deviceMidiIn = deviceSubBlockMidi.data();
+        io.numDeviceMidiIn = (int) deviceSubBlockMidi.size();
+
+        renderer.render (g, rate, pos, masterBuffer, w, io, isPlaying, jumped);
+        jumped = false;
+
+        {
+            for (size_t j = 0; j < g.tracks.size() && j < g.midiOutBuffers.size(); ++j)
+            {
+                auto& buffer = g.midiOutBuffers[j];
+
+                if (g.tracks[j].midiOutput == nullptr || buffer.isEmpty())
+                    continue;
+
+                const double now = juce::Time::getMillisecondCounterHiRes();
+                midiOutDispatcher->push (g.tracks[j].midiOutput, now + t * 1000.0 / rate, rate, buffer);
+                buffer.clear();
+            }
+        }
+
+        if (isPlaying)
+        {
+            if (resetMeters.exchange (false))
+            {
+                loudnessMeter.reset();
+                loudnessBlockCounter = 0;
+            }
+
+            loudnessMeter.process (masterBuffer.getReadPointer (0), masterBuffer.getReadPointer (1), w);
+            loudnessMomentary.store (loudnessMeter.momentary);
+            loudnessShortTerm.store (loudnessMeter.shortTerm);
+
+            if (++loudnessBlockCounter >= 8)
+            {
+                loudnessBlockCounter = 0;
+                loudnessIntegrated.store (loudnessMeter.getIntegrated());
+            }
+        }
+
+        for (int k = 0; k < numOutputs; ++k)
+        {
+            auto* out = outputs[k];
+
+            if (out == nullptr)
+                continue;
+
+            if (k < 2)
+                juce::FloatVectorOperations::copy (out + t, masterBuffer.getReadPointer (k), w);
+
+            if (k < hardwareOutBuffer.getNumChannels())
+                juce::FloatVectorOperations::add (out + t, hardwareOutBuffer.getReadPointer (k), w);
+        }
+
+        if (isPlaying)
+        {
+            // A count-in's last click may ring on past the recording's start.
+            const auto countInEnd = countInEndSample.load();
+            const auto countingIn = countInEnd >= 0 && pos < countInEnd + clickLengthSamples (rate);
+
+            if ((metronomeOn.load() || countingIn) && g.tempoMap != nullptr)
+                renderMetronome (*g.tempoMap, pos, w, t, outputs, numOutputs);
+
+            // A seek made meanwhile on the message thread wins over the advance.
+            auto expected = storedPosition;
+            positionSamples.compare_exchange_strong (expected, pos + w);
+        }
+
+        t += w;
+    }
+
+    if (previewActive.load())
+        renderPreview (outputs, numOutputs, numSamples);
+}
+
+//==============================================================================
+void AudioEngine::captureRecordedMidi (juce::int64 blockPosition) noexcept
+{
+    if (mergedBlockMidi.isEmpty())
+        return;
+
+    const double rate = sampleRate.load();
+    const int capacity = (int) recordedMidi.size();
+
+    for (size_t j = 0; j < deviceBlockMidi.size(); ++j)
+    {
+        for (const auto metadata : deviceBlockMidi[j])
+        {
+            const int slot = recordedMidiCount.load();
+
+            if (slot >= capacity)
+                break;
+
+            auto& event = recordedMidi[(size_t) slot];
+            event.time = (double) (blockPosition + metadata.samplePosition) / rate;
+            event.message = metadata.getMessage();
+            event.deviceIndex = (int) j;
+            recordedMidiCount.store (slot + 1);
+        }
+    }
+}
+
+void AudioEngine::writeRecordedAudio (const float* const* inputs, int numInputs, int numSamples,
+                                      juce::int64 blockPosition) noexcept
+{
+    const auto already = recordedSamples.load();
+    const auto skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples,
+                                          recordStartSample.load() - blockPosition);
+
+    if (already <= 0 && skip >= numSamples)
+        return;
+
+    const int first = already > 0 ? 0 : skip;
+    const int n = numSamples - first;
+
+    int expected = 0;
+
+    if (! writerListLock.compare_exchange_strong (expected, 1))
+        return;
+
+    const bool silenceFits = numSamples <= silentInput.getNumSamples();
+
+    for (auto& w : recordingWriters)
+    {
+        if (w.isMidi || w.writer == nullptr)
+            continue;
+
+        const float* channels[2] = { nullptr, nullptr };
+        bool complete = true;
+
+        for (int c = 0; c < std::min (w.numChannels, 2); ++c)
+        {
+            const int input = w.inputChannel + c;
+
+            if (input >= 0 && input < numInputs && inputs[input] != nullptr)
+                channels[c] = inputs[input] + first;
+            else if (silenceFits)
+                channels[c] = silentInput.getReadPointer (0);
+            else
+                complete = false;
+        }
+
+        if (complete)
+            w.writer->write (channels, n);
+    }
+
+    recordedSamples.store (already + n);
+    writerListLock.store (0);
+}
+
+void AudioEngine::releaseRecordingWriters()
+{
+    recording.store (false);
+
+    std::vector<RecordingWriter> finished;
+
+    for (;;)
+    {
+        int expected = 0;
+
+        if (writerListLock.compare_exchange_weak (expected, 1))
+            break;
+
+        juce::Thread::yield();
+    }
+
+    std::swap (finished, recordingWriters);
+    writerListLock.store (0);
+
+    // Destroying the threaded writers flushes and closes their files.
+    finished.clear();
+}

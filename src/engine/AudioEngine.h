@@ -1,0 +1,223 @@
+#pragma once
+
+#include "OrvanJuce.h"
+#include "engine/GraphRenderer.h"
+#include "engine/LoudnessMeter.h"
+#include "engine/PlaybackGraph.h"
+#include "model/EngineLink.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TempoMap;
+struct MediaSource;
+
+// What the session hands over for one armed track when recording starts.
+struct RecordTarget
+{
+    juce::String trackId;
+    int inputChannel = 0;       // first device input channel (audio)
+    int numChannels = 1;        // 1 or 2 (audio)
+    juce::File file;            // WAV file to create (audio)
+    bool isMidi = false;
+    juce::String midiInDevice;  // identifier; empty = any device (MIDI)
+    int midiInChannel = 0;      // 1..16 to keep; 0 = all (MIDI)
+};
+
+// One MIDI message captured while recording.
+struct RecordedMidiEvent
+{
+    double time = 0.0;          // project seconds
+    juce::MidiMessage message;
+    int deviceIndex = -1;       // index in midiInputDevices; -1 in an empty slot
+};
+
+// One finished take, handed back to the session.
+struct RecordedTake
+{
+    juce::String trackId;
+    juce::File file;
+    double start = 0.0;
+    double offset = 0.0;
+    double length = 0.0;
+    bool isMidi = false;
+    std::vector<RecordedMidiEvent> events;
+    double punchLength = 0.0;
+};
+
+// The single audio engine: owns the device manager and registers itself as
+// its callback. On the device thread it renders the current graph in
+// sub-blocks, sends track MIDI, meters the master loudness, adds the
+// metronome, copies the master to the outputs, advances the transport with
+// loop wrap and plays the preview. On the message thread it offers the
+// transport, the graph hand-over, device opening and channel names.
+//
+// The callback never allocates, frees, waits or does I/O: it only tries its
+// own locks (graph, preview, writer list) and skips that work when one is
+// busy; everything it touches is sized at device start. Values for the views
+// are single atomics, read directly. The session sees it through EngineLink,
+// which also holds onDeviceStarted, sampleRate and blockSize.
+class AudioEngine : public juce::AudioIODeviceCallback,
+                    public EngineLink
+{
+public:
+    AudioEngine();
+    ~AudioEngine() override;
+
+    // Opens the device from the state saved under "audioDevice" (may be null),
+    // falling back to the default device when that state does not fit this
+    // machine, opens the MIDI inputs and starts the callback. Returns the error
+    // text, empty on success; without any device the engine stays usable and
+    // no callback runs.
+    juce::String openDevice (const juce::XmlElement* savedState);
+
+    void openMidiInputs();
+
+    // -1 for an empty identifier (any device), the index of that open input,
+    // or -2 when none has it.
+    int findMidiInputIndex (const juce::String& identifier) const;
+
+    juce::StringArray getInputChannelNames() const;
+    juce::StringArray getOutputChannelNames() const;
+
+    // Binds the graph's MIDI devices and makes it the one the callback plays.
+    // The replaced graph is released here, on the message thread, as soon as
+    // the callback no longer holds it.
+    void setGraph (std::shared_ptr<PlaybackGraph> newGraph) override;
+
+    void play();
+    void stop() override;
+    void setPosition (double seconds);
+    void setLoop (bool on, double startSeconds, double endSeconds);
+    double getPositionSeconds() const;
+
+    void setMetronome (bool on, float volume);
+
+    // Adds the clicks of one sub-block to every non-null output channel:
+    // all of them with the metronome on, otherwise those of a count-in that
+    // start before countInEndSample. Audio thread.
+    void renderMetronome (const TempoMap& tempoMap, juce::int64 position, int numSamples, int outputOffset,
+                          float* const* outputs, int numOutputs) noexcept;
+
+    void startPreview (std::shared_ptr<const MediaSource> source, double startSeconds);
+    void stopPreview();
+    std::shared_ptr<const MediaSource> getPreviewSource() const;
+
+    // Adds the preview over a whole device block. Audio thread.
+    void renderPreview (float* const* outputs, int numOutputs, int numSamples) noexcept;
+
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                           int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override {}
+    void audioDeviceError (const juce::String&) override {}
+
+    // One writer of the running recording: the target's fields, then the
+    // writer that queues its samples for the writer thread (none for MIDI).
+    struct RecordingWriter
+    {
+        juce::String trackId;
+        int inputChannel = 0;
+        int numChannels = 1;
+        juce::File file;
+        bool isMidi = false;
+        juce::String midiInDevice;
+        int midiInChannel = 0;
+        std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer;
+    };
+
+    juce::AudioDeviceManager deviceManager;
+    GraphRenderer renderer;
+    juce::AudioBuffer<float> masterBuffer;
+    juce::AudioBuffer<float> hardwareOutBuffer;
+    std::vector<const float*> inputPointers;
+
+    juce::SpinLock graphLock;
+    std::shared_ptr<PlaybackGraph> graph;
+    std::vector<std::shared_ptr<PlaybackGraph>> retiredGraphs;
+
+    std::atomic<bool> playing { false };
+    std::atomic<juce::int64> positionSamples { 0 };
+    std::atomic<bool> suspended { false };
+    std::atomic<bool> positionJumped { true };
+
+    juce::Array<juce::MidiDeviceInfo> midiInputDevices;
+    std::vector<std::unique_ptr<juce::MidiMessageCollector>> midiCollectors;
+    std::vector<juce::MidiBuffer> deviceBlockMidi;
+    std::vector<juce::MidiBuffer> deviceSubBlockMidi;
+    std::map<juce::String, std::unique_ptr<juce::MidiOutput>> midiOutputs;
+    juce::MidiBuffer mergedBlockMidi;
+    juce::MidiBuffer subBlockMidi;
+
+    std::vector<RecordedMidiEvent> recordedMidi;
+    std::atomic<int> recordedMidiCount { 0 };
+
+    std::shared_ptr<bool> alive;
+
+    // Written only by setLoop; the callback reads the three as one consistent
+    // set through loopSequence.
+    std::atomic<bool> loopEnabled { false };
+    std::atomic<double> loopStartSeconds { 0.0 };
+    std::atomic<double> loopEndSeconds { 0.0 };
+
+    LoudnessMeter loudnessMeter;
+    std::atomic<bool> resetMeters { true };
+    std::atomic<double> loudnessShortTerm { LoudnessMeter::silence };
+    std::atomic<double> loudnessIntegrated { LoudnessMeter::silence };
+    std::atomic<double> loudnessMomentary { LoudnessMeter::silence };
+    int loudnessBlockCounter = 0;
+
+    mutable juce::SpinLock previewLock;
+    std::shared_ptr<const MediaSource> previewSource;
+    double previewReadPosition = 0.0;
+    std::atomic<bool> previewActive { false };
+    std::atomic<double> previewPositionSeconds { 0.0 };
+    std::atomic<float> previewGain { 0.5f };
+
+    std::atomic<bool> metronomeOn { false };
+    std::atomic<float> metronomeVolume { 0.5f };
+
+    juce::TimeSliceThread recordingThread { juce::String::fromUTF8 ("Orvan gravação") };
+    std::atomic<int> writerListLock { 0 };
+    std::vector<RecordingWriter> recordingWriters;
+    std::atomic<bool> recording { false };
+    std::atomic<juce::int64> recordedSamples { 0 };
+    std::atomic<juce::int64> recordStartSample { 0 };
+    std::atomic<juce::int64> countInEndSample { -1 };
+    double recordStartSeconds = 0.0;
+    double punchLengthSeconds = 0.0;
+    std::atomic<int> roundTripLatencySamples { 0 };
+    juce::AudioBuffer<float> silentInput;
+
+private:
+    // The loop as the callback last read it consistently.
+    struct LoopBounds
+    {
+        bool on = false;
+        double startSeconds = 0.0;
+        double endSeconds = 0.0;
+    };
+
+    // Hands the tracks' MIDI blocks from the callback to the outputs' own
+    // scheduling: JUCE's sendBlockOfMessages allocates and locks per event,
+    // so it runs on a thread of its own, fed through a lock-free queue. The
+    // thread starts with the first MIDI output a graph uses.
+    class MidiOutDispatcher;
+
+    std::atomic<juce::uint32> loopSequence { 0 };
+    LoopBounds audioLoop;   // audio thread only
+    const std::unique_ptr<MidiOutDispatcher> midiOutDispatcher;
+
+    void prepareBuffers (int newBlockSize, int numOutputChannels);
+    LoopBounds readLoopBounds() noexcept;
+    void captureRecordedMidi (juce::int64 blockPosition) noexcept;
+    void writeRecordedAudio (const float* const* inputs, int numInputs, int numSamples,
+                             juce::int64 blockPosition) noexcept;
+    void releaseRecordingWriters();
+
+    JUCE_DECLARE_NON_COPYABLE (AudioEngine)
+};

@@ -1,0 +1,773 @@
+#include "AllocationCounter.h"
+#include "EngineTestRig.h"
+
+#include "effects/BuiltinFactory.h"
+#include "effects/TestBuiltinProcessor.h"
+#include "engine/TempoMap.h"
+
+#include <cmath>
+
+using namespace enginerig;
+
+namespace
+{
+// The timeline positions the left output played, one per sample.
+std::vector<juce::int64> playedPositions (const std::vector<float>& left)
+{
+    std::vector<juce::int64> result;
+
+    for (auto v : left)
+        result.push_back (rampPosition (v));
+
+    return result;
+}
+
+std::vector<juce::int64> range (juce::int64 from, int count)
+{
+    std::vector<juce::int64> result;
+
+    for (int i = 0; i < count; ++i)
+        result.push_back (from + i);
+
+    return result;
+}
+
+std::vector<juce::int64> concat (std::vector<juce::int64> a, const std::vector<juce::int64>& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+bool allZero (const std::vector<float>& v)
+{
+    return std::all_of (v.begin(), v.end(), [] (float x) { return x == 0.0f; });
+}
+
+// A ramp graph whose track also carries a MIDI probe, to see the blocks the
+// renderer was asked for and where they began after a jump.
+struct ProbedGraph
+{
+    explicit ProbedGraph (double seconds = 10.0, double rate = 48000.0)
+    {
+        auto p = std::make_unique<MidiProbe>();
+        probe = p.get();
+        auto track = makeTrack();
+        track.clips.push_back (makeClip (makeRamp (rate, (int) (seconds * rate))));
+        track.usesMidi = true;
+        track.fx.push_back (makeFx (std::move (p), rate));
+        graph = makeGraph ({ std::move (track) });
+    }
+
+    std::shared_ptr<PlaybackGraph> graph;
+    MidiProbe* probe = nullptr;
+};
+} // namespace
+
+//==============================================================================
+// A device block longer than the largest sub-block is rendered in pieces that
+// join seamlessly, and the position advances by the whole block.
+TEST (AudioEngine, RendersLargeDeviceBlocksInSubBlocks)
+{
+    Rig rig (48000.0, 8192);
+    rig.start();
+    EXPECT_EQ (rig.engine.blockSize.load(), 8192);
+
+    ProbedGraph g;
+    rig.engine.setGraph (g.graph);
+    rig.engine.play();
+    rig.run (10000);
+
+    EXPECT_EQ (playedPositions (rig.outputs[0]), range (0, 10000));
+    EXPECT_EQ (rig.engine.positionSamples.load(), 10000);
+    ASSERT_EQ (g.probe->numBlocks, 2);
+    EXPECT_EQ (g.probe->blocks[0].numSamples, 8192);
+    EXPECT_EQ (g.probe->blocks[1].numSamples, 1808);
+
+    // The right channel comes from the source's second channel.
+    EXPECT_EQ (rig.outputs[1][100], -100.0f * rampScale);
+}
+
+TEST (AudioEngine, BlockSizeIsClampedAndBuffersFollowTheDevice)
+{
+    struct Case
+    {
+        int deviceBuffer, expected;
+    };
+
+    for (const auto c : { Case { 64, 512 }, Case { 512, 512 }, Case { 2048, 2048 }, Case { 20000, 8192 } })
+    {
+        SCOPED_TRACE (c.deviceBuffer);
+        Rig rig (44100.0, c.deviceBuffer, 6);
+        rig.start();
+        EXPECT_EQ (rig.engine.blockSize.load(), c.expected);
+        EXPECT_EQ (rig.engine.sampleRate.load(), 44100.0);
+        EXPECT_EQ (rig.engine.masterBuffer.getNumSamples(), c.expected);
+        EXPECT_EQ (rig.engine.hardwareOutBuffer.getNumChannels(), 6);
+        EXPECT_EQ (rig.engine.inputPointers.size(), 64u);
+        EXPECT_GE (rig.engine.silentInput.getNumSamples(), std::max (16384, c.expected));
+    }
+}
+
+//==============================================================================
+// The loop wraps before a sub-block renders; the block is cut at the loop end
+// and the rest starts from the loop start as a jump.
+TEST (AudioEngine, LoopWrapCutsTheBlockAtTheLoopEnd)
+{
+    Rig rig;
+    rig.start();
+    ProbedGraph g;
+    rig.engine.setGraph (g.graph);
+    rig.engine.setLoop (true, 1.0, 2.0);
+    rig.engine.play();
+    rig.run (512);  // takes the jump of play()
+
+    rig.engine.positionSamples.store (95900);
+    g.probe->clear();
+    rig.run (512);
+
+    EXPECT_EQ (playedPositions (rig.outputs[0]), concat (range (95900, 100), range (48000, 412)));
+    EXPECT_EQ (rig.engine.positionSamples.load(), 48412);
+    ASSERT_EQ (g.probe->numBlocks, 2);
+    EXPECT_EQ (g.probe->blocks[0].numSamples, 100);
+    EXPECT_EQ (g.probe->blocks[0].allNotesOff, 0);
+    EXPECT_EQ (g.probe->blocks[1].numSamples, 412);
+    EXPECT_EQ (g.probe->blocks[1].allNotesOff, 16);
+
+    // Already past the loop end: the next block starts at the loop start.
+    rig.engine.positionSamples.store (200000);
+    rig.run (512);
+    EXPECT_EQ (playedPositions (rig.outputs[0]), range (48000, 512));
+    EXPECT_EQ (rig.engine.positionSamples.load(), 48512);
+}
+
+TEST (AudioEngine, LoopsThatCannotWrap)
+{
+    struct Case
+    {
+        const char* name;
+        double start, end;
+        bool enabled;
+    };
+
+    // An empty or reversed loop stays off; one that rounds to no sample at
+    // all is on but must neither hang the callback nor wrap.
+    const Case cases[] = { { "empty", 5.0, 5.0, false },
+                           { "reversed", 2.0, 1.0, false },
+                           { "shorter than a sample", 2.0, 2.0 + 1.0e-6, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Rig rig;
+        rig.start();
+        rig.engine.setGraph (makeClipGraph (makeRamp (48000.0, 48000 * 5)));
+        rig.engine.setLoop (true, c.start, c.end);
+        EXPECT_EQ (rig.engine.loopEnabled.load(), c.enabled);
+
+        rig.engine.setPosition (2.5);
+        rig.engine.play();
+        rig.run (512);
+        EXPECT_EQ (playedPositions (rig.outputs[0]), range (120000, 512));
+        EXPECT_EQ (rig.engine.positionSamples.load(), 120512);
+    }
+
+    // A loop of exactly one sample plays that sample over and over.
+    Rig rig;
+    rig.start();
+    rig.engine.setGraph (makeClipGraph (makeRamp (48000.0, 48000 * 3)));
+    rig.engine.setLoop (true, 1.0, 1.0 + 1.0 / 48000.0);
+    rig.engine.setPosition (1.0);
+    rig.engine.play();
+    rig.run (64);
+    EXPECT_EQ (playedPositions (rig.outputs[0]), std::vector<juce::int64> (64, 48000));
+    EXPECT_EQ (rig.engine.positionSamples.load(), 48001);
+}
+
+//==============================================================================
+TEST (AudioEngine, TransportPositions)
+{
+    Rig rig;
+    rig.start();
+
+    rig.engine.setPosition (-3.0);
+    EXPECT_EQ (rig.engine.positionSamples.load(), 0);
+
+    rig.engine.setPosition (2.0);
+    EXPECT_EQ (rig.engine.positionSamples.load(), 96000);
+    EXPECT_DOUBLE_EQ (rig.engine.getPositionSeconds(), 2.0);
+
+    // A device restart at another rate keeps the time position.
+    FakeDevice slower (44100.0, 512);
+    rig.engine.audioDeviceAboutToStart (&slower);
+    EXPECT_EQ (rig.engine.positionSamples.load(), 88200);
+    EXPECT_DOUBLE_EQ (rig.engine.getPositionSeconds(), 2.0);
+    EXPECT_TRUE (rig.engine.positionJumped.load());
+
+    // play and stop leave the position alone; only playing moves it.
+    rig.engine.play();
+    EXPECT_EQ (rig.engine.positionSamples.load(), 88200);
+    rig.engine.stop();
+    EXPECT_FALSE (rig.engine.playing.load());
+    EXPECT_TRUE (rig.engine.positionJumped.load());
+}
+
+// Stopped, the graph still renders (monitoring), but neither the position,
+// the metronome nor the loudness move.
+TEST (AudioEngine, StoppedRendersInputsButHoldsTheTransport)
+{
+    Rig rig;
+    rig.start();
+    auto track = makeTrack();
+    track.clips.push_back (makeClip (makeRamp (48000.0, 48000)));
+    track.inputChannel = 0;
+    rig.engine.setGraph (makeGraph ({ std::move (track) }));
+    rig.engine.setMetronome (true, 1.0f);
+    rig.engine.setPosition (0.0);
+
+    rig.inputs.assign (2, std::vector<float> (512, 0.25f));
+    rig.run (512);
+
+    for (auto v : rig.outputs[0])
+        ASSERT_EQ (v, 0.25f);  // the input, no clip and no click
+
+    EXPECT_EQ (rig.engine.positionSamples.load(), 0);
+    EXPECT_EQ (rig.engine.loudnessMomentary.load(), -100.0);
+}
+
+// Busy graph lock or a suspended engine: every output silent, nothing moves,
+// no preview.
+TEST (AudioEngine, SilentBlocksWhenBusyOrSuspended)
+{
+    for (const bool suspend : { false, true })
+    {
+        SCOPED_TRACE (suspend ? "suspended" : "graph lock taken");
+        Rig rig (48000.0, 512, 3);
+        rig.start();
+        ProbedGraph g;
+        rig.engine.setGraph (g.graph);
+        rig.engine.setPosition (1.0);
+        rig.engine.play();
+        rig.engine.startPreview (makeRamp (48000.0, 48000), 0.0);
+
+        {
+            std::unique_ptr<juce::SpinLock::ScopedLockType> held;
+
+            if (suspend)
+                rig.engine.suspended.store (true);
+            else
+                held = std::make_unique<juce::SpinLock::ScopedLockType> (rig.engine.graphLock);
+
+            rig.run (512);
+        }
+
+        for (const auto& out : rig.outputs)
+            EXPECT_TRUE (allZero (out));
+
+        EXPECT_EQ (rig.engine.positionSamples.load(), 48000);
+        EXPECT_EQ (rig.engine.previewPositionSeconds.load(), 0.0);
+        EXPECT_EQ (g.probe->numBlocks, 0);
+
+        // Released again, the next block plays from where it was.
+        rig.engine.suspended.store (false);
+        rig.run (512);
+        EXPECT_EQ (rig.engine.positionSamples.load(), 48512);
+        EXPECT_EQ (g.probe->numBlocks, 1);
+    }
+}
+
+// The master goes to outputs 0 and 1; tracks' hardware pairs add into theirs.
+TEST (AudioEngine, MasterAndHardwareOutputs)
+{
+    Rig rig (48000.0, 512, 4);
+    rig.start();
+
+    auto toMaster = makeTrack();
+    toMaster.clips.push_back (makeClip (makeRamp (48000.0, 48000)));
+
+    auto toPair = makeTrack();
+    toPair.inputChannel = 0;
+    toPair.masterSend = false;
+    toPair.hwOut = 2;
+
+    rig.engine.setGraph (makeGraph ({ std::move (toMaster), std::move (toPair) }));
+    rig.engine.play();
+    rig.inputs.assign (2, std::vector<float> (256, 0.5f));
+    rig.run (256);
+
+    EXPECT_EQ (playedPositions (rig.outputs[0]), range (0, 256));
+    EXPECT_EQ (rig.outputs[1][10], -10.0f * rampScale);
+    EXPECT_EQ (rig.outputs[2], std::vector<float> (256, 0.5f));
+    EXPECT_EQ (rig.outputs[3], std::vector<float> (256, 0.5f));
+}
+
+//==============================================================================
+// Replaced graphs are released by a later hand-over on the message thread,
+// never by whoever dropped the last other reference.
+TEST (AudioEngine, RetiredGraphsAreReleasedOnHandOver)
+{
+    AudioEngine engine;
+    auto first = std::make_shared<PlaybackGraph>();
+    std::weak_ptr<PlaybackGraph> watchFirst = first;
+    engine.setGraph (first);
+
+    // The audio thread's copy of the current graph, held across the hand-over.
+    auto audioCopy = engine.graph;
+    first.reset();
+
+    engine.setGraph (std::make_shared<PlaybackGraph>());
+    EXPECT_EQ (engine.graph.use_count(), 1);
+    ASSERT_EQ (engine.retiredGraphs.size(), 1u);
+    EXPECT_EQ (engine.retiredGraphs.front().get(), watchFirst.lock().get());
+
+    // The audio thread lets go: the list still holds the graph.
+    audioCopy.reset();
+    EXPECT_FALSE (watchFirst.expired());
+
+    engine.setGraph (std::make_shared<PlaybackGraph>());
+    EXPECT_TRUE (watchFirst.expired());
+    EXPECT_TRUE (engine.retiredGraphs.empty());
+
+    // A null hand-over still leaves the callback a graph to play.
+    engine.setGraph (nullptr);
+    EXPECT_NE (engine.graph, nullptr);
+}
+
+TEST (AudioEngine, DeviceStartIsPostedToTheMessageThread)
+{
+    int calls = 0;
+    {
+        Rig rig;
+        rig.engine.onDeviceStarted = [&] { ++calls; };
+        rig.start();
+        EXPECT_EQ (calls, 0);
+        EXPECT_TRUE (orvantest::runMessageLoopUntil ([&] { return calls == 1; }));
+
+        // A start whose message arrives after the engine is gone does nothing.
+        rig.start();
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (calls, 1);
+}
+
+//==============================================================================
+// MIDI from the collectors reaches the tracks that listen to that device.
+TEST (AudioEngine, MidiInputReachesTheTracksOfItsDevice)
+{
+    Rig rig;
+    auto& keyboard = rig.addMidiInput ("Teclado", "kbd-1");
+    rig.start();
+
+    std::vector<MidiProbe*> probes;
+    std::vector<PlaybackGraph::Track> tracks;
+
+    for (const auto* device : { "kbd-1", "", "outro" })
+    {
+        auto p = std::make_unique<MidiProbe>();
+        probes.push_back (p.get());
+        auto track = makeTrack();
+        track.usesMidi = true;
+        track.monitorMidiInput = true;
+        track.midiInDevice = device;
+        track.fx.push_back (makeFx (std::move (p)));
+        tracks.push_back (std::move (track));
+    }
+
+    auto graph = makeGraph (std::move (tracks));
+    rig.engine.setGraph (graph);
+    EXPECT_EQ (graph->tracks[0].midiInDeviceIndex, 0);
+    EXPECT_EQ (graph->tracks[1].midiInDeviceIndex, -1);
+    EXPECT_EQ (graph->tracks[2].midiInDeviceIndex, -2);
+
+    rig.run (512);  // the jump after the device start
+    for (auto* p : probes)
+        p->clear();
+
+    keyboard.addMessageToQueue (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)
+                                    .withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+    rig.run (512);
+
+    EXPECT_EQ (probes[0]->blocks[0].noteOns, 1);
+    EXPECT_EQ (probes[1]->blocks[0].noteOns, 1);
+    EXPECT_EQ (probes[2]->blocks[0].noteOns, 0);
+}
+
+TEST (AudioEngine, MidiInputIndexLookup)
+{
+    Rig rig;
+    rig.addMidiInput ("Teclado", "kbd-1");
+    rig.addMidiInput ("Pads", "pads-7");
+    EXPECT_EQ (rig.engine.findMidiInputIndex (""), -1);
+    EXPECT_EQ (rig.engine.findMidiInputIndex ("pads-7"), 1);
+    EXPECT_EQ (rig.engine.findMidiInputIndex ("kbd-1"), 0);
+    EXPECT_EQ (rig.engine.findMidiInputIndex ("Teclado"), -2);
+}
+
+//==============================================================================
+// While playing, the metronome adds its clicks to every output channel,
+// following the playing graph's tempo map; with the switch off it still
+// counts in before a recording's start.
+TEST (AudioEngine, MetronomeAndCountIn)
+{
+    Rig rig (48000.0, 512, 3);
+    rig.start();
+    auto graph = makeGraph ({});
+    graph->tempoMap = std::make_shared<const TempoMap> (60.0, 4, 4);  // a click every second
+    rig.engine.setGraph (graph);
+
+    // Play from 0.99 s: the click of 1 s lands 480 samples in.
+    auto clickAt = [&] (int offset)
+    {
+        for (const auto& out : rig.outputs)
+        {
+            for (int i = 0; i < offset; ++i)
+                if (out[(size_t) i] != 0.0f)
+                    return false;
+
+            if (out[(size_t) offset] != 0.0f || out[(size_t) offset + 1] == 0.0f)
+                return false;
+        }
+
+        return true;
+    };
+
+    rig.engine.setMetronome (true, 0.5f);
+    rig.engine.setPosition (0.99);
+    rig.engine.play();
+    rig.run (1024);
+    EXPECT_TRUE (clickAt (480));
+    EXPECT_EQ (rig.outputs[0], rig.outputs[2]);
+
+    // The level applies: 1100 Hz click, sample 10 after its start.
+    const double d = 10.0 / 48000.0;
+    EXPECT_NEAR (rig.outputs[0][490], std::sin (juce::MathConstants<double>::twoPi * 1100.0 * d) * std::exp (-150.0 * d) * 0.5,
+                 1.0e-6);
+
+    // Off: silent, unless before the count-in end.
+    rig.engine.setMetronome (false, 0.5f);
+    rig.engine.setPosition (1.99);
+    rig.run (1024);
+    EXPECT_TRUE (allZero (rig.outputs[0]));
+
+    rig.engine.countInEndSample.store (48000 * 3);
+    rig.engine.setPosition (1.99);
+    rig.run (1024);
+    EXPECT_TRUE (clickAt (480));
+
+    // The click at the count-in end is the take's first beat: silent, even
+    // though the block began before it.
+    rig.engine.setPosition (2.99);
+    rig.run (1024);
+    EXPECT_TRUE (allZero (rig.outputs[0]));
+
+    // The last count-in click rings on whole into the take.
+    rig.engine.setPosition (2.0 + 100.0 / 48000.0);
+    rig.engine.countInEndSample.store (96000 + 200);
+    rig.run (1024);
+    EXPECT_NE (rig.outputs[0][1000], 0.0f);  // 22.9 ms after the click of 2 s
+}
+
+//==============================================================================
+// The master loudness is measured while playing, restarts with every play and
+// keeps its values on show when stopped.
+TEST (AudioEngine, MasterLoudnessWhilePlaying)
+{
+    Rig rig;
+    rig.start();
+    rig.engine.setGraph (makeClipGraph (makeSine (48000.0, 48000 * 10, 997.0, 1.0f, 0.0f)));
+
+    rig.engine.play();
+    for (int i = 0; i < 36; ++i)  // 384 ms
+        rig.run (512);
+
+    EXPECT_EQ (rig.engine.loudnessMomentary.load(), -100.0);
+
+    for (int i = 0; i < 60; ++i)
+        rig.run (512);
+
+    EXPECT_NEAR (rig.engine.loudnessMomentary.load(), -3.01, 0.05);
+    EXPECT_NEAR (rig.engine.loudnessShortTerm.load(), -3.01, 0.05);
+    EXPECT_NEAR (rig.engine.loudnessIntegrated.load(), -3.01, 0.05);
+
+    rig.engine.stop();
+    rig.run (512);
+    EXPECT_NEAR (rig.engine.loudnessMomentary.load(), -3.01, 0.05);
+
+    // A new play starts a new measurement.
+    rig.engine.play();
+    rig.run (512);
+    EXPECT_EQ (rig.engine.loudnessMomentary.load(), -100.0);
+}
+
+//==============================================================================
+// The preview plays a source at its own rate straight to the outputs, whether
+// or not the transport runs, and stops at the source's last sample.
+TEST (AudioEngine, PreviewAtAnotherSourceRate)
+{
+    Rig rig;
+    rig.start();
+
+    const int length = 1000;
+    auto source = makeRamp (44100.0, length);
+    rig.engine.previewGain.store (1.0f);
+    rig.engine.startPreview (source, 0.0);
+    EXPECT_TRUE (rig.engine.previewActive.load());
+    EXPECT_EQ (rig.engine.getPreviewSource(), source);
+
+    rig.run (512);
+    const double step = 44100.0 / 48000.0;
+    EXPECT_NEAR (step, 0.91875, 1.0e-12);
+
+    for (int i = 0; i < 512; ++i)
+    {
+        ASSERT_NEAR (rig.outputs[0][(size_t) i], (float) (i * step) * rampScale, 1.0e-6f) << i;
+        ASSERT_NEAR (rig.outputs[1][(size_t) i], -(float) (i * step) * rampScale, 1.0e-6f) << i;
+    }
+
+    EXPECT_NEAR (rig.engine.previewPositionSeconds.load(), 512 * step / 44100.0, 1.0e-9);
+
+    // The last sample that can be interpolated is 998; idx 999 ends the preview.
+    rig.run (1024);
+    const int lastPlayed = (int) std::floor ((length - 1) / step - 1.0e-9) - 512;
+    EXPECT_NE (rig.outputs[0][(size_t) lastPlayed], 0.0f);
+    EXPECT_EQ (rig.outputs[0][(size_t) lastPlayed + 1], 0.0f);
+    EXPECT_FALSE (rig.engine.previewActive.load());
+    EXPECT_EQ (rig.engine.getPreviewSource(), source);  // finished, still set
+
+    // A start from a time, with half the gain; stop empties it.
+    rig.engine.previewGain.store (0.5f);
+    rig.engine.startPreview (source, 500.0 / 44100.0);
+    rig.run (16);
+    EXPECT_NEAR (rig.outputs[0][0], 500.0f * rampScale * 0.5f, 1.0e-6f);
+    rig.engine.stopPreview();
+    EXPECT_FALSE (rig.engine.previewActive.load());
+    EXPECT_EQ (rig.engine.getPreviewSource(), nullptr);
+
+    // An empty source changes nothing.
+    rig.engine.startPreview (std::make_shared<MediaSource>(), 0.0);
+    EXPECT_FALSE (rig.engine.previewActive.load());
+}
+
+TEST (AudioEngine, MonoPreviewPlaysOnBothChannels)
+{
+    Rig rig;
+    rig.start();
+    auto mono = std::make_shared<MediaSource>();
+    mono->sampleRate = 48000.0;
+    mono->audio.setSize (1, 100);
+    mono->audio.clear();
+    mono->audio.setSample (0, 3, 0.75f);
+    rig.engine.previewGain.store (1.0f);
+    rig.engine.startPreview (mono, 0.0);
+    rig.run (64);
+    EXPECT_EQ (rig.outputs[0][3], 0.75f);
+    EXPECT_EQ (rig.outputs[1][3], 0.75f);
+}
+
+//==============================================================================
+// While recording, device input goes linearly to the writers from the take's
+// first sample on; a missing second input channel records silence, and the
+// MIDI of the block is captured with its project time and device.
+TEST (AudioEngine, RecordingFeedsTheWriters)
+{
+    orvantest::TempFolder folder;
+    const auto file = folder.child ("take.wav");
+
+    {
+        Rig rig;
+        auto& keyboard = rig.addMidiInput ("Teclado", "kbd-1");
+        rig.start();
+        rig.engine.setGraph (makeGraph ({}));
+
+        AudioEngine::RecordingWriter writer;
+        writer.inputChannel = 1;  // the last input: the second channel is missing
+        writer.numChannels = 2;
+        writer.file = file;
+
+        juce::WavAudioFormat wav;
+        auto* stream = new juce::FileOutputStream (file);
+        std::unique_ptr<juce::AudioFormatWriter> wavWriter (wav.createWriterFor (stream, 48000.0, 2, 24, {}, 0));
+        ASSERT_NE (wavWriter, nullptr);
+        writer.writer = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (wavWriter.release(),
+                                                                                  rig.engine.recordingThread, 0x20000);
+        rig.engine.recordingWriters.push_back (std::move (writer));
+        rig.engine.recordedMidi.resize (100);
+        rig.engine.recordStartSample.store (1000);
+        rig.engine.recording.store (true);
+        rig.engine.play();
+
+        keyboard.addMessageToQueue (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90)
+                                        .withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+
+        for (int block = 0; block < 4; ++block)
+        {
+            rig.inputs.assign (2, std::vector<float> (512, 0.0f));
+
+            for (int i = 0; i < 512; ++i)
+                rig.inputs[1][(size_t) i] = (float) (block * 512 + i) / 4096.0f;
+
+            rig.run (512);
+        }
+
+        EXPECT_EQ (rig.engine.recordedSamples.load(), 2048 - 1000);
+        ASSERT_EQ (rig.engine.recordedMidiCount.load(), 1);
+        const auto& event = rig.engine.recordedMidi[0];
+        EXPECT_TRUE (event.message.isNoteOn());
+        EXPECT_EQ (event.deviceIndex, 0);
+        EXPECT_GE (event.time, 0.0);
+        EXPECT_LT (event.time, 512.0 / 48000.0);
+
+        // A busy writer list skips the block without counting it.
+        rig.engine.writerListLock.store (1);
+        rig.run (512);
+        rig.engine.writerListLock.store (0);
+        EXPECT_EQ (rig.engine.recordedSamples.load(), 2048 - 1000);
+    }  // the engine's end finishes the file
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->lengthInSamples, 1048);
+    juce::AudioBuffer<float> recorded (2, 1048);
+    reader->read (&recorded, 0, 1048, 0, true, true);
+
+    for (int i = 0; i < 1048; ++i)
+    {
+        ASSERT_NEAR (recorded.getSample (0, i), (float) (1000 + i) / 4096.0f, 1.0e-6f) << i;
+        ASSERT_EQ (recorded.getSample (1, i), 0.0f) << i;
+    }
+}
+
+//==============================================================================
+// The real-time path allocates nothing: many callbacks of a graph with clips,
+// MIDI, sends, a folder, envelopes, effects, the loop, metronome, preview,
+// MIDI input and recording, counted on the calling thread after the first.
+TEST (AudioEngine, CallbackNeverAllocates)
+{
+    ASSERT_TRUE (enginetest::AllocationScope::isLive()) << "the counting operator new is not linked in";
+
+    Rig rig (48000.0, 256, 4);
+    auto& keyboard = rig.addMidiInput ("Teclado", "kbd-1");
+    rig.start();
+
+    const double rate = 48000.0;
+    auto ramp = makeRamp (rate, (int) rate * 3);
+
+    auto audio = makeTrack();
+    audio.clips.push_back (makeClip (ramp, 0.25));
+    audio.clips.back().fadeIn = 0.1;
+    audio.clips.back().fadeOut = 0.2;
+    audio.clips.back().fadeOutShape = 3;
+    audio.parentIndex = 1;
+    audio.ancestors = { 1 };
+    PlaybackGraph::Envelope volume;
+    volume.kind = PlaybackGraph::Envelope::trackVolume;
+    volume.times = { 0.0, 1.0, 2.0 };
+    volume.values = { 0.2f, 1.0f, 0.5f };
+    volume.shapes = { 2, 0, 0 };
+    audio.envelopes.push_back (volume);
+    PlaybackGraph::Send send;
+    send.targetIndex = 2;
+    send.state = std::make_shared<SendState>();
+    audio.sends.push_back (send);
+    send.pre = true;
+    send.sidechain = true;
+    audio.sends.push_back (send);
+
+    auto folderFx = makeFx (std::make_unique<TestBuiltinProcessor>(), rate);
+    auto folder = makeTrack();
+    folder.feeders = { 0 };
+    folder.fx.push_back (folderFx);
+    PlaybackGraph::Envelope fxGain;
+    fxGain.kind = PlaybackGraph::Envelope::fxParameter;
+    fxGain.fx = folderFx;
+    fxGain.paramIndex = 1;
+    fxGain.times = { 0.0, 2.0 };
+    fxGain.values = { 0.3f, 0.9f };
+    folder.envelopes.push_back (fxGain);
+
+    auto instrument = makeTrack();
+    instrument.feeders = { 0 };
+    instrument.usesMidi = true;
+    instrument.monitorMidiInput = true;
+    instrument.inputChannel = 0;
+    instrument.inputChannelCount = 2;
+    instrument.hwOut = 2;
+
+    for (int n = 0; n < 16; ++n)
+        instrument.notes.push_back ({ n * 0.125, n * 0.125 + 0.1, 48 + n, 100, 1 });
+
+    for (int n = 0; n < 8; ++n)
+        instrument.ccEvents.push_back ({ n * 0.25, n % 2 == 0 ? 1 : 128, n * 10, 1 });
+
+    if (auto synth = createBuiltinProcessor ("synth"))
+        instrument.fx.push_back (makeFx (std::move (synth), rate));
+
+    instrument.fx.push_back (makeFx (std::make_unique<MidiProbe>(), rate));
+
+    auto graph = makeGraph ({ std::move (audio), std::move (folder), std::move (instrument) });
+
+    if (auto eq = createBuiltinProcessor ("eq"))
+        graph->masterFx.push_back (makeFx (std::move (eq), rate));
+
+    rig.engine.setGraph (graph);
+    rig.engine.setLoop (true, 0.1, 1.9);
+    rig.engine.setMetronome (true, 0.3f);
+    rig.engine.previewGain.store (0.2f);
+
+    auto previewSource = makeRamp (44100.0, 44100 * 600);
+    rig.engine.startPreview (previewSource, 0.0);
+
+    orvantest::TempFolder temp;
+    AudioEngine::RecordingWriter writer;
+    writer.numChannels = 1;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> wavWriter (
+        wav.createWriterFor (new juce::FileOutputStream (temp.child ("rec.wav")), rate, 1, 24, {}, 0));
+    ASSERT_NE (wavWriter, nullptr);
+    writer.writer = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (wavWriter.release(),
+                                                                              rig.engine.recordingThread, 0x20000);
+    rig.engine.recordingWriters.push_back (std::move (writer));
+    rig.engine.recordedMidi.resize (100000);
+    rig.engine.recording.store (true);
+
+    rig.engine.play();
+
+    // The buffers the rig hands over, made once.
+    std::vector<std::vector<float>> outs (4, std::vector<float> (256)), ins (2, std::vector<float> (256, 0.1f));
+    std::vector<float*> outPointers;
+    std::vector<const float*> inPointers;
+    for (auto& o : outs)
+        outPointers.push_back (o.data());
+    for (auto& i : ins)
+        inPointers.push_back (i.data());
+
+    auto callback = [&]
+    {
+        rig.engine.audioDeviceIOCallbackWithContext (inPointers.data(), 2, outPointers.data(), 4, 256, {});
+    };
+
+    callback();
+
+    long allocations = 0;
+    int blocksWithAllocations = 0;
+
+    for (int block = 1; block < 10000; ++block)
+    {
+        if (block % 50 == 0)
+            keyboard.addMessageToQueue (juce::MidiMessage::noteOn (1, 70, (juce::uint8) 80)
+                                            .withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+
+        if (block == 5000)
+            rig.engine.setPosition (0.5);
+
+        enginetest::AllocationScope scope;
+        callback();
+        allocations += scope.count();
+        blocksWithAllocations += scope.count() > 0 ? 1 : 0;
+    }
+
+    EXPECT_EQ (allocations, 0) << "in " << blocksWithAllocations << " blocks";
+    EXPECT_GT (rig.engine.recordedSamples.load(), 0);
+    EXPECT_GT (rig.engine.recordedMidiCount.load(), 0);
+    EXPECT_TRUE (rig.engine.previewActive.load());
+}

@@ -1,0 +1,282 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/FxInstance.h"
+#include "engine/MediaSource.h"
+#include "engine/PlaybackGraph.h"
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+// Drives an AudioEngine through its callback with the test's own buffers, as
+// a device would, for the engine and end-to-end tests.
+namespace enginerig
+{
+// Rate, block size, channels and latencies of a device that never runs.
+class FakeDevice : public juce::AudioIODevice
+{
+public:
+    FakeDevice (double rateToUse, int bufferToUse, int outputs = 2, int inputs = 2)
+        : juce::AudioIODevice ("Dispositivo de teste", "Teste"), rate (rateToUse), buffer (bufferToUse),
+          numOutputs (outputs), numInputs (inputs)
+    {
+    }
+
+    juce::StringArray getOutputChannelNames() override { return names ("Saída", numOutputs); }
+    juce::StringArray getInputChannelNames() override { return names ("Entrada", numInputs); }
+    juce::Array<double> getAvailableSampleRates() override { return { rate }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { buffer }; }
+    int getDefaultBufferSize() override { return buffer; }
+
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+
+    int getCurrentBufferSizeSamples() override { return buffer; }
+    double getCurrentSampleRate() override { return rate; }
+    int getCurrentBitDepth() override { return 32; }
+
+    juce::BigInteger getActiveOutputChannels() const override { return bits (numOutputs); }
+    juce::BigInteger getActiveInputChannels() const override { return bits (numInputs); }
+    int getOutputLatencyInSamples() override { return outputLatency; }
+    int getInputLatencyInSamples() override { return inputLatency; }
+
+    double rate;
+    int buffer;
+    int numOutputs, numInputs;
+    int inputLatency = 0, outputLatency = 0;
+
+private:
+    static juce::BigInteger bits (int n)
+    {
+        juce::BigInteger b;
+        b.setRange (0, n, true);
+        return b;
+    }
+
+    static juce::StringArray names (const char* base, int n)
+    {
+        juce::StringArray result;
+
+        for (int i = 0; i < n; ++i)
+            result.add (juce::String::fromUTF8 (base) + " " + juce::String (i + 1));
+
+        return result;
+    }
+};
+
+// Sample k of a ramp source reads k / 2^17 on the left and the negative on the
+// right, exactly, so an output sample tells which source sample it played.
+constexpr float rampScale = 1.0f / 131072.0f;
+
+inline std::shared_ptr<MediaSource> makeRamp (double rate, int numSamples)
+{
+    auto source = std::make_shared<MediaSource>();
+    source->sampleRate = rate;
+    source->audio.setSize (2, numSamples);
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        source->audio.setSample (0, k, (float) k * rampScale);
+        source->audio.setSample (1, k, -(float) k * rampScale);
+    }
+
+    return source;
+}
+
+inline std::shared_ptr<MediaSource> makeSine (double rate, int numSamples, double frequency, float left,
+                                              float right)
+{
+    auto source = std::make_shared<MediaSource>();
+    source->sampleRate = rate;
+    source->audio.setSize (2, numSamples);
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const auto v = (float) std::sin (juce::MathConstants<double>::twoPi * frequency * k / rate);
+        source->audio.setSample (0, k, v * left);
+        source->audio.setSample (1, k, v * right);
+    }
+
+    return source;
+}
+
+inline juce::int64 rampPosition (float sample) { return (juce::int64) std::llround (sample / rampScale); }
+
+inline PlaybackGraph::Track makeTrack()
+{
+    PlaybackGraph::Track track;
+    track.state = std::make_shared<TrackState>();
+    return track;
+}
+
+inline PlaybackGraph::Clip makeClip (std::shared_ptr<const MediaSource> source, double start = 0.0)
+{
+    PlaybackGraph::Clip clip;
+    clip.length = (double) source->audio.getNumSamples() / source->sampleRate;
+    clip.start = start;
+    clip.source = std::move (source);
+    return clip;
+}
+
+// A graph of the given tracks, buffers sized as the graph builder does.
+inline std::shared_ptr<PlaybackGraph> makeGraph (std::vector<PlaybackGraph::Track> tracks)
+{
+    auto graph = std::make_shared<PlaybackGraph>();
+
+    for (size_t i = 0; i < tracks.size(); ++i)
+        graph->trackIds.push_back ("t" + juce::String ((int) i + 1));
+
+    graph->tracks = std::move (tracks);
+    graph->allocateBuffers();
+    return graph;
+}
+
+inline std::shared_ptr<PlaybackGraph> makeClipGraph (std::shared_ptr<const MediaSource> source)
+{
+    auto track = makeTrack();
+    track.clips.push_back (makeClip (std::move (source)));
+    return makeGraph ({ std::move (track) });
+}
+
+// The callback's outputs and inputs, as plain vectors.
+struct Rig
+{
+    explicit Rig (double rate = 48000.0, int deviceBuffer = 512, int outputs = 2, int inputs = 2)
+        : device (rate, deviceBuffer, outputs, inputs)
+    {
+    }
+
+    // Starts the engine on the fake device.
+    void start() { engine.audioDeviceAboutToStart (&device); }
+
+    // One device block of numSamples; the outputs are filled with a marker
+    // first, so that a callback that leaves them uncleared shows.
+    void run (int numSamples)
+    {
+        outputs.assign ((size_t) device.numOutputs, std::vector<float> ((size_t) numSamples, 7.0f));
+        inputs.resize ((size_t) device.numInputs);
+
+        for (auto& in : inputs)
+            in.resize ((size_t) numSamples, 0.0f);
+
+        std::vector<float*> outs;
+        std::vector<const float*> ins;
+
+        for (auto& o : outputs)
+            outs.push_back (o.data());
+
+        for (auto& i : inputs)
+            ins.push_back (i.data());
+
+        engine.audioDeviceIOCallbackWithContext (ins.data(), (int) ins.size(), outs.data(), (int) outs.size(),
+                                                 numSamples, {});
+    }
+
+    // A MIDI input as openMidiInputs would have opened it, fed by the test.
+    juce::MidiMessageCollector& addMidiInput (const juce::String& name, const juce::String& identifier)
+    {
+        engine.midiInputDevices.add (juce::MidiDeviceInfo (name, identifier));
+        engine.midiCollectors.push_back (std::make_unique<juce::MidiMessageCollector>());
+        engine.midiCollectors.back()->reset (engine.sampleRate.load());
+        engine.deviceBlockMidi.resize (engine.midiCollectors.size());
+        engine.deviceSubBlockMidi.resize (engine.midiCollectors.size());
+        return *engine.midiCollectors.back();
+    }
+
+    AudioEngine engine;
+    FakeDevice device;
+    std::vector<std::vector<float>> outputs;
+    std::vector<std::vector<float>> inputs;
+};
+
+// Records what reaches an effect chain: the length of each block and its MIDI.
+// Passes audio through; fixed storage, so it allocates nothing while playing.
+class MidiProbe : public juce::AudioProcessor
+{
+public:
+    struct Block
+    {
+        int numSamples = 0;
+        int allNotesOff = 0;
+        int noteOns = 0;
+        int otherEvents = 0;
+        int firstNoteOnPosition = -1;
+    };
+
+    MidiProbe()
+        : juce::AudioProcessor (BusesProperties()
+                                    .withInput ("Entrada", juce::AudioChannelSet::stereo())
+                                    .withOutput (juce::String::fromUTF8 ("Saída"), juce::AudioChannelSet::stereo()))
+    {
+    }
+
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        if (numBlocks >= (int) blocks.size())
+            return;
+
+        Block b;
+        b.numSamples = buffer.getNumSamples();
+
+        for (const auto metadata : midi)
+        {
+            const auto m = metadata.getMessage();
+
+            if (m.isControllerOfType (123))
+                ++b.allNotesOff;
+            else if (m.isNoteOn())
+            {
+                if (b.noteOns++ == 0)
+                    b.firstNoteOnPosition = metadata.samplePosition;
+            }
+            else
+                ++b.otherEvents;
+        }
+
+        blocks[(size_t) numBlocks++] = b;
+    }
+
+    using juce::AudioProcessor::processBlock;
+
+    void clear() { numBlocks = 0; }
+
+    const juce::String getName() const override { return "Sonda MIDI"; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    std::array<Block, 256> blocks {};
+    int numBlocks = 0;
+};
+
+// An effect instance around a processor, prepared as the session would.
+inline std::shared_ptr<FxInstance> makeFx (std::unique_ptr<juce::AudioProcessor> processor, double rate = 48000.0,
+                                           int blockSize = 512)
+{
+    auto fx = std::make_shared<FxInstance>();
+    fx->processor = std::move (processor);
+    fx->prepare (rate, blockSize);
+    return fx;
+}
+} // namespace enginerig
