@@ -771,3 +771,123 @@ TEST (AudioEngine, CallbackNeverAllocates)
     EXPECT_GT (rig.engine.recordedMidiCount.load(), 0);
     EXPECT_TRUE (rig.engine.previewActive.load());
 }
+
+//==============================================================================
+namespace
+{
+// A device type of the test's own, installed before the manager creates the
+// system's: it lists the given devices and opens fake ones.
+class FakeDeviceType : public juce::AudioIODeviceType
+{
+public:
+    explicit FakeDeviceType (juce::StringArray devices) : juce::AudioIODeviceType ("Teste"), names (devices) {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return names; }
+    int getDefaultDeviceIndex (bool) const override { return names.isEmpty() ? -1 : 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override
+    {
+        return device != nullptr ? names.indexOf (device->getName()) : -1;
+    }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
+    {
+        const auto name = outputName.isNotEmpty() ? outputName : inputName;
+
+        if (! names.contains (name))
+            return nullptr;
+
+        auto* device = new NamedDevice (name);
+        return device;
+    }
+
+private:
+    struct NamedDevice : public FakeDevice
+    {
+        explicit NamedDevice (const juce::String& deviceName) : FakeDevice (44100.0, 1024, 2, 2)
+        {
+            name = deviceName;
+        }
+    };
+
+    juce::StringArray names;
+};
+
+std::unique_ptr<juce::XmlElement> savedState (const char* deviceType, const char* deviceName)
+{
+    auto xml = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    xml->setAttribute ("deviceType", deviceType);
+    xml->setAttribute ("audioOutputDeviceName", juce::String::fromUTF8 (deviceName));
+    xml->setAttribute ("audioInputDeviceName", juce::String::fromUTF8 (deviceName));
+    xml->setAttribute ("audioDeviceRate", 96000.0);
+    xml->setAttribute ("audioDeviceBufferSize", 480);
+    return xml;
+}
+} // namespace
+
+// With no sound card the manager reports success and opens nothing; the
+// engine says so in Portuguese and stays usable.
+TEST (AudioEngine, OpenDeviceWithoutAnyDevice)
+{
+    AudioEngine engine;
+    engine.deviceManager.addAudioDeviceType (std::make_unique<FakeDeviceType> (juce::StringArray()));
+
+    const auto error = engine.openDevice (nullptr);
+    EXPECT_EQ (error, juce::String::fromUTF8 ("Nenhum dispositivo de áudio foi encontrado neste computador."));
+    EXPECT_EQ (engine.deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (engine.getInputChannelNames().isEmpty());
+    EXPECT_TRUE (engine.getOutputChannelNames().isEmpty());
+
+    engine.setGraph (std::make_shared<PlaybackGraph>());
+    engine.setPosition (1.0);
+    engine.play();
+    EXPECT_DOUBLE_EQ (engine.getPositionSeconds(), 1.0);
+}
+
+// A state saved on another machine, or with no device at the time, falls
+// back to this machine's default device.
+TEST (AudioEngine, SavedStateThatDoesNotFitFallsBackToTheDefault)
+{
+    struct Case
+    {
+        const char* name;
+        const char* deviceType;
+        const char* device;
+    };
+
+    const Case cases[] = { { "another machine", "Windows Audio", "Alto-falantes (Realtek High Definition Audio)" },
+                           { "missing device of this type", "Teste", "Placa antiga" },
+                           { "saved without a device", "Teste", "" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioEngine engine;
+        engine.deviceManager.addAudioDeviceType (
+            std::make_unique<FakeDeviceType> (juce::StringArray { "Placa de teste", "Outra placa" }));
+
+        const auto state = savedState (c.deviceType, c.device);
+        EXPECT_EQ (engine.openDevice (state.get()), juce::String());
+
+        auto* device = engine.deviceManager.getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getName(), "Placa de teste");
+
+        // The engine was started on it.
+        EXPECT_EQ (engine.sampleRate.load(), 44100.0);
+        EXPECT_EQ (engine.blockSize.load(), 1024);
+        EXPECT_EQ (engine.getOutputChannelNames(),
+                   (juce::StringArray { juce::String::fromUTF8 ("Saída 1"), juce::String::fromUTF8 ("Saída 2") }));
+        EXPECT_EQ (engine.getInputChannelNames(), (juce::StringArray { "Entrada 1", "Entrada 2" }));
+    }
+
+    // A state that fits opens what it names.
+    AudioEngine engine;
+    engine.deviceManager.addAudioDeviceType (
+        std::make_unique<FakeDeviceType> (juce::StringArray { "Placa de teste", "Outra placa" }));
+    const auto state = savedState ("Teste", "Outra placa");
+    EXPECT_EQ (engine.openDevice (state.get()), juce::String());
+    ASSERT_NE (engine.deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (engine.deviceManager.getCurrentAudioDevice()->getName(), "Outra placa");
+}

@@ -1,0 +1,190 @@
+#include "EngineTestRig.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace enginerig;
+
+namespace
+{
+// A JACK server of this test's own, on the dummy backend at 48 kHz with
+// 256-sample periods, under a name no other test uses. Stopped and forgotten
+// when the object goes.
+class JackServer
+{
+public:
+    JackServer()
+        : name ("orvan-test-" + juce::String ((int) getpid()) + "-"
+                + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()))
+    {
+        if (! orvantest::haveTool ("jackd") || ! orvantest::haveTool ("jack_wait"))
+        {
+            problem = "jackd or jack_wait is not installed";
+            return;
+        }
+
+        // JUCE's JACK client connects to the server named here.
+        setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+
+        // Output goes to /dev/null: an unread pipe would stall the server.
+        if (! server.start ({ "jackd", "-n", name, "-r", "-d", "dummy", "-r", "48000", "-p", "256" }, 0))
+        {
+            problem = "jackd could not be started";
+            return;
+        }
+
+        juce::String output;
+
+        if (! orvantest::runTool ({ "jack_wait", "-s", name, "-w", "-t", "10" }, &output, 20000))
+            problem = "the JACK server did not come up: " + output.trim();
+    }
+
+    ~JackServer()
+    {
+        stop();
+        unsetenv ("JACK_DEFAULT_SERVER");
+    }
+
+    bool isRunning() const { return problem.isEmpty(); }
+
+    juce::String problem;
+    const juce::String name;
+
+private:
+    juce::ChildProcess server;
+
+    // jackd cleans up its shared memory on SIGTERM, not on the SIGKILL of
+    // ChildProcess::kill, so the server is found among this process's
+    // children by its unique name and asked to end first.
+    void stop()
+    {
+        if (! server.isRunning())
+            return;
+
+        if (const auto pid = findServerPid(); pid > 0)
+        {
+            ::kill (pid, SIGTERM);
+
+            if (server.waitForProcessToFinish (10000))
+                return;
+        }
+
+        server.kill();
+        server.waitForProcessToFinish (5000);
+    }
+
+    // Files under /proc report a size of 0, so they are read to their end
+    // rather than to their size.
+    static juce::String readProcFile (const juce::File& file)
+    {
+        std::string text;
+
+        if (auto* f = std::fopen (file.getFullPathName().toRawUTF8(), "rb"))
+        {
+            char chunk[4096];
+
+            for (size_t n; (n = std::fread (chunk, 1, sizeof (chunk), f)) > 0;)
+                text.append (chunk, n);
+
+            std::fclose (f);
+        }
+
+        // The NUL separators of cmdline become line breaks.
+        for (auto& c : text)
+            if (c == '\0')
+                c = '\n';
+
+        return juce::String::fromUTF8 (text.data(), (int) text.size());
+    }
+
+    pid_t findServerPid() const
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*",
+                                                                juce::File::findDirectories))
+        {
+            const auto pid = entry.getFile().getFileName().getIntValue();
+
+            if (pid <= 0)
+                continue;
+
+            // The parent is the fourth field of stat, after the command in
+            // parentheses.
+            const auto stat = readProcFile (entry.getFile().getChildFile ("stat"));
+            const auto parent = stat.fromLastOccurrenceOf (")", false, false).trim()
+                                    .fromFirstOccurrenceOf (" ", false, false).getIntValue();
+
+            if (parent != (int) getpid())
+                continue;
+
+            juce::StringArray args;
+            args.addTokens (readProcFile (entry.getFile().getChildFile ("cmdline")), "\n", {});
+
+            if (args.contains ("jackd") || args[0].endsWith ("/jackd"))
+                if (args.contains (name))
+                    return (pid_t) pid;
+        }
+
+        return -1;
+    }
+};
+} // namespace
+
+// The whole path on a real audio server: the engine opens JACK's device from
+// a saved state, the callback runs in real time, a project with a sine clip
+// plays, and the master peak and the position move.
+TEST (JackEndToEnd, SineClipPlaysThroughJack)
+{
+    JackServer jack;
+
+    if (! jack.isRunning())
+        GTEST_SKIP() << "JACK cannot start here (" << jack.problem << "); the end-to-end test needs it";
+
+    {
+        AudioEngine engine;
+        auto state = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+        state->setAttribute ("deviceType", "JACK");
+        state->setAttribute ("audioOutputDeviceName", "system");
+        state->setAttribute ("audioInputDeviceName", "system");
+
+        const auto error = engine.openDevice (state.get());
+        ASSERT_EQ (error, juce::String());
+
+        auto* device = engine.deviceManager.getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getTypeName(), "JACK");
+        EXPECT_EQ (engine.sampleRate.load(), 48000.0);
+        EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
+        EXPECT_EQ (engine.blockSize.load(), 512);  // clamped; device blocks stay 256
+        EXPECT_GE (engine.getOutputChannelNames().size(), 2);
+
+        bool restarted = false;
+        engine.onDeviceStarted = [&] { restarted = true; };
+
+        auto graph = makeClipGraph (makeSine (48000.0, 48000 * 20, 440.0, 0.5f, 0.5f));
+        const auto master = graph->master;
+        engine.setGraph (graph);
+        engine.setPosition (0.0);
+        engine.play();
+
+        const bool moved = orvantest::runMessageLoopUntil (
+            [&] { return engine.getPositionSeconds() > 0.5 && master->peakLeft.load() > 0.4f; }, 15000);
+
+        EXPECT_TRUE (moved) << "position " << engine.getPositionSeconds() << " s, peak "
+                            << master->peakLeft.load();
+        EXPECT_NEAR (master->peakLeft.load(), 0.5f, 0.05f);
+        EXPECT_NEAR (master->peakRight.load(), 0.5f, 0.05f);
+        EXPECT_TRUE (restarted);
+
+        // Stopped, the callback goes on but the position stays (a block
+        // already under way when stop came may still advance it once).
+        engine.stop();
+        orvantest::runMessageLoopUntil ([] { return false; }, 100);
+        const auto stoppedAt = engine.positionSamples.load();
+        orvantest::runMessageLoopUntil ([] { return false; }, 100);
+        EXPECT_EQ (engine.positionSamples.load(), stoppedAt);
+    }
+}
