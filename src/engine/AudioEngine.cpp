@@ -1,6 +1,7 @@
 #include "engine/AudioEngine.h"
 
 #include "engine/MediaSource.h"
+#include "engine/MidiOutDispatcher.h"
 #include "engine/Metronome.h"
 #include "engine/TempoMap.h"
 
@@ -25,92 +26,6 @@ juce::int64 clickLengthSamples (double rate) noexcept
     return (juce::int64) std::ceil (Metronome::clickSeconds * rate) + 1;
 }
 } // namespace
-
-//==============================================================================
-class AudioEngine::MidiOutDispatcher : public juce::Thread
-{
-public:
-    MidiOutDispatcher() : juce::Thread ("Orvan MIDI"), fifo (capacity), storage ((size_t) capacity)
-    {
-        pending.data.ensureStorageAllocated (capacity);
-    }
-
-    ~MidiOutDispatcher() override { stopThread (2000); }
-
-    // Audio thread: queues one track's block, whole or not at all (a full
-    // queue drops the block, as an overloaded device would).
-    void push (juce::MidiOutput* output, double startMs, double rate, const juce::MidiBuffer& block) noexcept
-    {
-        const Header header { output, startMs, rate, block.data.size() };
-        const int total = (int) sizeof (Header) + header.numBytes;
-
-        if (fifo.getFreeSpace() < total)
-            return;
-
-        int start1, size1, start2, size2;
-        fifo.prepareToWrite (total, start1, size1, start2, size2);
-
-        if (size1 + size2 < total)
-            return;
-
-        copy (reinterpret_cast<const juce::uint8*> (&header), start1, (int) sizeof (Header));
-        copy (block.data.begin(), start1 + (int) sizeof (Header), header.numBytes);
-        fifo.finishedWrite (total);
-    }
-
-private:
-    struct Header
-    {
-        juce::MidiOutput* output;
-        double startMs;
-        double rate;
-        int numBytes;
-    };
-
-    static constexpr int capacity = 1 << 16;
-
-    juce::AbstractFifo fifo;
-    std::vector<juce::uint8> storage;
-    juce::MidiBuffer pending;
-
-    // The fifo's second region always starts at 0, so a record is contiguous
-    // modulo the capacity.
-    void copy (const juce::uint8* source, int position, int numBytes) noexcept
-    {
-        for (int i = 0; i < numBytes; ++i)
-            storage[(size_t) ((position + i) % capacity)] = source[i];
-    }
-
-    void copyOut (juce::uint8* dest, int position, int numBytes) const noexcept
-    {
-        for (int i = 0; i < numBytes; ++i)
-            dest[i] = storage[(size_t) ((position + i) % capacity)];
-    }
-
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            while (fifo.getNumReady() >= (int) sizeof (Header))
-            {
-                int start1, size1, start2, size2;
-                fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
-
-                Header header;
-                copyOut (reinterpret_cast<juce::uint8*> (&header), start1, (int) sizeof (Header));
-
-                pending.data.resize (header.numBytes);
-                copyOut (pending.data.begin(), start1 + (int) sizeof (Header), header.numBytes);
-                fifo.finishedRead ((int) sizeof (Header) + header.numBytes);
-
-                if (header.output != nullptr)
-                    header.output->sendBlockOfMessages (pending, header.startMs, header.rate);
-            }
-
-            wait (1);
-        }
-    }
-};
 
 //==============================================================================
 AudioEngine::AudioEngine()

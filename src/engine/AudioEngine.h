@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class MidiOutDispatcher;
 class TempoMap;
 struct MediaSource;
 
@@ -202,14 +203,10 @@ private:
         double endSeconds = 0.0;
     };
 
-    // Hands the tracks' MIDI blocks from the callback to the outputs' own
-    // scheduling: JUCE's sendBlockOfMessages allocates and locks per event,
-    // so it runs on a thread of its own, fed through a lock-free queue. The
-    // thread starts with the first MIDI output a graph uses.
-    class MidiOutDispatcher;
-
     std::atomic<juce::uint32> loopSequence { 0 };
     LoopBounds audioLoop;   // audio thread only
+    // Sends the tracks' MIDI blocks off the audio thread; started with the
+    // first MIDI output a graph uses.
     const std::unique_ptr<MidiOutDispatcher> midiOutDispatcher;
 
     void prepareBuffers (int newBlockSize, int numOutputChannels);

@@ -3,9 +3,11 @@
 
 #include "effects/BuiltinFactory.h"
 #include "effects/TestBuiltinProcessor.h"
+#include "engine/MidiOutDispatcher.h"
 #include "engine/TempoMap.h"
 
 #include <cmath>
+#include <mutex>
 
 using namespace enginerig;
 
@@ -400,6 +402,98 @@ TEST (AudioEngine, MidiInputIndexLookup)
     EXPECT_EQ (rig.engine.findMidiInputIndex ("pads-7"), 1);
     EXPECT_EQ (rig.engine.findMidiInputIndex ("kbd-1"), 0);
     EXPECT_EQ (rig.engine.findMidiInputIndex ("Teclado"), -2);
+}
+
+//==============================================================================
+// Track MIDI leaves the audio thread through the dispatcher's queue: every
+// block arrives whole and in order, with its output, start time and rate,
+// also when the ring wraps; a full queue refuses a block instead of waiting.
+TEST (MidiOutDispatcher, BlocksArriveWholeAndInOrder)
+{
+    struct Received
+    {
+        juce::MidiOutput* output;
+        double startMs, rate;
+        std::vector<std::pair<int, juce::MidiMessage>> events;
+    };
+
+    std::mutex mutex;
+    std::vector<Received> received;
+
+    MidiOutDispatcher dispatcher (300);  // room for a few blocks only
+    dispatcher.sink = [&] (juce::MidiOutput* output, const juce::MidiBuffer& block, double startMs, double rate)
+    {
+        Received r { output, startMs, rate, {} };
+
+        for (const auto metadata : block)
+            r.events.emplace_back (metadata.samplePosition, metadata.getMessage());
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        received.push_back (std::move (r));
+    };
+
+    // The queue full before the thread runs: a block is refused, not waited for.
+    juce::MidiBuffer big;
+    big.ensureSize (1024);
+    for (int i = 0; i < 40; ++i)
+        big.addEvent (juce::MidiMessage::noteOn (1, i, (juce::uint8) 1), i);
+    EXPECT_FALSE (dispatcher.push (reinterpret_cast<juce::MidiOutput*> (&mutex), 1.0, 48000.0, big));
+
+    dispatcher.startThread();
+
+    const int blocks = 200;
+    juce::MidiBuffer block;
+    block.ensureSize (256);
+    long allocations = 0;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        block.clear();
+        for (int e = 0; e <= b % 4; ++e)
+            block.addEvent (juce::MidiMessage::controllerEvent (1 + b % 16, e, b % 128), b + e);
+
+        auto* output = reinterpret_cast<juce::MidiOutput*> (reinterpret_cast<char*> (&mutex) + b % 3);
+
+        for (;;)
+        {
+            enginetest::AllocationScope scope;
+            const bool queued = dispatcher.push (output, 1000.0 + b, 44100.0 + b, block);
+            allocations += scope.count();
+
+            if (queued)
+                break;
+
+            juce::Thread::sleep (1);
+        }
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (orvantest::runMessageLoopUntil ([&]
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return (int) received.size() == blocks;
+    }, 10000));
+
+    dispatcher.stopThread (2000);
+    ASSERT_EQ ((int) received.size(), blocks);
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        SCOPED_TRACE (b);
+        const auto& r = received[(size_t) b];
+        EXPECT_EQ (r.output, reinterpret_cast<juce::MidiOutput*> (reinterpret_cast<char*> (&mutex) + b % 3));
+        EXPECT_EQ (r.startMs, 1000.0 + b);
+        EXPECT_EQ (r.rate, 44100.0 + b);
+        ASSERT_EQ ((int) r.events.size(), b % 4 + 1);
+
+        for (int e = 0; e <= b % 4; ++e)
+        {
+            EXPECT_EQ (r.events[(size_t) e].first, b + e);
+            EXPECT_TRUE (r.events[(size_t) e].second.isControllerOfType (e));
+            EXPECT_EQ (r.events[(size_t) e].second.getChannel(), 1 + b % 16);
+            EXPECT_EQ (r.events[(size_t) e].second.getControllerValue(), b % 128);
+        }
+    }
 }
 
 //==============================================================================
