@@ -2,6 +2,7 @@
 #include "MallocCounter.h"
 #include "TestGraphs.h"
 #include "TestSupport.h"
+#include "model/GraphTestSupport.h"
 
 #include <cmath>
 
@@ -896,6 +897,58 @@ TEST (GraphRenderer, MasterMonoSumsBothSides)
     rig.render (graph, 0, 64);
     EXPECT_FLOAT_EQ (sampleOf (rig.master, 0, 5), 0.3f);
     EXPECT_FLOAT_EQ (sampleOf (rig.master, 1, 5), 0.3f);
+}
+
+// ---------------------------------------------------------------------------
+// From a project tree
+
+TEST (GraphRenderer, ProjectWithFoldersSendsAndLatencyPlaysAligned)
+{
+    // f holds a (256 samples of plug-in latency) and b; c sends to bus; the
+    // master chain adds 32 more. Each leaf has one impulse at the same time.
+    auto project = graphtest::projectWithTracks ({ "f", "a", "b", "c", "bus" });
+    graphtest::setParent (project, "a", "f");
+    graphtest::setParent (project, "b", "f");
+    graphtest::addSendNode (project, "c", "bus");
+
+    graphtest::FakeSources sources;
+    graphtest::addFxNode (graphtest::track (project, "a"), "lat-a");
+    sources.fx["lat-a"] = graphtest::makeFx ("lat-a", 256);
+    graphtest::addFxNode (getMaster (project), "lat-master");
+    sources.fx["lat-master"] = graphtest::makeFx ("lat-master", 32);
+
+    const std::map<juce::String, float> levels { { "a", 0.1f }, { "b", 0.2f }, { "c", 0.4f } };
+
+    for (const auto& [id, level] : levels)
+        graphtest::track (project, id).appendChild (createItem ("/m/" + id + ".wav", 0.0, 1.0), nullptr);
+
+    sources.clipMaker = [&levels] (const juce::ValueTree& item, PlaybackGraph::Clip& clip)
+    {
+        const auto id = juce::File (item[IDs::file].toString()).getFileNameWithoutExtension();
+        std::vector<float> impulse (4000, 0.0f);
+        impulse[1000] = levels.at (id);
+        clip = makeClip (makeSource (impulse, impulse), (double) item[IDs::start], (double) item[IDs::length]);
+        return true;
+    };
+
+    auto graph = buildPlaybackGraph (project, nullptr, sources);
+    ASSERT_EQ (graph->totalLatency, 256 + 32);
+
+    const auto impulseAt = [&] (float expected)
+    {
+        RenderRig rig;
+        const auto out = rig.renderSpan (*graph, 0, 2048, 64);
+        EXPECT_NEAR (out.getSample (0, 1000), expected, 1.0e-6f);
+        EXPECT_NEAR (out.getSample (1, 1000), expected, 1.0e-6f);
+        auto rest = juce::AudioBuffer<float> (out);
+        rest.setSample (0, 1000, 0.0f);
+        EXPECT_EQ (rest.getMagnitude (0, 0, 2048), 0.0f) << "every path arrives on the same sample";
+    };
+
+    impulseAt (0.1f + 0.2f + 0.4f + 0.4f);
+
+    sources.trackStates["a"]->solo = true;
+    impulseAt (0.1f);
 }
 
 // ---------------------------------------------------------------------------
