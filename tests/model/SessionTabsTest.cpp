@@ -211,14 +211,16 @@ TEST (SessionTabs, ParkedTabKeepsItsMediaDecoded)
     ASSERT_TRUE (orvantest::writeSineWav (wav, 48000.0, 1, 0.1));
 
     Session session (nullptr, nullptr);
-    ASSERT_NE (session.getMediaCache().get (wav), nullptr);
+    const auto source = session.getMediaCache().get (wav);
+    ASSERT_NE (source, nullptr);
 
     auto track = addTrack (session, "A");
     track.appendChild (createItem (wav.getFullPathName(), 0.0, 0.1), nullptr);
 
     session.addTab ({}, {});
-    EXPECT_EQ (session.tabAt (0).keptMedia.size(), 1u);
-    EXPECT_NE (session.getMediaCache().find (wav.getFullPathName()), nullptr);
+    const auto& kept = session.tabAt (0).keptMedia;
+    EXPECT_NE (std::find (kept.begin(), kept.end(), source), kept.end());
+    EXPECT_EQ (session.getMediaCache().find (wav.getFullPathName()), source);
 
     session.switchToTab (0);
     EXPECT_TRUE (session.tabAt (0).keptMedia.empty());
