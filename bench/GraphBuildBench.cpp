@@ -1,0 +1,202 @@
+#include "engine/PlaybackGraph.h"
+#include "model/EngineLink.h"
+#include "model/Identifiers.h"
+#include "model/ProjectFile.h"
+#include "model/ProjectTree.h"
+#include "model/Session.h"
+
+#include <benchmark/benchmark.h>
+
+// One complete graph build of the active project, for generated projects of
+// 50, 500 and 2 000 tracks: bus tracks first in TRACKS, folders of ten tracks
+// (every fifth folder nested in the one before), a send from every other
+// track to a bus, four audio items over shared media on each track, a MIDI
+// item with notes on every fifth, a volume lane on every track and an effect
+// on every tenth. The media is decoded before timing starts (the first build
+// of opening the project loads it), so the figures are those of routing,
+// ordering, conversion and the work buffers; the growth fitted over the three
+// sizes is printed as the complexity line.
+namespace
+{
+struct NullEngine : EngineLink
+{
+    void setGraph (std::shared_ptr<PlaybackGraph>) override {}
+    void stop() override {}
+};
+
+juce::File benchFolder()
+{
+    static const auto folder = []
+    {
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("orvan-graph-bench", {}, false);
+        f.createDirectory();
+        return f;
+    }();
+    return folder;
+}
+
+juce::String writeTone (const juce::File& target, double frequency)
+{
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::OutputStream> out (target.createOutputStream());
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        out != nullptr ? format.createWriterFor (out.get(), 48000.0, 1, 16, {}, 0) : nullptr);
+
+    if (writer != nullptr)
+    {
+        out.release();
+        juce::AudioBuffer<float> buffer (1, 24000);
+
+        for (int k = 0; k < buffer.getNumSamples(); ++k)
+            buffer.setSample (0, k, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * k / 48000.0));
+
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+
+    return target.getFullPathName();
+}
+
+juce::ValueTree generateProject (int numTracks)
+{
+    juce::StringArray media;
+
+    for (int i = 0; i < 4; ++i)
+        media.add (writeTone (benchFolder().getChildFile ("tom" + juce::String (i) + ".wav"), 220.0 * (i + 1)));
+
+    auto project = createEmptyProject();
+    auto tracks = getTracks (project);
+    const auto numBuses = std::max (2, numTracks / 50);
+
+    auto idOf = [] (int n) { return "t" + juce::String (n); };
+
+    juce::String lastFolder;
+
+    for (int t = 0; t < numTracks; ++t)
+    {
+        auto track = createTrack ("Trilha " + juce::String (t + 1), colourForTrack (t));
+        track.setProperty (IDs::id, idOf (t), nullptr);
+
+        const bool bus = t < numBuses;
+        const auto inGroup = (t - numBuses) % 10;
+
+        if (! bus && inGroup == 0)
+        {
+            const auto folderNumber = (t - numBuses) / 10;
+
+            if (folderNumber % 5 != 0 && lastFolder.isNotEmpty())
+                track.setProperty (IDs::parent, lastFolder, nullptr);
+
+            lastFolder = idOf (t);
+        }
+        else if (! bus)
+        {
+            track.setProperty (IDs::parent, lastFolder, nullptr);
+
+            if (t % 2 == 0)
+            {
+                juce::ValueTree sends (IDs::SENDS), send (IDs::SEND);
+                send.setProperty (IDs::id, newId(), nullptr);
+                send.setProperty (IDs::target, idOf (t % numBuses), nullptr);
+                sends.appendChild (send, nullptr);
+                track.appendChild (sends, nullptr);
+            }
+        }
+
+        for (int i = 0; i < 4; ++i)
+            track.appendChild (createItem (media[(t + i) % media.size()], i * 2.0, 0.5), nullptr);
+
+        if (t % 5 == 0)
+        {
+            juce::ValueTree item (IDs::ITEM);
+            item.setProperty (IDs::kind, "midi", nullptr);
+            item.setProperty (IDs::start, 10.0, nullptr);
+            item.setProperty (IDs::length, 8.0, nullptr);
+
+            for (int n = 0; n < 16; ++n)
+            {
+                juce::ValueTree note (IDs::NOTE);
+                note.setProperty (IDs::beat, n * 0.5, nullptr);
+                note.setProperty (IDs::dur, 0.4, nullptr);
+                note.setProperty (IDs::pitch, 48 + n, nullptr);
+                item.appendChild (note, nullptr);
+            }
+
+            track.appendChild (item, nullptr);
+        }
+
+        juce::ValueTree envelopes (IDs::ENVELOPES), envelope (IDs::ENVELOPE);
+        envelope.setProperty (IDs::param, "volume", nullptr);
+
+        for (int p = 0; p < 4; ++p)
+        {
+            juce::ValueTree point (IDs::POINT);
+            point.setProperty (IDs::time, p * 1.0, nullptr);
+            point.setProperty (IDs::value, 1.0 - 0.2 * p, nullptr);
+            envelope.appendChild (point, nullptr);
+        }
+
+        envelopes.appendChild (envelope, nullptr);
+        track.appendChild (envelopes, nullptr);
+
+        if (t % 10 == 0)
+        {
+            juce::ValueTree chain (IDs::FXCHAIN), fx (IDs::FX);
+            fx.setProperty (IDs::id, newId(), nullptr);
+            fx.setProperty (IDs::kind, "builtin", nullptr);
+            fx.setProperty (IDs::type, "utility", nullptr);
+            chain.appendChild (fx, nullptr);
+            track.appendChild (chain, nullptr);
+        }
+
+        tracks.appendChild (track, nullptr);
+    }
+
+    return project;
+}
+
+void BM_BuildGraph (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto numTracks = (int) state.range (0);
+    const auto file = benchFolder().getChildFile ("projeto-" + juce::String (numTracks) + ".orvan");
+
+    if (! file.existsAsFile())
+        writeProjectFile (generateProject (numTracks), file);
+
+    NullEngine engine;
+    Session session (&engine, nullptr);
+    juce::String error;
+
+    if (! session.openProject (file, error))
+    {
+        state.SkipWithError (error.toRawUTF8());
+        return;
+    }
+
+    size_t tracksBuilt = 0;
+    double bufferBytes = 0.0;
+
+    for (auto _ : state)
+    {
+        auto graph = session.buildCompleteGraph();
+        tracksBuilt = graph->tracks.size();
+        bufferBytes = 0.0;
+
+        for (const auto& b : graph->trackBuffers)
+            bufferBytes += (double) b.getNumChannels() * b.getNumSamples() * sizeof (float);
+
+        benchmark::DoNotOptimize (graph);
+    }
+
+    state.SetComplexityN (numTracks);
+    state.counters["tracks"] = (double) tracksBuilt;
+    // Most of a build is making and pre-faulting these (4 x 8192 per track).
+    state.counters["bufferMB"] = bufferBytes / (1024.0 * 1024.0);
+    state.counters["perTrack"] = benchmark::Counter ((double) numTracks,
+                                                     benchmark::Counter::kIsIterationInvariantRate
+                                                         | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (BM_BuildGraph)->Arg (50)->Arg (500)->Arg (2000)->Unit (benchmark::kMillisecond)->Complexity();
