@@ -25,6 +25,7 @@ run_sanitized() {
 
 if [ -z "${ORVAN_SKIP_SANITIZERS:-}" ]; then
   run_sanitized thread test_effects 'TunerProcessor\.RingIsReadWhileTheAudioThreadWritesIt'
+  run_sanitized address test_model 'SessionLifetime\.'
 fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVAN_BUILD_TESTS=ON -DORVAN_BUILD_BENCH=ON "$@"

@@ -21,5 +21,25 @@ function(orvan_add_subsystem name dir)
   add_library(${name} STATIC ${srcs} "${stub}")
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC orvan_flags)
-  target_precompile_headers(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src/OrvanJuce.h")
+  orvan_use_pch(${name})
+endfunction()
+
+# One precompiled header of the JUCE includes for all libraries and one for all
+# executables (they differ in -fPIC/-fPIE, which a PCH must match): a Debug PCH
+# is close to half a gigabyte, so each target making its own would fill the disk.
+# The first target of each kind makes it; the later ones reuse it.
+function(orvan_use_pch target)
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "EXECUTABLE")
+    set(slot ORVAN_PCH_OWNER_EXE)
+  else()
+    set(slot ORVAN_PCH_OWNER_LIB)
+  endif()
+  get_property(owner GLOBAL PROPERTY ${slot})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/OrvanJuce.h")
+    set_property(GLOBAL PROPERTY ${slot} ${target})
+  endif()
 endfunction()
