@@ -190,5 +190,26 @@ private:
     // The requests of the complete build in progress, if any.
     std::set<juce::String>* requestsOfBuild = nullptr;
 
+    // Track operations and track templates
+public:
+    // The undoable edits change the tree through the active undo manager and
+    // open no transaction: the caller names it.
+    juce::ValueTree addTrack (const juce::String& name = {}, int index = -1);
+    void deleteTrack (juce::ValueTree track);
+    void indentTrack (juce::ValueTree track, bool indent);
+
+    // Folder questions; every walk up the parent links keeps a visited set, so
+    // looping links found in a file end it.
+    bool isFolder (const juce::ValueTree& track) const;
+    int getTrackDepth (const juce::ValueTree& track) const;
+    juce::Array<juce::ValueTree> trackWithChildren (const juce::ValueTree& track) const;
+
+    juce::StringArray expandToGroups (const juce::StringArray& itemIds) const;
+    int getItemLaneHeight (const juce::ValueTree& track) const;
+    int getLaneHeight (const juce::ValueTree& track) const;
+
+    juce::Array<juce::ValueTree> insertTrackTemplate (const juce::File& file, int index, juce::String& error);
+    bool saveTrackTemplate (const juce::Array<juce::ValueTree>& tracks, const juce::File& file, bool withContent);
+
     JUCE_DECLARE_NON_COPYABLE (Session)
 };

@@ -1,0 +1,434 @@
+#include "engine/RenderJob.h"
+
+#include "effects/BuiltinProcessor.h"
+#include "engine/FxInstance.h"
+#include "engine/GraphRenderer.h"
+#include "engine/LoudnessMeter.h"
+#include "model/ProjectTree.h"
+#include "model/Session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace RenderJob
+{
+namespace
+{
+constexpr int renderBlock = 512;
+constexpr int outputBufferBytes = 32768;
+const char* const defaultName = "Mixagem";
+
+juce::String pt (const char* utf8)
+{
+    return juce::String::fromUTF8 (utf8);
+}
+
+// Hands out output files so that no two tasks of one render share a file:
+// a name taken by an earlier task gets " (2)", " (3)", ... before the
+// extension. Compared without case, as the file systems of the users' systems
+// do.
+class FileNamer
+{
+public:
+    FileNamer (const juce::File& f, const juce::String& ext) : folder (f), extension (ext) {}
+
+    juce::File next (const juce::String& stem)
+    {
+        auto name = stem + extension;
+
+        for (int n = 2; isTaken (name); ++n)
+            name = stem + " (" + juce::String (n) + ")" + extension;
+
+        taken.add (name);
+        return folder.getChildFile (name);
+    }
+
+private:
+    bool isTaken (const juce::String& name) const { return taken.contains (name, true); }
+
+    juce::File folder;
+    juce::String extension;
+    juce::StringArray taken;
+};
+
+void resetFx (FxInstance& fx)
+{
+    if (fx.processor == nullptr)
+        return;
+
+    auto& processor = *fx.processor;
+    const juce::ScopedLock sl (processor.getCallbackLock());
+
+    processor.reset();
+
+    // The built-ins clear their filters, lines and envelopes when prepared.
+    // A hosted plug-in is prepared only on the message thread, so it gets its
+    // own reset alone.
+    if (dynamic_cast<BuiltinProcessor*> (&processor) != nullptr && processor.getSampleRate() > 0.0
+        && processor.getBlockSize() > 0)
+        fx.prepare (processor.getSampleRate(), processor.getBlockSize());
+
+    fx.latencyDelay.clear();
+}
+
+void normalise (juce::AudioBuffer<float>& output, const Options& options)
+{
+    if (options.normalizeLoudness)
+    {
+        const auto measured = measureLoudness (output, options.sampleRate);
+
+        // Silence, or nearly: there is nothing to bring to the target.
+        if (measured <= -90.0)
+            return;
+
+        const auto difference = (double) options.loudnessTarget - measured;
+        const auto gain = difference <= -100.0 ? 0.0 : std::pow (10.0, difference / 20.0);
+        output.applyGain ((float) gain);
+        return;
+    }
+
+    if (! options.normalizePeak || output.hasBeenCleared())
+        return;
+
+    float peak = 0.0f;
+
+    for (int c = 0; c < output.getNumChannels(); ++c)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (output.getReadPointer (c),
+                                                                      output.getNumSamples());
+        peak = std::max ({ peak, std::abs (range.getStart()), std::abs (range.getEnd()) });
+    }
+
+    if (peak > 0.000001f)
+        output.applyGain (juce::Decibels::decibelsToGain (options.peakTargetDb) / peak);
+}
+} // namespace
+
+juce::String extensionFor (int format)
+{
+    switch (format)
+    {
+        case 1:  return ".flac";
+        case 2:  return ".ogg";
+        case 3:  return ".aiff";
+        default: return ".wav";
+    }
+}
+
+juce::String legalName (const juce::String& name)
+{
+    return juce::File::createLegalFileName (name.trim()).replace (".", "_").trim();
+}
+
+std::vector<Task> buildTasks (Session& session, const Settings& settings, juce::String& error)
+{
+    // Items that change rate or pitch play processed copies. One build asks for
+    // every copy the project needs (the playing graph may not have yet), then
+    // the render waits for them; rendering without them would put those items
+    // at the wrong pitch.
+    session.buildGraph();
+    session.waitForPendingMedia();
+
+    if (session.hasPendingMedia())
+    {
+        error = pt ("A mídia processada dos itens (velocidade e altura) ainda não está pronta. "
+                    "Tente renderizar novamente em instantes.");
+        return {};
+    }
+
+    const auto project = session.getProject();
+    const auto tracks = getTracks (project);
+
+    auto start = 0.0;
+    auto end = getProjectLength (project);
+
+    if (settings.useLoopRange == 1 && settings.rangeEnd > settings.rangeStart)
+    {
+        start = settings.rangeStart;
+        end = settings.rangeEnd;
+    }
+
+    if (settings.source != 2 && end <= start)
+    {
+        error = pt ("Não há nada para renderizar no intervalo escolhido.");
+        return {};
+    }
+
+    auto base = legalName (settings.name);
+
+    if (base.isEmpty())
+        base = defaultName;
+
+    FileNamer namer (settings.folder, extensionFor (settings.format));
+    std::vector<Task> tasks;
+
+    const auto addTask = [&] (const juce::String& stem, double from, double to, const juce::String& displayName)
+    {
+        Task task;
+        task.file = namer.next (stem);
+        task.graph = session.buildGraph();
+        task.options = settings;
+        task.options.start = from;
+        task.options.end = to;
+        task.displayName = displayName;
+        tasks.push_back (std::move (task));
+        return tasks.back().graph;
+    };
+
+    if (settings.source == 1)
+    {
+        int number = 0;
+
+        for (const auto& track : tracks)
+        {
+            ++number;
+
+            if (! track.getChildWithName (IDs::ITEM).isValid() && ! session.isFolder (track))
+                continue;
+
+            const auto id = track.getProperty (IDs::id).toString();
+            const auto name = track.getProperty (IDs::name).toString();
+            const auto stem = base + " - " + juce::String (number).paddedLeft ('0', 2) + " " + legalName (name);
+
+            // The mix with only this track soloed, under the renderer's solo
+            // rules (its folders and send targets stay audible).
+            if (auto graph = addTask (stem, start, end, name))
+            {
+                graph->soloMask.assign (graph->trackIds.size(), 0);
+
+                for (size_t i = 0; i < graph->trackIds.size(); ++i)
+                    graph->soloMask[i] = graph->trackIds[i] == id ? 1 : 0;
+            }
+        }
+
+        if (tasks.empty())
+            error = pt ("Nenhuma trilha com itens para renderizar.");
+    }
+    else if (settings.source == 2)
+    {
+        for (const auto& region : getMarkers (project))
+        {
+            if (! region.hasType (IDs::REGION))
+                continue;
+
+            const auto name = region.getProperty (IDs::name).toString();
+            addTask (base + " - " + legalName (name), (double) region.getProperty (IDs::start, 0.0),
+                     (double) region.getProperty (IDs::end, 0.0), name);
+        }
+
+        if (tasks.empty())
+            error = pt ("O projeto não tem regiões. Crie uma com Shift+M.");
+    }
+    else
+    {
+        addTask (base, start, end, defaultName);
+    }
+
+    return tasks;
+}
+
+bool run (const std::vector<Task>& tasks, juce::StringArray& writtenFiles, juce::String& error,
+          std::function<bool (double, const juce::String&)> progress)
+{
+    const auto n = (double) tasks.size();
+
+    for (size_t i = 0; i < tasks.size(); ++i)
+    {
+        const auto& task = tasks[i];
+        const auto taskProgress = [&] (double p)
+        {
+            return ! progress || progress (((double) i + p) / n, task.displayName);
+        };
+
+        // A task without a graph renders silence of its length.
+        PlaybackGraph empty;
+        auto& graph = task.graph != nullptr ? *task.graph : empty;
+
+        if (! renderTask (graph, task.options, task.file, error, taskProgress))
+            return false;
+
+        writtenFiles.add (task.file.getFullPathName());
+    }
+
+    return true;
+}
+
+bool renderTask (PlaybackGraph& graph, const Options& options, const juce::File& output, juce::String& error,
+                 const std::function<bool (double)>& progress)
+{
+    juce::AudioBuffer<float> buffer;
+
+    if (! renderOffline (graph, options, buffer, progress))
+    {
+        error = "Render cancelado.";
+        return false;
+    }
+
+    return writeFile (buffer, options, output, error);
+}
+
+void resetGraphState (PlaybackGraph& graph)
+{
+    std::set<FxInstance*> done;
+
+    const auto resetChain = [&done] (const std::vector<std::shared_ptr<FxInstance>>& chain)
+    {
+        for (const auto& fx : chain)
+            if (fx != nullptr && done.insert (fx.get()).second)
+                resetFx (*fx);
+    };
+
+    for (const auto& track : graph.tracks)
+        resetChain (track.fx);
+
+    resetChain (graph.masterFx);
+
+    for (auto& line : graph.delayLines)
+        line.clear();
+
+    for (auto& buffer : graph.trackBuffers)
+        buffer.clear();
+}
+
+bool renderOffline (PlaybackGraph& graph, const Options& options, juce::AudioBuffer<float>& output,
+                    const std::function<bool (double)>& progress)
+{
+    const auto rate = options.sampleRate;
+    const auto first = std::llrint (options.start * rate);
+    const auto last = std::llrint ((options.end + options.tailSeconds) * rate);
+    const auto length = (int) std::max<long long> (0, last - first);
+
+    output.setSize (2, length);
+    output.clear();
+
+    if (graph.trackBuffers.size() != graph.tracks.size())
+        graph.allocateBuffers();
+
+    resetGraphState (graph);
+
+    GraphRenderer renderer;
+    renderer.prepare (renderBlock);
+    juce::AudioBuffer<float> block (2, renderBlock);
+    const GraphRenderer::IoContext io;
+
+    // Rendering starts `latency` samples early and drops them: the renderer
+    // reads its sources that far ahead, so output sample 0 is the sound at the
+    // range's start.
+    const juce::int64 latency = std::max (0, graph.totalLatency);
+    const auto total = (juce::int64) length + latency;
+
+    for (juce::int64 offset = 0; offset < total; offset += renderBlock)
+    {
+        const auto count = (int) std::min<juce::int64> (renderBlock, total - offset);
+
+        block.clear();
+        renderer.render (graph, rate, first + offset - latency, block, count, io, true, offset == 0);
+
+        const auto skip = (int) std::clamp<juce::int64> (latency - offset, 0, count);
+
+        if (skip < count)
+            for (int c = 0; c < 2; ++c)
+                output.copyFrom (c, (int) (offset + skip - latency), block, c, skip, count - skip);
+
+        if (progress && ! progress ((double) (offset + count) / (double) total))
+            return false;
+    }
+
+    if (length >= 1)
+        normalise (output, options);
+
+    return true;
+}
+
+double measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    auto meter = std::make_unique<LoudnessMeter>();
+    meter->prepare (sampleRate);
+
+    if (buffer.getNumChannels() > 0 && buffer.getNumSamples() > 0)
+        meter->process (buffer.getReadPointer (0), buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr,
+                        buffer.getNumSamples());
+
+    return meter->getIntegrated();
+}
+
+bool writeFile (const juce::AudioBuffer<float>& buffer, const Options& options, const juce::File& output,
+                juce::String& error)
+{
+    std::unique_ptr<juce::AudioFormat> format;
+    auto bits = std::min (options.bitDepth, 24);
+    auto quality = 0;
+
+    switch (options.format)
+    {
+        case 1:
+            format = std::make_unique<juce::FlacAudioFormat>();
+            break;
+        case 2:
+            format = std::make_unique<juce::OggVorbisAudioFormat>();
+            bits = 16;
+            quality = options.oggQuality;
+            break;
+        case 3:
+            format = std::make_unique<juce::AiffAudioFormat>();
+            break;
+        default:
+            // 32 bits are floating point.
+            format = std::make_unique<juce::WavAudioFormat>();
+            bits = options.bitDepth;
+            break;
+    }
+
+    const auto cannotCreate = pt ("Não foi possível criar ") + output.getFullPathName();
+
+    if (output == juce::File() || ! output.getParentDirectory().createDirectory())
+    {
+        error = cannotCreate;
+        return false;
+    }
+
+    // Written under another name beside the target, which is replaced only by
+    // a complete file: a refused format or a failed write keeps the previous
+    // render. The temporary file goes with this object when it is left over.
+    juce::TemporaryFile temporary (output, juce::TemporaryFile::useHiddenFile);
+    auto fileStream = temporary.getFile().createOutputStream (outputBufferBytes);
+
+    if (fileStream == nullptr)
+    {
+        error = cannotCreate;
+        return false;
+    }
+
+    auto* stream = fileStream.get();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream, options.sampleRate, 2, bits, {}, quality));
+
+    if (writer == nullptr)
+    {
+        error = pt ("Formato não suportado com essas opções (taxa/bits).");
+        return false;
+    }
+
+    fileStream.release(); // the writer owns it now
+
+    auto written = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    writer->flush();
+    written = written && stream->getStatus().wasOk();
+    writer.reset();
+
+    if (! written)
+    {
+        error = pt ("Falha ao gravar o arquivo.");
+        return false;
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+    {
+        error = cannotCreate;
+        return false;
+    }
+
+    return true;
+}
+} // namespace RenderJob

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "OrvanJuce.h"
+#include "engine/PlaybackGraph.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Session;
+
+// The offline render: the project's master mix, its stems or its regions
+// rendered faster than real time through a private GraphRenderer into audio
+// files, optionally normalised to a peak or loudness target. It never touches
+// the audio engine. The graphs of a render share the live track, send and
+// effect objects with playback, so whoever runs a render whose graphs hold
+// effect instances keeps the audio thread away from them meanwhile (the engine
+// suspended).
+namespace RenderJob
+{
+// The options of one output file.
+struct Options
+{
+    double sampleRate = 48000.0;
+    int bitDepth = 24;              // 16, 24 or 32 (32 = floating point in WAV)
+    int format = 0;                 // 0 WAV, 1 FLAC, 2 Ogg Vorbis, 3 AIFF
+    int oggQuality = 6;             // quality option index of the Ogg Vorbis writer
+    double start = 0.0;             // seconds
+    double end = 0.0;               // seconds, before the tail
+    double tailSeconds = 0.0;
+    bool normalizePeak = false;
+    float peakTargetDb = -0.1f;     // dBFS
+    bool normalizeLoudness = false; // wins over normalizePeak
+    float loudnessTarget = -14.0f;  // LUFS
+};
+
+// What the render dialog edits. The output options are its own fields;
+// start and end stay 0 here and are set per task.
+struct Settings : Options
+{
+    int source = 0;                 // 0 master mix, 1 one file per track, 2 one file per region
+    int useLoopRange = 0;           // 1: rangeStart ... rangeEnd when rangeEnd > rangeStart
+    double rangeStart = 0.0;
+    double rangeEnd = 0.0;
+    juce::File folder;
+    juce::String name { "Mixagem" };
+};
+
+// One output file with the graph built for it.
+struct Task
+{
+    juce::File file;
+    std::shared_ptr<PlaybackGraph> graph;
+    Options options;
+    juce::String displayName;       // shown with the progress
+};
+
+// The task list of the settings, with a Portuguese sentence in error and no
+// task when there is nothing to render or the processed media of the items
+// is not ready in time. Every task writes a file of its own. Message thread.
+std::vector<Task> buildTasks (Session& session, const Settings& settings, juce::String& error);
+
+// Renders and writes the tasks in order, appending each written file's full
+// path; stops at the first failure with its message (files already written
+// stay). The progress callback gets the overall fraction and the current
+// task's display name and returns false to cancel; an empty one never cancels.
+bool run (const std::vector<Task>& tasks, juce::StringArray& writtenFiles, juce::String& error,
+          std::function<bool (double, const juce::String&)> progress);
+
+// Renders one graph into one file; "Render cancelado." when the progress
+// callback stopped it.
+bool renderTask (PlaybackGraph& graph, const Options& options, const juce::File& output, juce::String& error,
+                 const std::function<bool (double)>& progress);
+
+// Renders the range plus tail into a stereo buffer, aligned to the timeline
+// whatever the graph's latency, then normalises it. The graph's effects and
+// delay lines start from silence. False only when the progress callback
+// cancelled.
+bool renderOffline (PlaybackGraph& graph, const Options& options, juce::AudioBuffer<float>& output,
+                    const std::function<bool (double)>& progress);
+
+// Clears what the graph carries over from playback or an earlier render: every
+// effect instance is reset (under its processor's callback lock, at the rate
+// and block size it is prepared for) with its bypass delay, and so are the
+// graph's own delay lines.
+void resetGraphState (PlaybackGraph& graph);
+
+// The gated integrated loudness of the whole buffer in LUFS.
+double measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+// Writes the buffer in the options' format. The file is written beside the
+// target under a temporary name and replaces the target only once complete,
+// so a failure leaves an existing file as it was.
+bool writeFile (const juce::AudioBuffer<float>& buffer, const Options& options, const juce::File& output,
+                juce::String& error);
+
+// ".flac", ".ogg", ".aiff", or ".wav" for anything else.
+juce::String extensionFor (int format);
+
+// A name as it may stand in a file name: trimmed, made legal, dots as "_".
+juce::String legalName (const juce::String& name);
+} // namespace RenderJob
