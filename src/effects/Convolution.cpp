@@ -56,9 +56,9 @@ void ConvolutionProcessor::prepareToPlay (double newSampleRate, int maximumBlock
     sampleRate = newSampleRate;
     preparedBlockSize = maximumBlockSize < 2 ? 1 : maximumBlockSize;
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedBlockSize, 2 };
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) preparedBlockSize, 2 };
 
-    lowCut.prepare (spec);
+    lowCut.prepare (processSpec);
     lowCut.setType (juce::dsp::StateVariableTPTFilterType::highpass);
 
     wetBuffer.setSize (2, preparedBlockSize);
@@ -71,7 +71,7 @@ void ConvolutionProcessor::prepareToPlay (double newSampleRate, int maximumBlock
     // (an offline render must not depend on when the loader gets to it).
     loadIr();
     handPendingIrToConvolution();
-    convolution.prepare (spec);
+    convolution.prepare (processSpec);
 }
 
 juce::String ConvolutionProcessor::getIrPath() const

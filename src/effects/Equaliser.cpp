@@ -52,11 +52,11 @@ void EqProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSample
 {
     sampleRate = newSampleRate;
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock), 2 };
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock), 2 };
 
     for (auto& band : bands)
     {
-        band.prepare (spec);
+        band.prepare (processSpec);
         band.reset();
     }
 

@@ -64,7 +64,7 @@ void MultibandProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
 {
     sampleRate = newSampleRate;
     const int n = maximumBlockSize < 2 ? 1 : maximumBlockSize;
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) n, 2 };
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) n, 2 };
 
     const std::pair<Filter*, juce::dsp::LinkwitzRileyFilterType> filters[] = {
         { &lowSplitLow, juce::dsp::LinkwitzRileyFilterType::lowpass },
@@ -76,7 +76,7 @@ void MultibandProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
 
     for (auto& [filter, type] : filters)
     {
-        filter->prepare (spec);
+        filter->prepare (processSpec);
         filter->reset();
         filter->setType (type);
     }
