@@ -43,7 +43,7 @@ AudioEngine::AudioEngine()
 AudioEngine::~AudioEngine()
 {
     alive.reset();
-    releaseRecordingWriters();
+    stopRecording();
 
     deviceManager.removeAudioCallback (this);
     deviceManager.closeAudioDevice();
@@ -438,10 +438,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     const auto blockPosition = positionSamples.load();
 
     if (recording.load() && isPlaying)
-    {
-        captureRecordedMidi (blockPosition);
-        writeRecordedAudio (inputs, numInputs, numSamples, blockPosition);
-    }
+        recordDeviceBlock (inputs, numInputs, numSamples, blockPosition);
 
     bool jumped = positionJumped.exchange (false);
 
@@ -575,102 +572,4 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
 
     if (previewActive.load())
         renderPreview (outputs, numOutputs, numSamples);
-}
-
-//==============================================================================
-void AudioEngine::captureRecordedMidi (juce::int64 blockPosition) noexcept
-{
-    if (mergedBlockMidi.isEmpty())
-        return;
-
-    const double rate = sampleRate.load();
-    const int capacity = (int) recordedMidi.size();
-
-    for (size_t j = 0; j < deviceBlockMidi.size(); ++j)
-    {
-        for (const auto metadata : deviceBlockMidi[j])
-        {
-            const int slot = recordedMidiCount.load();
-
-            if (slot >= capacity)
-                break;
-
-            auto& event = recordedMidi[(size_t) slot];
-            event.time = (double) (blockPosition + metadata.samplePosition) / rate;
-            event.message = metadata.getMessage();
-            event.deviceIndex = (int) j;
-            recordedMidiCount.store (slot + 1);
-        }
-    }
-}
-
-void AudioEngine::writeRecordedAudio (const float* const* inputs, int numInputs, int numSamples,
-                                      juce::int64 blockPosition) noexcept
-{
-    const auto already = recordedSamples.load();
-    const auto skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples,
-                                          recordStartSample.load() - blockPosition);
-
-    if (already <= 0 && skip >= numSamples)
-        return;
-
-    const int first = already > 0 ? 0 : skip;
-    const int n = numSamples - first;
-
-    int expected = 0;
-
-    if (! writerListLock.compare_exchange_strong (expected, 1))
-        return;
-
-    const bool silenceFits = numSamples <= silentInput.getNumSamples();
-
-    for (auto& w : recordingWriters)
-    {
-        if (w.isMidi || w.writer == nullptr)
-            continue;
-
-        const float* channels[2] = { nullptr, nullptr };
-        bool complete = true;
-
-        for (int c = 0; c < std::min (w.numChannels, 2); ++c)
-        {
-            const int input = w.inputChannel + c;
-
-            if (input >= 0 && input < numInputs && inputs[input] != nullptr)
-                channels[c] = inputs[input] + first;
-            else if (silenceFits)
-                channels[c] = silentInput.getReadPointer (0);
-            else
-                complete = false;
-        }
-
-        if (complete)
-            w.writer->write (channels, n);
-    }
-
-    recordedSamples.store (already + n);
-    writerListLock.store (0);
-}
-
-void AudioEngine::releaseRecordingWriters()
-{
-    recording.store (false);
-
-    std::vector<RecordingWriter> finished;
-
-    for (;;)
-    {
-        int expected = 0;
-
-        if (writerListLock.compare_exchange_weak (expected, 1))
-            break;
-
-        juce::Thread::yield();
-    }
-
-    std::swap (finished, recordingWriters);
-    writerListLock.store (0);
-
-    // Destroying the threaded writers flushes and closes their files.
-    finished.clear();
 }

@@ -4,6 +4,7 @@
 #include "engine/GraphRenderer.h"
 #include "engine/LoudnessMeter.h"
 #include "engine/PlaybackGraph.h"
+#include "engine/RecordingWriters.h"
 #include "model/EngineLink.h"
 
 #include <atomic>
@@ -117,6 +118,18 @@ public:
     void audioDeviceStopped() override {}
     void audioDeviceError (const juce::String&) override {}
 
+    // Recording, defined with the writers (RecordingWriters.cpp). Starts the
+    // transport with one writer per target; false with the message when it
+    // cannot. A recording already running is finished first and its takes
+    // come back with the next stop.
+    bool startRecording (const std::vector<RecordTarget>& targets, double startSeconds, juce::String& error,
+                         double preRollSeconds = 0.0, bool clickDuringPreRoll = false);
+    // Stops the transport, finishes the files and returns one take per target
+    // that recorded something, after those of an interrupted recording. The
+    // warning tells of samples that a disk falling behind left as silence.
+    std::vector<RecordedTake> stopRecording (juce::String& warning);
+    std::vector<RecordedTake> stopRecording();
+
     // One writer of the running recording: the target's fields, then the
     // writer that queues its samples for the writer thread (none for MIDI).
     struct RecordingWriter
@@ -128,7 +141,7 @@ public:
         bool isMidi = false;
         juce::String midiInDevice;
         int midiInChannel = 0;
-        std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer;
+        std::unique_ptr<RecordingFileWriter> writer;
     };
 
     juce::AudioDeviceManager deviceManager;
@@ -214,7 +227,15 @@ private:
     void captureRecordedMidi (juce::int64 blockPosition) noexcept;
     void writeRecordedAudio (const float* const* inputs, int numInputs, int numSamples,
                              juce::int64 blockPosition) noexcept;
-    void releaseRecordingWriters();
+    // Under the writer-list flag: the MIDI capture and the audio writes of
+    // one device block.
+    void recordDeviceBlock (const float* const* inputs, int numInputs, int numSamples,
+                            juce::int64 blockPosition) noexcept;
+    void lockWriterList() noexcept;
+
+    // The takes of a recording that a new start interrupted, until the next stop.
+    std::vector<RecordedTake> heldTakes;
+    juce::String heldWarning;
 
     JUCE_DECLARE_NON_COPYABLE (AudioEngine)
 };

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -216,4 +217,316 @@ juce::String describeRecordingLoss (const juce::File& file, juce::int64 droppedS
     }
 
     return text;
+}
+
+//==============================================================================
+// The engine's recording: the writers of one recording, fed by the callback.
+namespace
+{
+constexpr int recordedMidiSlots = 100000;
+constexpr int outputStreamBytes = 32768;
+constexpr double shortestTake = 0.01;          // seconds after the latency
+constexpr double midiTimeTolerance = 0.001;   // seconds before the take's start
+
+void appendSentence (juce::String& text, const juce::String& sentence)
+{
+    if (sentence.isEmpty())
+        return;
+
+    if (text.isNotEmpty())
+        text << "\n";
+
+    text << sentence;
+}
+
+bool keepsMidiEvent (const RecordedMidiEvent& event, int device, int channel, double from)
+{
+    if (event.time < from - midiTimeTolerance || device == -2)
+        return false;
+
+    if (device >= 0 && event.deviceIndex != device)
+        return false;
+
+    return channel <= 0 || event.message.getChannel() == 0 || event.message.getChannel() == channel;
+}
+} // namespace
+
+bool AudioEngine::startRecording (const std::vector<RecordTarget>& targets, double startSeconds, juce::String& error,
+                                  double preRollSeconds, bool clickDuringPreRoll)
+{
+    // At most one recording runs. The one running is finished properly and
+    // its takes wait for the next stopRecording, so nothing recorded is lost.
+    if (recording.load())
+    {
+        juce::String warning;
+        auto earlier = stopRecording (warning);
+        heldTakes = std::move (earlier);
+        heldWarning = warning;
+    }
+
+    if (targets.empty())
+    {
+        error = juce::String::fromUTF8 ("Nenhuma trilha armada para gravação.");
+        return false;
+    }
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr)
+    {
+        error = juce::String::fromUTF8 ("Nenhum dispositivo de áudio aberto.");
+        return false;
+    }
+
+    const auto rate = device->getCurrentSampleRate() > 0.0 ? device->getCurrentSampleRate() : sampleRate.load();
+    std::vector<RecordingWriter> writers;
+
+    for (const auto& target : targets)
+    {
+        RecordingWriter w;
+        w.trackId = target.trackId;
+        w.inputChannel = target.inputChannel;
+        w.numChannels = juce::jlimit (1, 2, target.numChannels);
+        w.file = target.file;
+        w.isMidi = target.isMidi;
+        w.midiInDevice = target.midiInDevice;
+        w.midiInChannel = target.midiInChannel;
+
+        if (! target.isMidi)
+        {
+            // A failure leaves the files made so far on disk, closed.
+            target.file.getParentDirectory().createDirectory();
+            target.file.deleteFile();
+
+            auto stream = target.file.createOutputStream (outputStreamBytes);
+
+            if (stream == nullptr || target.file == juce::File())
+            {
+                error = juce::String::fromUTF8 ("Não foi possível criar ") + target.file.getFullPathName();
+                return false;
+            }
+
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> wavWriter (
+                wav.createWriterFor (stream.get(), rate, (unsigned int) w.numChannels, 24, {}, 0));
+
+            if (wavWriter == nullptr)
+            {
+                error = juce::String::fromUTF8 ("Falha ao criar o arquivo WAV de gravação.");
+                return false;
+            }
+
+            stream.release();   // the writer owns it now
+            w.writer = std::make_unique<RecordingFileWriter> (wavWriter.release(), recordingThread);
+        }
+
+        writers.push_back (std::move (w));
+    }
+
+    roundTripLatencySamples.store (device->getOutputLatencyInSamples() + device->getInputLatencyInSamples());
+
+    auto start = startSeconds;
+    recordStartSeconds = startSeconds;
+    punchLengthSeconds = 0.0;
+
+    const auto loopStart = loopStartSeconds.load();
+    const auto loopEnd = loopEndSeconds.load();
+
+    if (loopEnabled.load() && loopStart < loopEnd)
+    {
+        recordStartSeconds = loopStart;
+        punchLengthSeconds = loopEnd - loopStart;
+        start = loopStart;
+    }
+
+    recordedSamples.store (0);
+    recordedMidi.assign ((size_t) recordedMidiSlots, RecordedMidiEvent {});
+    recordedMidiCount.store (0);
+
+    lockWriterList();
+    std::swap (recordingWriters, writers);
+    writerListLock.store (0, std::memory_order_release);
+
+    recordStartSample.store (std::llround (rate * start));
+    countInEndSample.store (clickDuringPreRoll ? recordStartSample.load() : -1);
+
+    positionSamples.store (std::llround (sampleRate.load() * std::max (start - std::max (preRollSeconds, 0.0), 0.0)));
+    positionJumped.store (true);
+    recording.store (true);
+    playing.store (true);
+    return true;
+}
+
+std::vector<RecordedTake> AudioEngine::stopRecording()
+{
+    juce::String warning;
+    return stopRecording (warning);
+}
+
+std::vector<RecordedTake> AudioEngine::stopRecording (juce::String& warning)
+{
+    auto takes = std::move (heldTakes);
+    heldTakes.clear();
+    warning = heldWarning;
+    heldWarning.clear();
+
+    if (! recording.load())
+        return takes;
+
+    recording.store (false);
+    playing.store (false);
+    countInEndSample.store (-1);
+
+    // Once the flag is ours, no callback is inside the recording any more, and
+    // none will enter it: each checks the switch again under the flag.
+    std::vector<RecordingWriter> writers;
+    lockWriterList();
+    std::swap (writers, recordingWriters);
+    writerListLock.store (0, std::memory_order_release);
+
+    const auto rate = sampleRate.load();
+    const auto latency = roundTripLatencySamples.load() / rate;
+    const auto recorded = (double) recordedSamples.load() / rate;
+    const auto midiCount = std::min (recordedMidiCount.load(), (int) recordedMidi.size());
+
+    for (auto& w : writers)
+    {
+        if (! w.isMidi)
+        {
+            if (w.writer == nullptr)
+                continue;
+
+            w.writer->finish();
+
+            if (recorded - latency <= shortestTake)
+            {
+                w.writer.reset();
+                w.file.deleteFile();
+                continue;
+            }
+
+            appendSentence (warning, describeRecordingLoss (w.file, w.writer->getDroppedSamples(),
+                                                            w.writer->hadWriteError(), rate));
+            w.writer.reset();
+
+            RecordedTake take;
+            take.trackId = w.trackId;
+            take.file = w.file;
+            take.start = recordStartSeconds;
+            take.offset = latency;
+            take.length = recorded - latency;
+            take.punchLength = punchLengthSeconds;
+            takes.push_back (std::move (take));
+            continue;
+        }
+
+        const auto device = findMidiInputIndex (w.midiInDevice);
+        RecordedTake take;
+
+        for (int i = 0; i < midiCount; ++i)
+            if (keepsMidiEvent (recordedMidi[(size_t) i], device, w.midiInChannel, recordStartSeconds))
+                take.events.push_back (recordedMidi[(size_t) i]);
+
+        if (take.events.empty())
+            continue;
+
+        take.trackId = w.trackId;
+        take.start = recordStartSeconds;
+        take.length = punchLengthSeconds > 0.0 ? std::min (punchLengthSeconds, recorded) : recorded;
+        take.isMidi = true;
+        takes.push_back (std::move (take));
+    }
+
+    return takes;
+}
+
+void AudioEngine::lockWriterList() noexcept
+{
+    for (;;)
+    {
+        int expected = 0;
+
+        if (writerListLock.compare_exchange_weak (expected, 1, std::memory_order_acquire))
+            return;
+
+        juce::Thread::yield();
+    }
+}
+
+void AudioEngine::recordDeviceBlock (const float* const* inputs, int numInputs, int numSamples,
+                                     juce::int64 blockPosition) noexcept
+{
+    int expected = 0;
+
+    // Busy only while a recording starts or stops: this block is not recorded.
+    if (! writerListLock.compare_exchange_strong (expected, 1, std::memory_order_acquire))
+        return;
+
+    if (recording.load())
+    {
+        captureRecordedMidi (blockPosition);
+        writeRecordedAudio (inputs, numInputs, numSamples, blockPosition);
+    }
+
+    writerListLock.store (0, std::memory_order_release);
+}
+
+void AudioEngine::captureRecordedMidi (juce::int64 blockPosition) noexcept
+{
+    if (mergedBlockMidi.isEmpty())
+        return;
+
+    const auto rate = sampleRate.load();
+    const auto capacity = (int) recordedMidi.size();
+
+    for (size_t j = 0; j < deviceBlockMidi.size(); ++j)
+    {
+        for (const auto metadata : deviceBlockMidi[j])
+        {
+            const auto slot = recordedMidiCount.load();
+
+            if (slot >= capacity)
+                break;
+
+            // The count publishes the slot, so it moves only once the slot is written.
+            if (fillRecordedMidiSlot (recordedMidi[(size_t) slot], metadata,
+                                      (double) (blockPosition + metadata.samplePosition) / rate, (int) j))
+                recordedMidiCount.store (slot + 1);
+        }
+    }
+}
+
+void AudioEngine::writeRecordedAudio (const float* const* inputs, int numInputs, int numSamples,
+                                      juce::int64 blockPosition) noexcept
+{
+    const auto already = recordedSamples.load();
+    const auto skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples,
+                                          recordStartSample.load() - blockPosition);
+
+    if (already <= 0 && skip >= numSamples)
+        return;
+
+    const int first = already > 0 ? 0 : skip;
+    const int n = numSamples - first;
+
+    for (auto& w : recordingWriters)
+    {
+        if (w.isMidi || w.writer == nullptr)
+            continue;
+
+        // A channel the device does not have records silence.
+        const float* channels[2] = { nullptr, nullptr };
+
+        for (int c = 0; c < std::min (w.writer->getNumChannels(), 2); ++c)
+        {
+            const int input = w.inputChannel + c;
+
+            if (input >= 0 && input < numInputs && inputs[input] != nullptr)
+                channels[c] = inputs[input] + first;
+        }
+
+        w.writer->write (channels, n);
+    }
+
+    recordedSamples.store (already + n);
 }

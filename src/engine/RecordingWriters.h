@@ -38,6 +38,9 @@ public:
 
     int getNumChannels() const noexcept             { return numChannels; }
 
+    // Samples per channel waiting in the FIFO for the disk.
+    int getNumQueued() const noexcept               { return fifo.getNumReady(); }
+
     // Samples per channel replaced by silence so far.
     juce::int64 getDroppedSamples() const noexcept  { return dropped.load(); }
 

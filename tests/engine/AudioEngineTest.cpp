@@ -681,8 +681,8 @@ TEST (AudioEngine, RecordingFeedsTheWriters)
         auto* stream = new juce::FileOutputStream (file);
         std::unique_ptr<juce::AudioFormatWriter> wavWriter (wav.createWriterFor (stream, 48000.0, 2, 24, {}, 0));
         ASSERT_NE (wavWriter, nullptr);
-        writer.writer = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (wavWriter.release(),
-                                                                                  rig.engine.recordingThread, 0x20000);
+        writer.writer = std::make_unique<RecordingFileWriter> (wavWriter.release(), rig.engine.recordingThread,
+                                                               0x20000);
         rig.engine.recordingWriters.push_back (std::move (writer));
         rig.engine.recordedMidi.resize (100);
         rig.engine.recordStartSample.store (1000);
@@ -818,8 +818,7 @@ TEST (AudioEngine, CallbackNeverAllocates)
     std::unique_ptr<juce::AudioFormatWriter> wavWriter (
         wav.createWriterFor (new juce::FileOutputStream (temp.child ("rec.wav")), rate, 1, 24, {}, 0));
     ASSERT_NE (wavWriter, nullptr);
-    writer.writer = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (wavWriter.release(),
-                                                                              rig.engine.recordingThread, 0x20000);
+    writer.writer = std::make_unique<RecordingFileWriter> (wavWriter.release(), rig.engine.recordingThread, 0x20000);
     rig.engine.recordingWriters.push_back (std::move (writer));
     rig.engine.recordedMidi.resize (100000);
     rig.engine.recording.store (true);

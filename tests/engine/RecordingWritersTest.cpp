@@ -4,6 +4,7 @@
 #include "MallocCounter.h"
 #include "engine/AudioEngine.h"
 #include "engine/RecordingWriters.h"
+#include "EngineTestRig.h"
 
 #include <mutex>
 #include <vector>
@@ -197,4 +198,530 @@ TEST (RecordingFileWriter, MidiSlotsNeverAllocate)
     EXPECT_TRUE (slots[1].message.isMidiClock());
     EXPECT_EQ (slots[2].deviceIndex, -1);
     EXPECT_EQ (slots[3].deviceIndex, -1);
+}
+
+//==============================================================================
+// The engine's recording, driven through its callback on a test device that
+// the device manager holds as its current device.
+namespace
+{
+using enginerig::FakeDevice;
+
+class FakeDeviceType : public juce::AudioIODeviceType
+{
+public:
+    FakeDeviceType (int inputsToUse, int inputLatencyToUse, int outputLatencyToUse)
+        : juce::AudioIODeviceType ("Teste"), inputs (inputsToUse), inputLatency (inputLatencyToUse),
+          outputLatency (outputLatencyToUse)
+    {
+    }
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return { "Dispositivo de teste" }; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice*, bool) const override { return 0; }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override
+    {
+        auto* device = new FakeDevice (48000.0, 512, 2, inputs);
+        device->inputLatency = inputLatency;
+        device->outputLatency = outputLatency;
+        return device;
+    }
+
+private:
+    int inputs, inputLatency, outputLatency;
+};
+
+// Sample value for timeline sample (or input sample) k: unique within 4096
+// neighbours and exact enough to survive 24 bits.
+float marker (juce::int64 k) { return (float) ((k % 4096) + 1) / 8192.0f; }
+
+struct RecordingRig
+{
+    explicit RecordingRig (int inputs = 2, int inputLatency = 0, int outputLatency = 0)
+    {
+        engine.deviceManager.addAudioDeviceType (std::make_unique<FakeDeviceType> (inputs, inputLatency,
+                                                                                    outputLatency));
+        engine.deviceManager.setCurrentAudioDeviceType ("Teste", true);
+        device = engine.deviceManager.getCurrentAudioDevice();
+        EXPECT_NE (device, nullptr);
+
+        if (device != nullptr)
+            engine.audioDeviceAboutToStart (device);
+
+        engine.setGraph (std::make_shared<PlaybackGraph>());
+        numInputs = inputs;
+    }
+
+    // A MIDI input as openMidiInputs would have opened it.
+    juce::MidiMessageCollector& addMidiInput (const juce::String& identifier)
+    {
+        engine.midiInputDevices.add (juce::MidiDeviceInfo ("Teclado " + identifier, identifier));
+        engine.midiCollectors.push_back (std::make_unique<juce::MidiMessageCollector>());
+        engine.midiCollectors.back()->reset (48000.0);
+        engine.deviceBlockMidi.resize (engine.midiCollectors.size());
+        engine.deviceSubBlockMidi.resize (engine.midiCollectors.size());
+
+        for (auto& b : engine.deviceBlockMidi)
+            b.ensureSize (2048);
+
+        for (auto& b : engine.deviceSubBlockMidi)
+            b.ensureSize (2048);
+
+        return *engine.midiCollectors.back();
+    }
+
+    // One device block whose every input carries the marker of the sample
+    // count fed so far (input c offset by c * 1000), made once and reused.
+    void run (int numSamples = 512)
+    {
+        if (inputs.size() != (size_t) numInputs || inputs[0].size() != (size_t) numSamples)
+        {
+            inputs.assign ((size_t) numInputs, std::vector<float> ((size_t) numSamples));
+            outputs.assign (2, std::vector<float> ((size_t) numSamples));
+            inPointers.clear();
+            outPointers.clear();
+
+            for (auto& i : inputs)
+                inPointers.push_back (i.data());
+
+            for (auto& o : outputs)
+                outPointers.push_back (o.data());
+        }
+
+        for (int c = 0; c < numInputs; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                inputs[(size_t) c][(size_t) i] = marker (fed + i + c * 1000);
+
+        engine.audioDeviceIOCallbackWithContext (inPointers.data(), numInputs, outPointers.data(), 2, numSamples,
+                                                 {});
+        fed += numSamples;
+    }
+
+    // The test feeds far faster than a device would: before the FIFOs get
+    // anywhere near full, the disk is given the time a device would give it.
+    void keepPace()
+    {
+        for (auto& w : engine.recordingWriters)
+            if (w.writer != nullptr && w.writer->getNumQueued() > RecordingFileWriter::fifoSamplesPerChannel / 4)
+                EXPECT_TRUE (waitFor ([&w] { return w.writer->getNumQueued() < 4096; }));
+    }
+
+    AudioEngine engine;
+    juce::AudioIODevice* device = nullptr;
+    int numInputs = 2;
+    juce::int64 fed = 0;
+    std::vector<std::vector<float>> inputs, outputs;
+    std::vector<const float*> inPointers;
+    std::vector<float*> outPointers;
+};
+
+RecordTarget audioTarget (const juce::String& trackId, const juce::File& file, int input = 0, int channels = 1)
+{
+    RecordTarget target;
+    target.trackId = trackId;
+    target.inputChannel = input;
+    target.numChannels = channels;
+    target.file = file;
+    return target;
+}
+
+RecordTarget midiTarget (const juce::String& trackId, const juce::String& device, int channel)
+{
+    RecordTarget target;
+    target.trackId = trackId;
+    target.isMidi = true;
+    target.midiInDevice = device;
+    target.midiInChannel = channel;
+    return target;
+}
+
+std::unique_ptr<juce::AudioBuffer<float>> readWav (const juce::File& file, int* bits = nullptr)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+    if (reader == nullptr)
+        return nullptr;
+
+    if (bits != nullptr)
+        *bits = (int) reader->bitsPerSample;
+
+    auto buffer = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels,
+                                                               (int) reader->lengthInSamples);
+    reader->read (buffer.get(), 0, (int) reader->lengthInSamples, 0, true, true);
+    return buffer;
+}
+} // namespace
+
+// Start at 10 s with 2 s of pre-roll: playback starts at 8 s, the count-in
+// clicks from there with the metronome off and stops at 10 s, and the file
+// begins with the round-trip latency at timeline sample 480 000.
+TEST (RecordingWriters, PreRollAndTheFirstRecordedSample)
+{
+    orvantest::TempFolder folder;
+    const auto file = folder.child ("novo/voz.wav");
+    RecordingRig rig (2, 100, 150);
+
+    juce::String error;
+    ASSERT_TRUE (rig.engine.startRecording ({ audioTarget ("t1", file) }, 10.0, error, 2.0, true)) << error;
+    EXPECT_TRUE (rig.engine.recording.load());
+    EXPECT_TRUE (rig.engine.playing.load());
+    EXPECT_EQ (rig.engine.positionSamples.load(), 384000);
+    EXPECT_EQ (rig.engine.recordStartSample.load(), 480000);
+    EXPECT_EQ (rig.engine.countInEndSample.load(), 480000);
+    EXPECT_EQ (rig.engine.roundTripLatencySamples.load(), 250);
+
+    const auto blockAt = [] (double seconds) { return (int) ((seconds * 48000.0 - 384000.0) / 512.0); };
+    bool clickAtEight = false, clickAtTenAndAHalf = false;
+
+    for (int block = 0; block < 282; ++block)
+    {
+        rig.run();
+        const auto loud = juce::FloatVectorOperations::findMaximum (rig.outputs[0].data(), 512) > 0.01f;
+
+        if (block == blockAt (8.0))
+            clickAtEight = loud;
+
+        if (block == blockAt (10.5))
+            clickAtTenAndAHalf = loud;
+    }
+
+    EXPECT_TRUE (clickAtEight);
+    EXPECT_FALSE (clickAtTenAndAHalf);
+
+    juce::String warning;
+    const auto takes = rig.engine.stopRecording (warning);
+    EXPECT_TRUE (warning.isEmpty()) << warning;
+    EXPECT_FALSE (rig.engine.recording.load());
+    EXPECT_FALSE (rig.engine.playing.load());
+    EXPECT_EQ (rig.engine.countInEndSample.load(), -1);
+
+    // Fed from 8 s on: 384 000 + 282 * 512 = 528 384, of which 48 384 recorded.
+    ASSERT_EQ (takes.size(), 1u);
+    EXPECT_EQ (takes[0].trackId, "t1");
+    EXPECT_EQ (takes[0].file, file);
+    EXPECT_DOUBLE_EQ (takes[0].start, 10.0);
+    EXPECT_DOUBLE_EQ (takes[0].offset, 250.0 / 48000.0);
+    EXPECT_DOUBLE_EQ (takes[0].length, (48384.0 - 250.0) / 48000.0);
+    EXPECT_FALSE (takes[0].isMidi);
+    EXPECT_EQ (takes[0].punchLength, 0.0);
+
+    int bits = 0;
+    const auto audio = readWav (file, &bits);
+    ASSERT_NE (audio, nullptr);
+    EXPECT_EQ (bits, 24);
+    ASSERT_EQ (audio->getNumChannels(), 1);
+    ASSERT_EQ (audio->getNumSamples(), 48384);
+
+    // Timeline sample 480 000 was the 96 000th sample fed.
+    for (int k = 0; k < audio->getNumSamples(); ++k)
+        ASSERT_NEAR (audio->getSample (0, k), marker (96000 + k), 1.0e-6f) << k;
+}
+
+// With the loop on, recording starts at the loop start whatever the start
+// given, writes the input linearly through every wrap and reports the loop
+// length; a stereo target on the last input records silence beside it.
+TEST (RecordingWriters, LoopPassesAndTheLastInputChannel)
+{
+    orvantest::TempFolder folder;
+    const auto file = folder.child ("loop.wav");
+    RecordingRig rig (2);
+    rig.engine.setLoop (true, 4.0, 8.0);
+
+    juce::String error;
+    ASSERT_TRUE (rig.engine.startRecording ({ audioTarget ("t1", file, 1, 2) }, 1.0, error, 0.0, false)) << error;
+    EXPECT_EQ (rig.engine.positionSamples.load(), 192000);
+    EXPECT_EQ (rig.engine.countInEndSample.load(), -1);
+
+    for (int block = 0; block < 985; ++block)
+    {
+        rig.run();
+        rig.keepPace();
+    }
+
+    EXPECT_GE (rig.engine.positionSamples.load(), 192000);
+    EXPECT_LT (rig.engine.positionSamples.load(), 384000);
+
+    juce::String warning;
+    const auto takes = rig.engine.stopRecording (warning);
+    EXPECT_TRUE (warning.isEmpty()) << warning;
+    ASSERT_EQ (takes.size(), 1u);
+    EXPECT_DOUBLE_EQ (takes[0].start, 4.0);
+    EXPECT_DOUBLE_EQ (takes[0].punchLength, 4.0);
+    EXPECT_DOUBLE_EQ (takes[0].length, 985.0 * 512.0 / 48000.0);
+
+    const auto audio = readWav (file);
+    ASSERT_NE (audio, nullptr);
+    ASSERT_EQ (audio->getNumChannels(), 2);
+    ASSERT_EQ (audio->getNumSamples(), 985 * 512);
+
+    for (int k = 0; k < audio->getNumSamples(); ++k)
+    {
+        ASSERT_NEAR (audio->getSample (0, k), marker (k + 1000), 1.0e-6f) << k;
+        ASSERT_EQ (audio->getSample (1, k), 0.0f) << k;
+    }
+}
+
+// Takes of 10 ms or less after the latency leave no file; one just longer stays.
+TEST (RecordingWriters, ShortTakesAreDeleted)
+{
+    orvantest::TempFolder folder;
+    RecordingRig rig (1, 100, 200);
+
+    for (const auto& [blocks, kept] : { std::pair { 1, false }, std::pair { 2, true } })
+    {
+        const auto file = folder.child ("curta" + juce::String (blocks) + ".wav");
+        juce::String error;
+        ASSERT_TRUE (rig.engine.startRecording ({ audioTarget ("t1", file) }, 0.0, error, 0.0, false)) << error;
+
+        for (int b = 0; b < blocks; ++b)
+            rig.run();
+
+        const auto takes = rig.engine.stopRecording();
+        EXPECT_EQ (takes.size(), kept ? 1u : 0u) << blocks;
+        EXPECT_EQ (file.existsAsFile(), kept) << blocks;
+    }
+}
+
+// The refusals, each with its message, and nothing started.
+TEST (RecordingWriters, StartRefusals)
+{
+    orvantest::TempFolder folder;
+    ASSERT_TRUE (folder.child ("arquivo").replaceWithText ("não é pasta"));
+    const auto impossible = folder.child ("arquivo").getChildFile ("take.wav");
+
+    {
+        AudioEngine withoutDevice;
+        juce::String error;
+        EXPECT_FALSE (withoutDevice.startRecording ({ audioTarget ("t1", folder.child ("a.wav")) }, 0.0, error,
+                                                    0.0, false));
+        EXPECT_EQ (error, juce::String::fromUTF8 ("Nenhum dispositivo de áudio aberto."));
+    }
+
+    RecordingRig rig;
+    const struct
+    {
+        std::vector<RecordTarget> targets;
+        juce::String message;
+    } cases[] = {
+        { {}, juce::String::fromUTF8 ("Nenhuma trilha armada para gravação.") },
+        { { audioTarget ("t1", folder.child ("ok.wav")), audioTarget ("t2", impossible) },
+          juce::String::fromUTF8 ("Não foi possível criar ") + impossible.getFullPathName() },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        EXPECT_FALSE (rig.engine.startRecording (c.targets, 3.0, error, 0.0, false));
+        EXPECT_EQ (error, c.message);
+        EXPECT_FALSE (rig.engine.recording.load());
+        EXPECT_FALSE (rig.engine.playing.load());
+        EXPECT_TRUE (rig.engine.recordingWriters.empty());
+        EXPECT_EQ (rig.engine.positionSamples.load(), 0);
+    }
+
+    EXPECT_TRUE (rig.engine.stopRecording().empty());
+}
+
+// MIDI takes keep the events of their device and channel (channel-less
+// messages included); a device that is not open records nothing, and SysEx
+// never enters the capture.
+TEST (RecordingWriters, MidiCaptureByDeviceAndChannel)
+{
+    RecordingRig rig;
+    auto& first = rig.addMidiInput ("kbd-1");
+    auto& second = rig.addMidiInput ("kbd-2");
+
+    juce::String error;
+    ASSERT_TRUE (rig.engine.startRecording ({ midiTarget ("any", {}, 0), midiTarget ("second3", "kbd-2", 3),
+                                              midiTarget ("absent", "kbd-9", 0) },
+                                            0.0, error, 0.0, false))
+        << error;
+
+    rig.run();
+
+    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    const juce::uint8 sysex[] = { 0xf0, 0x43, 0x10, 0x4c, 0x00, 0x00, 0x7e, 0x00, 0x01, 0x02, 0xf7 };
+
+    first.addMessageToQueue (juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100).withTimeStamp (now));
+    second.addMessageToQueue (juce::MidiMessage::noteOn (3, 61, (juce::uint8) 100).withTimeStamp (now));
+    second.addMessageToQueue (juce::MidiMessage::noteOn (4, 62, (juce::uint8) 100).withTimeStamp (now));
+    second.addMessageToQueue (juce::MidiMessage (sysex, (int) sizeof (sysex), now));
+    second.addMessageToQueue (juce::MidiMessage::midiClock().withTimeStamp (now));
+
+    for (int block = 0; block < 20; ++block)
+        rig.run();
+
+    const auto takes = rig.engine.stopRecording();
+    ASSERT_EQ (takes.size(), 2u);
+
+    const auto notesOf = [] (const RecordedTake& take)
+    {
+        juce::StringArray result;
+
+        for (const auto& event : take.events)
+            result.add (event.message.isNoteOn() ? juce::String (event.message.getNoteNumber())
+                                                 : event.message.isMidiClock() ? "clock" : "other");
+
+        return result.joinIntoString (",");
+    };
+
+    EXPECT_EQ (takes[0].trackId, "any");
+    EXPECT_EQ (notesOf (takes[0]), "60,61,62,clock");
+    EXPECT_EQ (takes[1].trackId, "second3");
+    EXPECT_EQ (notesOf (takes[1]), "61,clock");
+
+    for (const auto& take : takes)
+    {
+        EXPECT_TRUE (take.isMidi);
+        EXPECT_EQ (take.file, juce::File());
+        EXPECT_EQ (take.offset, 0.0);
+        EXPECT_DOUBLE_EQ (take.length, 21.0 * 512.0 / 48000.0);
+        EXPECT_EQ (take.punchLength, 0.0);
+
+        for (const auto& event : take.events)
+        {
+            EXPECT_GE (event.time, 0.0);
+            EXPECT_LT (event.time, 21.0 * 512.0 / 48000.0);
+        }
+    }
+
+    EXPECT_EQ (takes[1].events[0].deviceIndex, 1);
+}
+
+// A disk that stalls: the file still has one sample per timeline sample, the
+// lost stretch is silence, and stopping says how much was lost.
+TEST (RecordingWriters, StalledWriterStaysAlignedAndIsReported)
+{
+    orvantest::TempFolder folder;
+    const auto file = folder.child ("lenta.wav");
+    RecordingRig rig (1);
+
+    juce::String error;
+    ASSERT_TRUE (rig.engine.startRecording ({ audioTarget ("t1", file) }, 0.0, error, 0.0, false)) << error;
+
+    // The writer swapped for one whose disk stalls, as a slow disk would.
+    std::vector<std::vector<float>> written;
+    auto* disk = new StallingWriter (1, written);
+    disk->hold();
+    rig.engine.recordingWriters[0].writer = std::make_unique<RecordingFileWriter> (disk, rig.engine.recordingThread);
+
+    for (int block = 0; block < 300; ++block)
+        rig.run();
+
+    disk->release();
+    ASSERT_TRUE (waitFor ([&] { return disk->received() == (size_t) RecordingFileWriter::fifoSamplesPerChannel; }));
+
+    for (int block = 0; block < 20; ++block)
+        rig.run();
+
+    juce::String warning;
+    const auto takes = rig.engine.stopRecording (warning);
+    ASSERT_EQ (takes.size(), 1u);
+    EXPECT_DOUBLE_EQ (takes[0].length, 320.0 * 512.0 / 48000.0);
+    EXPECT_TRUE (warning.contains ("lenta.wav")) << warning;
+    EXPECT_TRUE (warning.contains ("perdeu 22528 amostras")) << warning;
+
+    ASSERT_EQ (written[0].size(), (size_t) 320 * 512);
+
+    for (size_t k = 0; k < written[0].size(); ++k)
+    {
+        const bool lost = k >= (size_t) RecordingFileWriter::fifoSamplesPerChannel && k < 153600;
+        ASSERT_EQ (written[0][k], lost ? 0.0f : marker ((juce::int64) k)) << k;
+    }
+}
+
+// Starting again while recording finishes the running recording: its file is
+// complete and its take comes back with the next stop, before the new one's.
+TEST (RecordingWriters, StartingAgainKeepsTheRunningTakes)
+{
+    orvantest::TempFolder folder;
+    RecordingRig rig (1);
+
+    juce::String error;
+    ASSERT_TRUE (rig.engine.startRecording ({ audioTarget ("t1", folder.child ("um.wav")) }, 0.0, error, 0.0, false));
+
+    for (int block = 0; block < 10; ++block)
+        rig.run();
+
+    ASSERT_TRUE (rig.engine.startRecording ({ audioTarget ("t2", folder.child ("dois.wav")) }, 5.0, error, 0.0,
+                                            false));
+
+    for (int block = 0; block < 4; ++block)
+        rig.run();
+
+    const auto takes = rig.engine.stopRecording();
+    ASSERT_EQ (takes.size(), 2u);
+    EXPECT_EQ (takes[0].trackId, "t1");
+    EXPECT_DOUBLE_EQ (takes[0].start, 0.0);
+    EXPECT_DOUBLE_EQ (takes[0].length, 10.0 * 512.0 / 48000.0);
+    EXPECT_EQ (takes[1].trackId, "t2");
+    EXPECT_DOUBLE_EQ (takes[1].start, 5.0);
+    EXPECT_DOUBLE_EQ (takes[1].length, 4.0 * 512.0 / 48000.0);
+
+    ASSERT_NE (readWav (folder.child ("um.wav")), nullptr);
+    EXPECT_EQ (readWav (folder.child ("um.wav"))->getNumSamples(), 10 * 512);
+    EXPECT_EQ (readWav (folder.child ("dois.wav"))->getNumSamples(), 4 * 512);
+    EXPECT_TRUE (rig.engine.stopRecording().empty());
+}
+
+// Recording audio and MIDI (SysEx included) allocates nothing on the audio
+// thread after the first block.
+TEST (RecordingWriters, RecordingNeverAllocates)
+{
+    ASSERT_TRUE (enginetest::AllocationScope::isLive());
+    const bool countMallocs = enginetest::MallocScope::isLive();
+
+    orvantest::TempFolder folder;
+    RecordingRig rig (2);
+    auto& keyboard = rig.addMidiInput ("kbd-1");
+
+    juce::String error;
+    ASSERT_TRUE (rig.engine.startRecording ({ audioTarget ("t1", folder.child ("a.wav"), 0, 2),
+                                              audioTarget ("t2", folder.child ("b.wav"), 1, 1),
+                                              midiTarget ("m", {}, 0) },
+                                            0.0, error, 0.0, false));
+
+    std::vector<juce::uint8> sysex (100, 0x11);
+    sysex.front() = 0xf0;
+    sysex.back() = 0xf7;
+
+    rig.run();
+
+    long allocations = 0, mallocs = 0;
+
+    for (int block = 1; block < 2000; ++block)
+    {
+        if (block % 10 == 0)
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+            keyboard.addMessageToQueue (juce::MidiMessage::noteOn (1, 60 + block % 12, (juce::uint8) 90)
+                                            .withTimeStamp (now));
+            keyboard.addMessageToQueue (juce::MidiMessage (sysex.data(), (int) sysex.size(), now));
+        }
+
+        {
+            enginetest::AllocationScope scope;
+            enginetest::MallocScope mallocScope;
+            rig.run();
+            allocations += scope.count();
+            mallocs += mallocScope.count();
+        }
+
+        rig.keepPace();
+    }
+
+    EXPECT_EQ (allocations, 0);
+
+    if (countMallocs)
+        EXPECT_EQ (mallocs, 0);
+
+    juce::String warning;
+    const auto takes = rig.engine.stopRecording (warning);
+    EXPECT_TRUE (warning.isEmpty()) << warning;
+    ASSERT_EQ (takes.size(), 3u);
+    EXPECT_GT (takes[2].events.size(), 100u);
 }
