@@ -16,7 +16,7 @@ struct Route
 struct OrderCase
 {
     const char* name;
-    std::initializer_list<const char*> tracks;
+    std::vector<const char*> tracks;
     std::vector<Route> parents;   // child -> folder
     std::vector<Route> sends;     // sender -> target
     const char* order;

@@ -13,7 +13,7 @@ struct LatencySetup
     juce::ValueTree project;
     FakeSources sources;
 
-    explicit LatencySetup (std::initializer_list<const char*> ids) : project (projectWithTracks (ids)) {}
+    explicit LatencySetup (const std::vector<const char*>& ids) : project (projectWithTracks (ids)) {}
 
     // Puts an effect of the given latency on a track ("" = the master).
     void latency (const juce::String& trackId, int samples, bool bypassed = false)
@@ -211,7 +211,7 @@ TEST (GraphLatency, EveryPathArrivesAtTheMasterAligned)
     // into the bus's sidechain; d goes nowhere but sends to the bus; e plain.
     const auto makeSetup = []
     {
-        auto s = std::make_unique<LatencySetup> (std::initializer_list<const char*> { "g", "f", "a", "b", "c", "bus", "d", "e" });
+        auto s = std::make_unique<LatencySetup> (std::vector<const char*> { "g", "f", "a", "b", "c", "bus", "d", "e" });
         setParent (s->project, "f", "g");
         setParent (s->project, "a", "f");
         setParent (s->project, "b", "f");

@@ -111,7 +111,7 @@ struct FakeSources : GraphSources
 };
 
 // A project whose tracks have the given ids, in TRACKS order.
-inline juce::ValueTree projectWithTracks (std::initializer_list<const char*> ids)
+inline juce::ValueTree projectWithTracks (const std::vector<const char*>& ids)
 {
     auto project = createEmptyProject();
     int n = 0;
