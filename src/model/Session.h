@@ -211,5 +211,43 @@ public:
     juce::Array<juce::ValueTree> insertTrackTemplate (const juce::File& file, int index, juce::String& error);
     bool saveTrackTemplate (const juce::Array<juce::ValueTree>& tracks, const juce::File& file, bool withContent);
 
+    // Item, take, time and import operations
+public:
+    // Edits of the active project through its undo manager, opening no
+    // transaction: the caller names it. The free item functions are in
+    // model/ItemOps.h.
+    void groupItems (const juce::StringArray& ids);
+    void ungroupItems (juce::StringArray ids);
+    bool reverseItems (juce::ValueTree item, juce::String& error);
+    juce::Array<juce::ValueTree> explodeTakes (juce::ValueTree item);
+    void applyCrossfades (juce::ValueTree track);
+    void clearTrackRange (juce::ValueTree track, double from, double to, juce::StringArray keep);
+    void deleteNode (juce::ValueTree node);
+    // Reads only; ascending onset times on the timeline.
+    std::vector<double> detectTransients (const juce::ValueTree& item, float sensitivity, double minGap);
+
+    // "Gravacoes" beside the project file when it exists, otherwise in the
+    // documents folder "Orvan"; not created here.
+    juce::File getRecordingsFolder() const;
+
+    void insertTime (double at, double length);
+    void removeTime (double from, double to);
+    void rippleShift (juce::ValueTree track, double from, double amount);
+    juce::ValueTree addMarker (double time, const juce::String& name);
+    juce::ValueTree addRegion (double start, double end, const juce::String& name);
+    // An invalid tree when the change was made at time 0 (the project's own tempo).
+    juce::ValueTree addTempoChange (double time, double bpm, int numerator, int denominator);
+    void removeTempoChange (juce::ValueTree tempo);
+
+    // The track may be invalid: a track named after the file is added and the
+    // argument then refers to it.
+    juce::ValueTree importAudioFile (const juce::File& file, juce::ValueTree& track, double start, juce::String& error);
+    bool importMidiFile (const juce::File& file, double start, juce::String& error);
+    juce::ValueTree createMidiItem (juce::ValueTree track, double start, double length);
+
+private:
+    juce::File reversedCopyFor (const juce::File& source) const;
+    juce::ValueTree markersContainer();
+
     JUCE_DECLARE_NON_COPYABLE (Session)
 };
