@@ -47,12 +47,13 @@ std::vector<double> findTransients (const juce::AudioBuffer<float>& audio, doubl
     if (numLevels < 2)
         return {};
 
-    // Squares summed per hop; each window adds up four of them, so every sample
-    // is read once although the windows overlap.
+    // Squares summed per hop; each window adds up the last four of them, so
+    // every sample is read once although the windows overlap.
     std::vector<float> levels (numLevels);
-    std::vector<double> hopSums (numLevels + windowHops - 1);
+    double recentHops[windowHops] = {};
+    const auto windowValues = (double) window * channels;
 
-    for (size_t k = 0; k < hopSums.size(); ++k)
+    for (size_t k = 0; k + 1 < numLevels + (size_t) windowHops; ++k)
     {
         const auto from = (int) (first + (juce::int64) k * hop);
         double sum = 0.0;
@@ -65,20 +66,18 @@ std::vector<double> findTransients (const juce::AudioBuffer<float>& audio, doubl
                 sum += (double) data[i] * data[i];
         }
 
-        hopSums[k] = sum;
-    }
+        recentHops[k % (size_t) windowHops] = sum;
 
-    const auto windowValues = (double) window * channels;
+        if (k + 1 < (size_t) windowHops)
+            continue;
 
-    for (size_t k = 0; k < numLevels; ++k)
-    {
-        double sum = 0.0;
+        double windowSum = 0.0;
 
-        for (int j = 0; j < windowHops; ++j)
-            sum += hopSums[k + (size_t) j];
+        for (auto h : recentHops)
+            windowSum += h;
 
-        const auto rms = std::sqrt (std::max (0.0, sum) / windowValues);
-        levels[k] = (float) (rms > 0.0 ? std::max (silenceDb, 20.0 * std::log10 (rms)) : silenceDb);
+        const auto rms = std::sqrt (std::max (0.0, windowSum) / windowValues);
+        levels[k + 1 - (size_t) windowHops] = (float) (rms > 0.0 ? std::max (silenceDb, 20.0 * std::log10 (rms)) : silenceDb);
     }
 
     const auto rise = [&levels, numLevels] (size_t k) -> double
