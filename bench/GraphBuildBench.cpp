@@ -12,10 +12,9 @@
 // (every fifth folder nested in the one before), a send from every other
 // track to a bus, four audio items over shared media on each track, a MIDI
 // item with notes on every fifth, a volume lane on every track and an effect
-// on every tenth. The media is decoded before timing starts (the first build
-// of opening the project loads it), so the figures are those of routing,
-// ordering, conversion and the work buffers; the growth fitted over the three
-// sizes is printed as the complexity line.
+// on every tenth. The media sits in the cache before timing starts, so the
+// figures are those of routing, ordering, conversion and the work buffers; the
+// growth fitted over the three sizes is printed as the complexity line.
 namespace
 {
 struct NullEngine : EngineLink
@@ -36,34 +35,30 @@ juce::File benchFolder()
     return folder;
 }
 
-juce::String writeTone (const juce::File& target, double frequency)
+// The media of the generated items: short tones held by the session's cache
+// under paths no file has, so nothing is decoded while timing.
+juce::String mediaPath (int n)
 {
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::OutputStream> out (target.createOutputStream());
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        out != nullptr ? format.createWriterFor (out.get(), 48000.0, 1, 16, {}, 0) : nullptr);
+    return "/orvan-bench/tom" + juce::String (n) + ".wav";
+}
 
-    if (writer != nullptr)
+void putMedia (Session& session)
+{
+    for (int n = 0; n < 4; ++n)
     {
-        out.release();
-        juce::AudioBuffer<float> buffer (1, 24000);
+        auto source = std::make_shared<MediaSource>();
+        source->sampleRate = 48000.0;
+        source->audio.setSize (1, 24000);
 
-        for (int k = 0; k < buffer.getNumSamples(); ++k)
-            buffer.setSample (0, k, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * k / 48000.0));
+        for (int k = 0; k < source->audio.getNumSamples(); ++k)
+            source->audio.setSample (0, k, 0.3f * (float) std::sin (0.03 * (n + 1) * k));
 
-        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        session.getMediaCache().put (mediaPath (n), source);
     }
-
-    return target.getFullPathName();
 }
 
 juce::ValueTree generateProject (int numTracks)
 {
-    juce::StringArray media;
-
-    for (int i = 0; i < 4; ++i)
-        media.add (writeTone (benchFolder().getChildFile ("tom" + juce::String (i) + ".wav"), 220.0 * (i + 1)));
-
     auto project = createEmptyProject();
     auto tracks = getTracks (project);
     const auto numBuses = std::max (2, numTracks / 50);
@@ -104,7 +99,7 @@ juce::ValueTree generateProject (int numTracks)
         }
 
         for (int i = 0; i < 4; ++i)
-            track.appendChild (createItem (media[(t + i) % media.size()], i * 2.0, 0.5), nullptr);
+            track.appendChild (createItem (mediaPath ((t + i) % 4), i * 2.0, 0.5), nullptr);
 
         if (t % 5 == 0)
         {
@@ -174,14 +169,19 @@ void BM_BuildGraph (benchmark::State& state)
         return;
     }
 
-    size_t tracksBuilt = 0;
+    putMedia (session);
+    size_t tracksBuilt = 0, clipsBuilt = 0;
     double bufferBytes = 0.0;
 
     for (auto _ : state)
     {
         auto graph = session.buildCompleteGraph();
         tracksBuilt = graph->tracks.size();
+        clipsBuilt = 0;
         bufferBytes = 0.0;
+
+        for (const auto& t : graph->tracks)
+            clipsBuilt += t.clips.size();
 
         for (const auto& b : graph->trackBuffers)
             bufferBytes += (double) b.getNumChannels() * b.getNumSamples() * sizeof (float);
@@ -191,6 +191,7 @@ void BM_BuildGraph (benchmark::State& state)
 
     state.SetComplexityN (numTracks);
     state.counters["tracks"] = (double) tracksBuilt;
+    state.counters["clips"] = (double) clipsBuilt;
     // Most of a build is making and pre-faulting these (4 x 8192 per track).
     state.counters["bufferMB"] = bufferBytes / (1024.0 * 1024.0);
     state.counters["perTrack"] = benchmark::Counter ((double) numTracks,
