@@ -8,13 +8,7 @@ juce::ValueTree Session::getEnvelope (juce::ValueTree track, const juce::String&
     if (auto existing = findEnvelope (track, param); existing.isValid() || ! create)
         return existing;
 
-    auto envelopes = track.getChildWithName (IDs::ENVELOPES);
-
-    if (! envelopes.isValid())
-    {
-        envelopes = juce::ValueTree (IDs::ENVELOPES);
-        track.appendChild (envelopes, undoManager.get());
-    }
+    auto envelopes = track.getOrCreateChildWithName (IDs::ENVELOPES, undoManager.get());
 
     // The lane starts at the value its target has now; built whole before it
     // enters the tree, so only the insertion is an undo step.

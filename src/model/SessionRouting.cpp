@@ -9,13 +9,7 @@ juce::ValueTree Session::addSend (juce::ValueTree source, juce::ValueTree destin
     if (source == destination || wouldCreateCycle (source, destination))
         return {};
 
-    auto sends = source.getChildWithName (IDs::SENDS);
-
-    if (! sends.isValid())
-    {
-        sends = juce::ValueTree (IDs::SENDS);
-        source.appendChild (sends, undoManager.get());
-    }
+    auto sends = source.getOrCreateChildWithName (IDs::SENDS, undoManager.get());
 
     // Built whole before it enters the tree: only the insertion is an undo step.
     juce::ValueTree send (IDs::SEND);

@@ -137,15 +137,7 @@ inline juce::ValueTree track (const juce::ValueTree& project, const juce::String
 
 inline juce::ValueTree childOf (juce::ValueTree node, const juce::Identifier& type)
 {
-    auto child = node.getChildWithName (type);
-
-    if (! child.isValid())
-    {
-        child = juce::ValueTree (type);
-        node.appendChild (child, nullptr);
-    }
-
-    return child;
+    return node.getOrCreateChildWithName (type, nullptr);
 }
 
 inline void setParent (const juce::ValueTree& project, const juce::String& child, const juce::String& parent)
