@@ -249,5 +249,25 @@ private:
     juce::File reversedCopyFor (const juce::File& source) const;
     juce::ValueTree markersContainer();
 
+    // Recording takes, freeze and glue
+public:
+    // The engine's records (engine/AudioEngine.h); model/RecordingTakes.h
+    // brings them with the punch. One target per armed track in TRACKS order,
+    // each with a file of its own in the recordings folder.
+    std::vector<struct RecordTarget> makeRecordTargets();
+    // Opens the transaction "Gravação" and adds the takes as items (MIDI
+    // items, or audio items with one take per loop pass); takes whose track
+    // or file is gone add nothing. The items added, in take order.
+    juce::Array<juce::ValueTree> addRecordedTakes (const std::vector<struct RecordedTake>& takes);
+
+    // Under the caller's transaction. Freeze renders the track's items through
+    // its chain into one file that the track then plays, keeping the items
+    // and the chain under FROZEN; unfreeze brings them back. Glue renders audio
+    // items of one track into one item. Failures leave the tree as it was.
+    bool freezeTrack (juce::ValueTree track, juce::String& error);
+    void unfreezeTrack (juce::ValueTree track);
+    juce::ValueTree glueItems (const juce::Array<juce::ValueTree>& items, juce::String& error);
+    bool trackHasInstrument (const juce::ValueTree& track) const;
+
     JUCE_DECLARE_NON_COPYABLE (Session)
 };
