@@ -90,11 +90,14 @@ TEST (SessionGraphBuild, ProcessedCopyReplacesTheFileAfterOneRebuild)
     session.waitForPendingMedia();
     EXPECT_FALSE (session.hasPendingMedia());
     sessiontest::drainMessages();
-    EXPECT_EQ (engine.graphCount(), graphsBefore + 1);
+    const auto key = processedMediaKey (processedMediaRequest (file, 2.0, 0.0, true));
+
+    // The job's rebuild hands the engine a graph that plays the copy.
+    ASSERT_EQ (engine.graphCount(), graphsBefore + 1);
+    EXPECT_EQ (engine.lastGraph().tracks.at (0).clips.at (0).source, session.getMediaCache().find (key));
 
     const auto after = session.buildCompleteGraph();
     const auto& processed = after->tracks.at (0).clips.at (0);
-    const auto key = processedMediaKey (processedMediaRequest (file, 2.0, 0.0, true));
     EXPECT_EQ (processed.source->file, key);
     EXPECT_EQ (processed.source, session.getMediaCache().find (key));
     EXPECT_EQ (processed.playbackRate, 1.0);
