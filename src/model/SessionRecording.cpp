@@ -50,8 +50,9 @@ bool isNoteOff (const juce::MidiMessage& m)
     return m.isNoteOff (true);
 }
 
-// The MIDI of one take written into a new item: controllers and notes at the
-// beats of their times, notes paired per channel and note number.
+// The MIDI of one take written into a new item: controllers (pitch bend as
+// 128, channel pressure as 129) and notes at the beats of their times, notes
+// paired per channel and note number.
 void writeMidiTake (juce::ValueTree item, const RecordedTake& take, const TempoMap& tempoMap)
 {
     struct PendingNote
@@ -67,19 +68,10 @@ void writeMidiTake (juce::ValueTree item, const RecordedTake& take, const TempoM
         const auto& m = event.message;
         const auto beat = tempoMap.timeToItemBeat (item, event.time);
 
-        if (m.isController())
-        {
-            setControllerEvent (item, m.getControllerNumber(), beat, m.getControllerValue(), nullptr);
-        }
-        else if (m.isPitchWheel())
-        {
-            setControllerEvent (item, 128, beat, m.getPitchWheelValue() - 8192, nullptr);
-        }
-        else if (m.isChannelPressure())
-        {
-            setControllerEvent (item, 129, beat, m.getChannelPressureValue(), nullptr);
-        }
-        else if (m.isNoteOn (false))
+        if (setControllerFromMessage (item, m, beat, nullptr))
+            continue;
+
+        if (m.isNoteOn (false))
         {
             pending[m.getChannel() * 128 + m.getNoteNumber()] = { beat, m.getVelocity() };
         }

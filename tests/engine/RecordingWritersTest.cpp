@@ -55,8 +55,9 @@ private:
     std::mutex mutex;
 };
 
-// Timeline sample k of the test input; never 0, so silence stands out.
-float inputValue (juce::int64 k) { return (float) (k + 1) / 262144.0f; }
+// The test input at timeline (or input) sample k: never 0, so silence stands
+// out, unique within 4096 neighbours and exact enough to survive 24 bits.
+float marker (juce::int64 k) { return (float) ((k % 4096) + 1) / 8192.0f; }
 
 // Pushes blocks of the ramp from timeline sample `from` on, as the callback
 // would, and returns where it stopped.
@@ -68,7 +69,7 @@ juce::int64 pushRamp (RecordingFileWriter& writer, juce::int64 from, int numBloc
     for (int b = 0; b < numBlocks; ++b)
     {
         for (int i = 0; i < blockSize; ++i)
-            block[(size_t) i] = inputValue (from + i);
+            block[(size_t) i] = marker (from + i);
 
         writer.write (channels, blockSize);
         from += blockSize;
@@ -84,6 +85,32 @@ bool waitFor (const std::function<bool()>& condition)
 
     return condition();
 }
+
+// A recording thread and a disk that stalls until released. The disk goes to
+// the file writer it is given to.
+struct StalledDisk
+{
+    explicit StalledDisk (int channels) : disk (new StallingWriter (channels, written))
+    {
+        thread.startThread();
+        disk->hold();
+    }
+
+    juce::TimeSliceThread thread { "Teste de gravação" };
+    std::vector<std::vector<float>> written;
+    StallingWriter* disk;
+};
+
+// Every sample is the input of its own position, except those in
+// [gapStart, gapEnd), which the stall turned into silence.
+void expectAlignedAroundGap (const std::vector<float>& samples, size_t gapStart, size_t gapEnd)
+{
+    for (size_t k = 0; k < samples.size(); ++k)
+    {
+        const bool lost = k >= gapStart && k < gapEnd;
+        ASSERT_EQ (samples[k], lost ? 0.0f : marker ((juce::int64) k)) << k;
+    }
+}
 } // namespace
 
 // A disk that stalls while the FIFO fills: what does not fit is counted and
@@ -91,14 +118,10 @@ bool waitFor (const std::function<bool()>& condition)
 // the gap is still at its own timeline position and the file keeps its length.
 TEST (RecordingFileWriter, StalledDiskKeepsTheFileAligned)
 {
-    juce::TimeSliceThread thread ("Teste de gravação");
-    thread.startThread();
-
-    std::vector<std::vector<float>> file;
-    auto* disk = new StallingWriter (1, file);
-    disk->hold();
-
-    RecordingFileWriter writer (disk, thread);
+    StalledDisk stalled (1);
+    auto& file = stalled.written;
+    auto* disk = stalled.disk;
+    RecordingFileWriter writer (disk, stalled.thread);
 
     // 300 blocks of 512 = 153 600 samples against a FIFO of 131 072.
     auto position = pushRamp (writer, 0, 300);
@@ -114,26 +137,19 @@ TEST (RecordingFileWriter, StalledDiskKeepsTheFileAligned)
     EXPECT_EQ (writer.getDroppedSamples(), 22528);
     EXPECT_FALSE (writer.hadWriteError());
 
-    for (juce::int64 k = 0; k < position; ++k)
-    {
-        const bool lost = k >= RecordingFileWriter::fifoSamplesPerChannel && k < 153600;
-        ASSERT_EQ (file[0][(size_t) k], lost ? 0.0f : inputValue (k)) << k;
-    }
+    expectAlignedAroundGap (file[0], RecordingFileWriter::fifoSamplesPerChannel, 153600);
 }
 
 // Silence still owed when recording stops goes to the end of the file, and a
 // null channel records silence on that channel only.
 TEST (RecordingFileWriter, OwedSilenceAndMissingChannels)
 {
-    juce::TimeSliceThread thread ("Teste de gravação");
-    thread.startThread();
-
-    std::vector<std::vector<float>> file;
-    auto* disk = new StallingWriter (2, file);
-    disk->hold();
+    StalledDisk stalled (2);
+    auto& file = stalled.written;
+    auto* disk = stalled.disk;
 
     {
-        RecordingFileWriter writer (disk, thread, 1000);
+        RecordingFileWriter writer (disk, stalled.thread, 1000);
         std::vector<float> left (600, 0.25f);
         const float* channels[2] = { left.data(), nullptr };
 
@@ -233,10 +249,6 @@ public:
 private:
     int inputs, inputLatency, outputLatency;
 };
-
-// Sample value for timeline sample (or input sample) k: unique within 4096
-// neighbours and exact enough to survive 24 bits.
-float marker (juce::int64 k) { return (float) ((k % 4096) + 1) / 8192.0f; }
 
 struct RecordingRig
 {
@@ -627,11 +639,7 @@ TEST (RecordingWriters, StalledWriterStaysAlignedAndIsReported)
 
     ASSERT_EQ (written[0].size(), (size_t) 320 * 512);
 
-    for (size_t k = 0; k < written[0].size(); ++k)
-    {
-        const bool lost = k >= (size_t) RecordingFileWriter::fifoSamplesPerChannel && k < 153600;
-        ASSERT_EQ (written[0][k], lost ? 0.0f : marker ((juce::int64) k)) << k;
-    }
+    expectAlignedAroundGap (written[0], RecordingFileWriter::fifoSamplesPerChannel, 153600);
 }
 
 // Starting again while recording finishes the running recording: its file is

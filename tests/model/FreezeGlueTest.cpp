@@ -1,4 +1,4 @@
-#include "SessionTestSupport.h"
+#include "RecordingTestSupport.h"
 
 #include "effects/FilterSaturationUtility.h"
 #include "engine/AudioEngine.h"
@@ -9,11 +9,10 @@
 #include <thread>
 
 using namespace sessiontest;
+using namespace recordingtest;
 
 namespace
 {
-juce::String pt (const char* utf8) { return juce::String::fromUTF8 (utf8); }
-
 juce::ValueTree addItem (juce::ValueTree track, const juce::File& file, double start, double length)
 {
     auto item = createItem (file.getFullPathName(), start, length);
@@ -50,17 +49,6 @@ float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
     return worst;
 }
 
-juce::Array<juce::ValueTree> childrenOfType (const juce::ValueTree& node, const juce::Identifier& type)
-{
-    juce::Array<juce::ValueTree> result;
-
-    for (const auto& child : node)
-        if (child.hasType (type))
-            result.add (child);
-
-    return result;
-}
-
 // A session whose project is saved in its own folder, so that its renders
 // land in that folder's "Gravacoes".
 struct SavedSession
@@ -74,6 +62,18 @@ struct SavedSession
     }
 
     juce::File recordings() const { return folder.child ("Gravacoes"); }
+
+    // An item of a longer tone whose rate and pitch need a processed copy.
+    juce::ValueTree processedItem (double length, double rate, double semitones)
+    {
+        const auto longer = folder.child ("longer.wav");
+        EXPECT_TRUE (orvantest::writeSineWav (longer, 48000.0, 2, 20.0, 330.0, 0.5f));
+        auto item = addItem (track, longer, 0.0, length);
+        item.setProperty (IDs::rate, rate, nullptr);
+        item.setProperty (IDs::preservePitch, true, nullptr);
+        item.setProperty (IDs::semitones, semitones, nullptr);
+        return item;
+    }
 
     orvantest::TempFolder folder;
     juce::File low = folder.child ("low.wav"), high = folder.child ("high.wav");
@@ -434,11 +434,7 @@ TEST (FreezeGlue, GlueWaitsForProcessedCopies)
 {
     SavedSession s;
     auto& session = s.session;
-    const auto longer = s.folder.child ("longer.wav");
-    ASSERT_TRUE (orvantest::writeSineWav (longer, 48000.0, 2, 20.0, 330.0, 0.5f));
-    auto item = addItem (s.track, longer, 0.0, 8.0);
-    item.setProperty (IDs::rate, 2.0, nullptr);
-    item.setProperty (IDs::preservePitch, true, nullptr);
+    auto item = s.processedItem (8.0, 2.0, 0.0);
 
     juce::String error;
     session.getUndoManager()->beginNewTransaction ("Colar itens");
@@ -479,12 +475,7 @@ TEST (FreezeGlue, FreezeWaitsForProcessedCopies)
 {
     SavedSession s;
     auto& session = s.session;
-    const auto longer = s.folder.child ("longer.wav");
-    ASSERT_TRUE (orvantest::writeSineWav (longer, 48000.0, 2, 20.0, 330.0, 0.5f));
-    auto item = addItem (s.track, longer, 0.0, 16.0);
-    item.setProperty (IDs::rate, 1.25, nullptr);
-    item.setProperty (IDs::preservePitch, true, nullptr);
-    item.setProperty (IDs::semitones, 3.0, nullptr);
+    s.processedItem (16.0, 1.25, 3.0);
 
     juce::String error;
     session.getUndoManager()->beginNewTransaction ("Congelar trilha");

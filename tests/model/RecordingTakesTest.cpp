@@ -1,15 +1,14 @@
-#include "SessionTestSupport.h"
+#include "RecordingTestSupport.h"
 
 #include "engine/TempoMap.h"
 #include "model/ItemOps.h"
 #include "model/RecordingTakes.h"
 
 using namespace sessiontest;
+using namespace recordingtest;
 
 namespace
 {
-juce::String pt (const char* utf8) { return juce::String::fromUTF8 (utf8); }
-
 juce::ValueTree armedTrack (Session& session, const juce::String& name)
 {
     auto track = addTrack (session, name);
@@ -51,16 +50,28 @@ RecordedTake midiTake (const juce::ValueTree& track, double start, double length
     return take;
 }
 
-juce::Array<juce::ValueTree> childrenOfType (const juce::ValueTree& node, const juce::Identifier& type)
+// Tracks "A" and "B" of a fresh session, and media files made on demand.
+struct TwoTracks
 {
-    juce::Array<juce::ValueTree> result;
+    TwoTracks()
+    {
+        a = addTrack (session, "A");
+        b = addTrack (session, "B");
+    }
 
-    for (const auto& child : node)
-        if (child.hasType (type))
-            result.add (child);
+    juce::File wav (const juce::String& name, int channels, double seconds)
+    {
+        const auto file = folder.child (name);
+        EXPECT_TRUE (orvantest::writeSineWav (file, 48000.0, channels, seconds));
+        return file;
+    }
 
-    return result;
-}
+    FakeEngine engine;
+    Session session { &engine, nullptr };
+    juce::UndoManager* undo = session.getUndoManager();
+    juce::ValueTree a, b;
+    orvantest::TempFolder folder;
+};
 } // namespace
 
 //==============================================================================
@@ -314,16 +325,13 @@ TEST (RecordingTakes, MidiTakesBecomeNotesAndControllers)
 // on disk whatever happens to the items.
 TEST (RecordingTakes, OneUndoStepAndSkippedTakes)
 {
-    FakeEngine engine;
-    Session session (&engine, nullptr);
-    auto* undo = session.getUndoManager();
-    auto a = addTrack (session, "A");
-    auto b = addTrack (session, "B");
-    orvantest::TempFolder folder;
-    const auto fileA = folder.child ("a.wav");
-    const auto fileB = folder.child ("b.wav");
-    ASSERT_TRUE (orvantest::writeSineWav (fileA, 48000.0, 1, 2.0));
-    ASSERT_TRUE (orvantest::writeSineWav (fileB, 48000.0, 2, 2.0));
+    TwoTracks t;
+    auto& session = t.session;
+    auto* undo = t.undo;
+    const auto& a = t.a;
+    const auto& b = t.b;
+    const auto fileA = t.wav ("a.wav", 1, 2.0);
+    const auto fileB = t.wav ("b.wav", 2, 2.0);
     undo->clearUndoHistory();
 
     const auto before = session.getProject().toXmlString();
@@ -333,7 +341,7 @@ TEST (RecordingTakes, OneUndoStepAndSkippedTakes)
 
     const auto added = session.addRecordedTakes ({ audioTake (a, fileA, 1.0, 2.0),
                                                    audioTake (gone, fileA, 1.0, 2.0),
-                                                   audioTake (b, folder.child ("missing.wav"), 1.0, 2.0),
+                                                   audioTake (b, t.folder.child ("missing.wav"), 1.0, 2.0),
                                                    audioTake (b, fileB, 3.0, 2.0),
                                                    midiTake (gone, 1.0, 1.0, {}) });
     ASSERT_EQ (added.size(), 2);
@@ -357,16 +365,13 @@ TEST (RecordingTakes, OneUndoStepAndSkippedTakes)
 // go in under one more; undo takes them back one step at a time.
 TEST (RecordingTakes, ReplaceClearsEachRangeAsItsOwnStep)
 {
-    FakeEngine engine;
-    Session session (&engine, nullptr);
-    auto* undo = session.getUndoManager();
-    auto a = addTrack (session, "A");
-    auto b = addTrack (session, "B");
-    orvantest::TempFolder folder;
-    const auto old = folder.child ("old.wav");
-    const auto recorded = folder.child ("new.wav");
-    ASSERT_TRUE (orvantest::writeSineWav (old, 48000.0, 1, 20.0));
-    ASSERT_TRUE (orvantest::writeSineWav (recorded, 48000.0, 1, 20.0));
+    TwoTracks t;
+    auto& session = t.session;
+    auto* undo = t.undo;
+    auto& a = t.a;
+    auto& b = t.b;
+    const auto old = t.wav ("old.wav", 1, 20.0);
+    const auto recorded = t.wav ("new.wav", 1, 20.0);
 
     a.appendChild (createItem (old.getFullPathName(), 0.0, 10.0), nullptr);
     b.appendChild (createItem (old.getFullPathName(), 0.0, 10.0), nullptr);
