@@ -70,16 +70,6 @@ void setInputMonitoring (const juce::ValueTree& track, PlaybackGraph::Track& out
 }
 } // namespace
 
-bool GraphSources::trackHasInstrument (const juce::ValueTree& track)
-{
-    for (const auto& fx : track.getChildWithName (IDs::FXCHAIN))
-        if (auto instance = getFx (fx.getProperty (IDs::id).toString()))
-            if (instance->processor != nullptr && instance->processor->acceptsMidi())
-                return true;
-
-    return false;
-}
-
 void convertMidiItem (const juce::ValueTree& item, const TempoMap& tempoMap,
                       std::vector<PlaybackGraph::Note>& notes,
                       std::vector<PlaybackGraph::CcEvent>& ccEvents)

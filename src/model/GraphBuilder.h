@@ -29,7 +29,7 @@ public:
 
     // True when the track's chain holds an instance whose processor accepts
     // MIDI.
-    virtual bool trackHasInstrument (const juce::ValueTree& track);
+    virtual bool trackHasInstrument (const juce::ValueTree& track) = 0;
 };
 
 // The whole playback graph of a project: every track in processing order with

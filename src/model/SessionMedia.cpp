@@ -24,6 +24,7 @@ public:
     std::shared_ptr<TrackState> getTrackState (const juce::String& id) override { return session.getTrackState (id); }
     std::shared_ptr<SendState> getSendState (const juce::String& id) override { return session.getSendState (id); }
     std::shared_ptr<FxInstance> getFx (const juce::String& id) override { return session.getFx (id); }
+    bool trackHasInstrument (const juce::ValueTree& track) override { return session.trackHasInstrument (track); }
 
     bool makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& clip) override
     {

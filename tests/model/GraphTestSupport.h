@@ -95,6 +95,17 @@ struct FakeSources : GraphSources
         return it == fx.end() ? nullptr : it->second;
     }
 
+    // Any instance on the track's chain that takes MIDI counts.
+    bool trackHasInstrument (const juce::ValueTree& track) override
+    {
+        for (const auto& node : track.getChildWithName (IDs::FXCHAIN))
+            if (auto instance = getFx (node[IDs::id].toString()))
+                if (instance->processor->acceptsMidi())
+                    return true;
+
+        return false;
+    }
+
     // Without a clip maker, an item "plays" when its file text is not empty.
     bool makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& clip) override
     {

@@ -39,8 +39,9 @@ TEST (SessionGraphBuild, BuildsTheActiveProjectWithTheSessionsLiveObjects)
     const auto send = session.addSend (voice, bus);
     const auto eq = session.addBuiltinEffect (voice, "eq", 0);
     const auto limiter = session.addBuiltinEffect (getMaster (session.getProject()), "limiter", 0);
+    const auto synth = session.addBuiltinEffect (bus, "synth", 0);
     session.getProject().setProperty (IDs::bpm, 100.0, session.getUndoManager());
-    ASSERT_TRUE (send.isValid() && eq.isValid() && limiter.isValid());
+    ASSERT_TRUE (send.isValid() && eq.isValid() && limiter.isValid() && synth.isValid());
 
     const auto graph = session.buildCompleteGraph();
 
@@ -52,6 +53,8 @@ TEST (SessionGraphBuild, BuildsTheActiveProjectWithTheSessionsLiveObjects)
     EXPECT_EQ (v.sends[0].targetIndex, 1);
     ASSERT_EQ (v.fx.size(), 1u);
     EXPECT_EQ (v.fx[0], session.getFx (eq[IDs::id].toString()));
+    EXPECT_FALSE (v.usesMidi);
+    EXPECT_TRUE (graph->tracks[1].usesMidi); // the instrument takes MIDI
     ASSERT_EQ (graph->masterFx.size(), 1u);
     EXPECT_EQ (graph->masterFx[0], session.getFx (limiter[IDs::id].toString()));
     EXPECT_EQ (graph->master, session.getMasterState());
@@ -71,9 +74,12 @@ TEST (SessionGraphBuild, ProcessedCopyReplacesTheFileAfterOneRebuild)
     auto track = sessiontest::addTrack (session, "Voz");
     auto item = addItem (session, track, file.getFullPathName(), 0.5, 0.5);
     item.setProperty (IDs::offset, 0.5, nullptr);
-    item.setProperty (IDs::rate, 2.0, nullptr);
     sessiontest::drainMessages();
     const auto graphsBefore = engine.graphCount();
+
+    // The rebuild this edit asks for waits for the message loop, so the build
+    // below is the first to want the copy.
+    item.setProperty (IDs::rate, 2.0, nullptr);
 
     // Until the copy exists the file plays at the item's rate.
     const auto first = session.buildCompleteGraph();
@@ -92,7 +98,8 @@ TEST (SessionGraphBuild, ProcessedCopyReplacesTheFileAfterOneRebuild)
     sessiontest::drainMessages();
     const auto key = processedMediaKey (processedMediaRequest (file, 2.0, 0.0, true));
 
-    // The job's rebuild hands the engine a graph that plays the copy.
+    // The edit's rebuild and the job's are one, and it hands the engine a
+    // graph that plays the copy.
     ASSERT_EQ (engine.graphCount(), graphsBefore + 1);
     EXPECT_EQ (engine.lastGraph().tracks.at (0).clips.at (0).source, session.getMediaCache().find (key));
 
