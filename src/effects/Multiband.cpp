@@ -89,6 +89,8 @@ void MultibandProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
 
 void MultibandProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // The envelope followers and crossovers decay into denormals in silence.
+    const juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
 
     if (n < 1)

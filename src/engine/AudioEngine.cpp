@@ -15,8 +15,9 @@ namespace
 constexpr int minBlockSize = 512;
 constexpr int maxBlockSize = 8192;
 constexpr int maxMonitoredInputs = 64;
-constexpr int deviceMidiBytes = 2048;
-constexpr int mergedMidiBytes = 4096;
+// Room for a SysEx burst from an input without growing on the audio thread.
+constexpr int deviceMidiBytes = 16384;
+constexpr int mergedMidiBytes = 16384;
 constexpr int minSilentInputSamples = 16384;
 
 juce::int64 roundToSamples (double value) noexcept { return (juce::int64) std::llround (value); }
@@ -379,6 +380,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     sampleRate.store (newRate);
 
     const int newBlockSize = juce::jlimit (minBlockSize, maxBlockSize, device->getCurrentBufferSizeSamples());
+    fxBlockLimit.store (std::min (fxBlockLimit.load(), newBlockSize));
     blockSize.store (newBlockSize);
 
     prepareBuffers (newBlockSize, device->getActiveOutputChannels().countNumberOfSetBits());
@@ -391,8 +393,14 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
     juce::MessageManager::callAsync ([this, weak = std::weak_ptr<bool> (alive)]
     {
-        if (weak.lock() != nullptr && onDeviceStarted)
+        if (weak.lock() == nullptr)
+            return;
+
+        if (onDeviceStarted)
             onDeviceStarted();
+
+        // The effects are now prepared for the block size that stands.
+        fxBlockLimit.store (blockSize.load());
     });
 }
 
@@ -400,6 +408,9 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
                                                     float* const* outputs, int numOutputs, int numSamples,
                                                     const juce::AudioIODeviceCallbackContext&)
 {
+    // Feedback paths in effects and hosted plug-ins decay into denormals.
+    const juce::ScopedNoDenormals noDenormals;
+
     for (int k = 0; k < numOutputs; ++k)
         if (outputs[k] != nullptr)
             juce::FloatVectorOperations::clear (outputs[k], numSamples);
@@ -422,7 +433,8 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     const bool isPlaying = playing.load();
     const double rate = sampleRate.load();
     const int count = std::min ((int) inputPointers.size(), std::max (numInputs, 0));
-    const int maxSubBlock = std::min (masterBuffer.getNumSamples(), renderer.getMaxBlockSize());
+    const int maxSubBlock = std::max (1, std::min ({ masterBuffer.getNumSamples(), renderer.getMaxBlockSize(),
+                                                     fxBlockLimit.load() }));
 
     // MIDI of the device block, per input and merged.
     mergedBlockMidi.clear();

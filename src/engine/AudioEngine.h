@@ -159,6 +159,12 @@ public:
     std::atomic<bool> suspended { false };
     std::atomic<bool> positionJumped { true };
 
+    // The largest sub-block the effect chains may be given. A device start can
+    // raise the block size before the session has re-prepared the effects on
+    // the message thread; until it has, chains keep getting blocks no larger
+    // than what they were prepared for.
+    std::atomic<int> fxBlockLimit { 512 };
+
     juce::Array<juce::MidiDeviceInfo> midiInputDevices;
     std::vector<std::unique_ptr<juce::MidiMessageCollector>> midiCollectors;
     std::vector<juce::MidiBuffer> deviceBlockMidi;

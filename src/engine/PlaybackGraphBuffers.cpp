@@ -11,7 +11,8 @@ namespace
 // for it once per graph so that rendering never allocates.
 constexpr int maxBlockSamples = 8192;
 constexpr int trackBufferChannels = 4;  // 0/1 main input, 2/3 sidechain
-constexpr int midiOutReserveBytes = 2048;
+// As large as the renderer's own MIDI buffer, which is copied into it.
+constexpr int midiOutReserveBytes = 4096;
 
 // A chain delays its signal by the sum of what its processors report, bypassed
 // ones included: a bypassed instance delays by its latency to keep the timing.

@@ -89,6 +89,31 @@ TEST (AudioEngine, RendersLargeDeviceBlocksInSubBlocks)
     EXPECT_EQ (rig.outputs[1][100], -100.0f * rampScale);
 }
 
+// Effects are re-prepared for a new device block size on the message thread;
+// until then a larger block must reach them in pieces no larger than before.
+TEST (AudioEngine, EffectsGetNoLargerBlocksUntilTheyAreReprepared)
+{
+    Rig rig (48000.0, 8192);
+    int preparedFor = 0;
+    rig.engine.onDeviceStarted = [&] { preparedFor = rig.engine.blockSize.load(); };
+    rig.startOnly();
+
+    ProbedGraph g;
+    rig.engine.setGraph (g.graph);
+    rig.engine.play();
+    rig.run (2048);
+
+    ASSERT_EQ (g.probe->numBlocks, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (g.probe->blocks[(size_t) i].numSamples, 512);
+
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return preparedFor == 8192; }));
+    EXPECT_EQ (rig.engine.fxBlockLimit.load(), 8192);
+    rig.run (8192);
+    ASSERT_EQ (g.probe->numBlocks, 5);
+    EXPECT_EQ (g.probe->blocks[4].numSamples, 8192);
+}
+
 TEST (AudioEngine, BlockSizeIsClampedAndBuffersFollowTheDevice)
 {
     struct Case

@@ -155,8 +155,17 @@ struct Rig
     {
     }
 
-    // Starts the engine on the fake device.
-    void start() { engine.audioDeviceAboutToStart (&device); }
+    // Starts the engine on the fake device, without delivering the start
+    // notice that the message thread handles later.
+    void startOnly() { engine.audioDeviceAboutToStart (&device); }
+
+    // Starts the engine and lets the message thread handle the start notice
+    // (where a session would re-prepare its effects), as a real device start does.
+    void start()
+    {
+        startOnly();
+        orvantest::runMessageLoopUntil ([this] { return engine.fxBlockLimit.load() == engine.blockSize.load(); }, 5000);
+    }
 
     // One device block of numSamples; the outputs are filled with a marker
     // first, so that a callback that leaves them uncleared shows.
