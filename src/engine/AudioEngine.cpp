@@ -404,6 +404,15 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     });
 }
 
+void AudioEngine::suspend (bool shouldSuspend)
+{
+    suspended.store (shouldSuspend);
+
+    // The device manager holds this lock around every callback.
+    if (shouldSuspend)
+        const juce::ScopedLock waitForRunningCallback (deviceManager.getAudioCallbackLock());
+}
+
 void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs,
                                                     float* const* outputs, int numOutputs, int numSamples,
                                                     const juce::AudioIODeviceCallbackContext&)

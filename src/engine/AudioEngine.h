@@ -92,6 +92,11 @@ public:
 
     void play();
     void stop() override;
+
+    // Silences the callback. Suspending returns only once no callback that had
+    // already passed the check is still running, so the caller may then touch
+    // the effects of the playing graph (an offline render does).
+    void suspend (bool shouldSuspend);
     void setPosition (double seconds);
     void setLoop (bool on, double startSeconds, double endSeconds);
     double getPositionSeconds() const;

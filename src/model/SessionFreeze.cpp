@@ -140,7 +140,7 @@ public:
         : engine (dynamic_cast<AudioEngine*> (engineLink)), rate (liveRate), block (liveBlock)
     {
         if (engine != nullptr)
-            engine->suspended.store (true);
+            engine->suspend (true);
 
         for (const auto& track : graph.tracks)
             for (const auto& fx : track.fx)
@@ -148,9 +148,8 @@ public:
                     && std::find (instances.begin(), instances.end(), fx) == instances.end())
                     instances.push_back (fx);
 
-        // Each preparation holds the processor's callback lock, so a callback
-        // that was already under way when the engine was suspended finishes
-        // first.
+        // A live block that was under way when the engine was suspended has
+        // finished by now, so none runs between the render's resets.
         for (const auto& fx : instances)
             fx->prepare (renderRate, std::max (renderBlockSize, std::min (block, maxPreparedBlock)));
     }
@@ -161,7 +160,7 @@ public:
             fx->prepare (rate, std::min (block, maxPreparedBlock));
 
         if (engine != nullptr)
-            engine->suspended.store (false);
+            engine->suspend (false);
     }
 
 private:
