@@ -182,12 +182,31 @@ void renewSendTargets (juce::ValueTree node, const std::map<juce::String, juce::
 }
 } // namespace
 
-juce::ValueTree loadProjectFile (const juce::File& file, juce::String& error)
+std::unique_ptr<juce::XmlElement> parseTreeFile (const juce::File& file)
 {
     const auto text = file.loadFileAsString();
-    const auto xml = endsLikeCompleteXml (text) && ! nestsDeeperThan (text.toRawUTF8(), maxNesting)
-                         ? juce::parseXML (text)
-                         : nullptr;
+    return endsLikeCompleteXml (text) && ! nestsDeeperThan (text.toRawUTF8(), maxNesting)
+               ? juce::parseXML (text)
+               : nullptr;
+}
+
+bool writeTreeFile (const juce::ValueTree& tree, const juce::File& file)
+{
+    // juce::File() has no folder to write into; the temporary file beside it
+    // would land in an arbitrary place.
+    if (file == juce::File())
+        return false;
+
+    auto copy = tree.createCopy();
+    writeDoublesExactly (copy);
+
+    const auto xml = copy.createXml();
+    return xml != nullptr && xml->writeTo (file);
+}
+
+juce::ValueTree loadProjectFile (const juce::File& file, juce::String& error)
+{
+    const auto xml = parseTreeFile (file);
 
     if (xml == nullptr)
     {
@@ -218,17 +237,12 @@ juce::ValueTree loadProjectFile (const juce::File& file, juce::String& error)
 
 bool writeProjectFile (const juce::ValueTree& project, const juce::File& file)
 {
-    // juce::File() has no folder to write into; the temporary file beside it
-    // would land in an arbitrary place.
     if (file == juce::File())
         return false;
 
     auto copy = project.createCopy();
     convertMediaPaths (copy, file.getParentDirectory(), true);
-    writeDoublesExactly (copy);
-
-    const auto xml = copy.createXml();
-    return xml != nullptr && xml->writeTo (file);
+    return writeTreeFile (copy, file);
 }
 
 void convertMediaPaths (juce::ValueTree tree, const juce::File& projectFolder, bool toRelative)

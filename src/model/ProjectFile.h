@@ -11,6 +11,15 @@
 // stored relative to the file's folder come back absolute. Never writes.
 juce::ValueTree loadProjectFile (const juce::File& file, juce::String& error);
 
+// Parses a file of the program's own XML (a project or a track template), or
+// gives null. A file cut off inside a tag, which JUCE's parser would accept as
+// a shorter document, or nested deep enough to exhaust the stack is refused.
+std::unique_ptr<juce::XmlElement> parseTreeFile (const juce::File& file);
+
+// Writes the tree as XML, every double as text that reads back to the same
+// number. The tree passed in is not changed.
+bool writeTreeFile (const juce::ValueTree& tree, const juce::File& file);
+
 // Writes the tree to the file, with media inside the file's folder stored
 // relative to it. The tree passed in is not changed.
 bool writeProjectFile (const juce::ValueTree& project, const juce::File& file);

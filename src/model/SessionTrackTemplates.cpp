@@ -56,13 +56,12 @@ bool Session::saveTrackTemplate (const juce::Array<juce::ValueTree>& tracks, con
     if (! file.getParentDirectory().createDirectory())
         return false;
 
-    const auto xml = root.createXml();
-    return xml != nullptr && xml->writeTo (file);
+    return writeTreeFile (root, file);
 }
 
 juce::Array<juce::ValueTree> Session::insertTrackTemplate (const juce::File& file, int index, juce::String& error)
 {
-    const auto xml = file.existsAsFile() ? juce::parseXML (file) : nullptr;
+    const auto xml = file.existsAsFile() ? parseTreeFile (file) : nullptr;
 
     if (xml == nullptr || ! xml->hasTagName (trackTemplateType.toString()))
     {

@@ -248,7 +248,16 @@ TEST (TrackOpsTemplates, BadFilesInsertNothing)
     ASSERT_TRUE (notXml.replaceWithText ("isto nao e xml <"));
     ASSERT_TRUE (project.replaceWithText ("<?xml version=\"1.0\"?>\n<PROJECT><TRACKS/></PROJECT>\n"));
 
-    for (const auto& file : { notXml, project, f.folder.child ("sumiu.orvantrack") })
+    // Cut off inside a tag: JUCE's parser would take it as a shorter template.
+    const auto cut = f.folder.child ("cortado.orvantrack");
+    ASSERT_TRUE (cut.replaceWithText ("<TRACKTEMPLATE><TRACK id=\"t\" name=\"A\"/><TRACK id=\"u\" na"));
+
+    // Nested deep enough to overflow the stack of a recursive parser.
+    const auto deep = f.folder.child ("fundo.orvantrack");
+    ASSERT_TRUE (deep.replaceWithText ("<TRACKTEMPLATE>" + juce::String ("<a>").repeatedString ("<a>", 100000)
+                                       + juce::String ("</a>").repeatedString ("</a>", 100000) + "</TRACKTEMPLATE>"));
+
+    for (const auto& file : { notXml, project, cut, deep, f.folder.child ("sumiu.orvantrack") })
     {
         juce::String error;
         EXPECT_TRUE (f.session.insertTrackTemplate (file, 0, error).isEmpty());
