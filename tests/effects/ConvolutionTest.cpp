@@ -375,7 +375,7 @@ TEST (ConvolutionEditor, StripHoldsTheButtonsAndTheLabelAboveTheGenericEditor)
 
 TEST (ConvolutionProcessor, ProcessesAThousandBlocksWithoutAllocating)
 {
-    ASSERT_TRUE (AllocationScope::isLive());
+    ASSERT_TRUE (orvantest::AllocationScope::isLive());
 
     orvantest::TempFolder folder;
     const auto file = folder.child ("ir.wav");
@@ -393,7 +393,7 @@ TEST (ConvolutionProcessor, ProcessesAThousandBlocksWithoutAllocating)
 
     long allocations = 0;
     {
-        AllocationScope scope;
+        orvantest::AllocationScope scope;
         for (int block = 0; block < 1000; ++block)
             processor.processBlock (audio, midi);
         allocations = scope.count();

@@ -413,7 +413,7 @@ TEST (BuiltinParameters, ChoiceSwitchAndDetector)
 //==============================================================================
 TEST (BuiltinRealtime, ReadingParametersInProcessBlockAllocatesNothing)
 {
-    ASSERT_TRUE (fx2test::AllocationScope::isLive());
+    ASSERT_TRUE (orvantest::AllocationScope::isLive());
 
     TestBuiltinProcessor processor (true);
     processor.prepareToPlay (48000.0, 256);
@@ -426,7 +426,7 @@ TEST (BuiltinRealtime, ReadingParametersInProcessBlockAllocatesNothing)
     juce::MidiBuffer midi;
 
     {
-        fx2test::AllocationScope counter;
+        orvantest::AllocationScope counter;
         processor.processBlock (buffer, midi);
         EXPECT_EQ (counter.count(), 0);
     }
@@ -437,7 +437,7 @@ TEST (BuiltinRealtime, ReadingParametersInProcessBlockAllocatesNothing)
 
 TEST (BuiltinRealtime, BiquadUpdateFromArrayCoefficientsAllocatesNothing)
 {
-    ASSERT_TRUE (fx2test::AllocationScope::isLive());
+    ASSERT_TRUE (orvantest::AllocationScope::isLive());
 
     using Filter = juce::dsp::IIR::Filter<float>;
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
@@ -451,13 +451,13 @@ TEST (BuiltinRealtime, BiquadUpdateFromArrayCoefficientsAllocatesNothing)
 
     {
         // The counter sees the allocating route...
-        fx2test::AllocationScope counter;
+        orvantest::AllocationScope counter;
         auto made = Coefficients::makeHighPass (48000.0, 1000.0);
         EXPECT_GT (counter.count(), 0);
     }
 
     {
-        fx2test::AllocationScope counter;
+        orvantest::AllocationScope counter;
         for (int round = 0; round < 20; ++round)
         {
             assignBiquad (*band.state, Array::makeHighPass (48000.0, 200.0 + 50.0 * round));

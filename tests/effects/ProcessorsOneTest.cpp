@@ -191,7 +191,7 @@ TEST (ProcessorsOne, StateRoundTripIntoAFreshInstanceRestoresEveryValue)
 // one heap allocation.
 TEST (ProcessorsOne, ProcessBlockNeverAllocates)
 {
-    ASSERT_TRUE (fx2test::AllocationScope::isLive());
+    ASSERT_TRUE (orvantest::AllocationScope::isLive());
 
     for (const auto& table : tables)
     {
@@ -220,7 +220,7 @@ TEST (ProcessorsOne, ProcessBlockNeverAllocates)
                 buffer.copyFrom (ch, 0, source, ch, 0, blockSize);
 
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, n);
-            fx2test::AllocationScope scope;
+            orvantest::AllocationScope scope;
             processor->processBlock (view, midi);
             allocations += scope.count();
         }

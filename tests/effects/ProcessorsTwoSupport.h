@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AllocationCounter.h"
 #include "TestSupport.h"
 
 #include <vector>
@@ -8,18 +9,6 @@
 // tuner tests.
 namespace fx2test
 {
-// Counts every operator new made on the calling thread while a scope is alive.
-// `isLive` proves the counting operator new is the one linked in.
-class AllocationScope
-{
-public:
-    AllocationScope();
-    ~AllocationScope();
-    long count() const;
-
-    static bool isLive();
-};
-
 // The strongest spectral peaks of a signal (Hann window, zero-padded FFT,
 // parabolic interpolation), at least `minSeparationHz` apart, strongest first.
 std::vector<double> spectralPeaks (const float* samples, int numSamples, double sampleRate,

@@ -136,7 +136,7 @@ TEST (ProcessorsTwo, StateRoundTripRestoresEveryParameter)
 
 TEST (ProcessorsTwo, EffectsProcessAThousandBlocksWithoutAllocating)
 {
-    ASSERT_TRUE (fx2test::AllocationScope::isLive());
+    ASSERT_TRUE (orvantest::AllocationScope::isLive());
 
     // The synthesiser and the convolution reverb have their own, with notes
     // and an impulse-response swap on the way.
@@ -150,7 +150,7 @@ TEST (ProcessorsTwo, EffectsProcessAThousandBlocksWithoutAllocating)
         auto audio = fx2test::makeSine (220.0, 48000.0, 512, 0.9f);
         juce::MidiBuffer midi;
 
-        fx2test::AllocationScope scope;
+        orvantest::AllocationScope scope;
         for (int block = 0; block < 1000; ++block)
             processor->processBlock (audio, midi);
         EXPECT_EQ (scope.count(), 0) << id;

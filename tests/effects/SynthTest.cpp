@@ -279,7 +279,7 @@ TEST (SynthProcessor, ComesFromTheFactoryAsTheOneInstrument)
 
 TEST (SynthProcessor, PlaysAThousandBlocksWithoutAllocating)
 {
-    ASSERT_TRUE (AllocationScope::isLive());
+    ASSERT_TRUE (orvantest::AllocationScope::isLive());
 
     auto synth = makeSynth();
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -296,7 +296,7 @@ TEST (SynthProcessor, PlaysAThousandBlocksWithoutAllocating)
     }
     juce::MidiBuffer empty;
 
-    AllocationScope scope;
+    orvantest::AllocationScope scope;
     for (int block = 0; block < 1000; ++block)
     {
         buffer.clear();

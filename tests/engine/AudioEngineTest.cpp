@@ -481,7 +481,7 @@ TEST (MidiOutDispatcher, BlocksArriveWholeAndInOrder)
 
         for (;;)
         {
-            enginetest::AllocationScope scope;
+            orvantest::AllocationScope scope;
             const bool queued = dispatcher.push (output, 1000.0 + b, 44100.0 + b, block);
             allocations += scope.count();
 
@@ -762,7 +762,7 @@ TEST (AudioEngine, RecordingFeedsTheWriters)
 // MIDI input and recording, counted on the calling thread after the first.
 TEST (AudioEngine, CallbackNeverAllocates)
 {
-    ASSERT_TRUE (enginetest::AllocationScope::isLive()) << "the counting operator new is not linked in";
+    ASSERT_TRUE (orvantest::AllocationScope::isLive()) << "the counting operator new is not linked in";
 
     Rig rig (48000.0, 256, 4);
     auto& keyboard = rig.addMidiInput ("Teclado", "kbd-1");
@@ -878,7 +878,7 @@ TEST (AudioEngine, CallbackNeverAllocates)
         if (block == 5000)
             rig.engine.setPosition (0.5);
 
-        enginetest::AllocationScope scope;
+        orvantest::AllocationScope scope;
         callback();
         allocations += scope.count();
         blocksWithAllocations += scope.count() > 0 ? 1 : 0;

@@ -569,7 +569,7 @@ TEST (FxInstanceConcurrency, PrepareNeverOverlapsProcess)
 
 TEST (FxInstanceRealtime, ProcessAllocatesNothing)
 {
-    ASSERT_TRUE (enginetest::AllocationScope::isLive()) << "another counting operator new is linked in";
+    ASSERT_TRUE (orvantest::AllocationScope::isLive()) << "another counting operator new is linked in";
 
     struct Case
     {
@@ -599,7 +599,7 @@ TEST (FxInstanceRealtime, ProcessAllocatesNothing)
         midi.ensureSize (256);
         fx.process (audio, 512, scratch, midi); // a first block outside the count
 
-        enginetest::AllocationScope scope;
+        orvantest::AllocationScope scope;
         for (int i = 0; i < 8; ++i)
             fx.process (audio, 512 - i * 37, scratch, midi);
 

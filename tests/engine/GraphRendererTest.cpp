@@ -956,8 +956,8 @@ TEST (GraphRenderer, ProjectWithFoldersSendsAndLatencyPlaysAligned)
 
 TEST (GraphRenderer, RenderingAllocatesNothingAfterTheFirstBlock)
 {
-    ASSERT_TRUE (enginetest::AllocationScope::isLive());
-    const auto countMalloc = enginetest::MallocScope::isLive();
+    ASSERT_TRUE (orvantest::AllocationScope::isLive());
+    const auto countMalloc = orvantest::MallocScope::isLive();
 
     enum { Drums, Keys, Folder, Voice, Bus };
 
@@ -1068,8 +1068,8 @@ TEST (GraphRenderer, RenderingAllocatesNothingAfterTheFirstBlock)
     block (0);
 
     {
-        enginetest::AllocationScope news;
-        enginetest::MallocScope mallocs;
+        orvantest::AllocationScope news;
+        orvantest::MallocScope mallocs;
 
         for (int i = 1; i < 3000; ++i)
             block (i);

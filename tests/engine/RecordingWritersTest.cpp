@@ -185,11 +185,11 @@ TEST (RecordingFileWriter, MidiSlotsNeverAllocate)
     longSysex.back() = 0xf7;
 
     bool results[4] = {};
-    const bool countMallocs = enginetest::MallocScope::isLive();
+    const bool countMallocs = orvantest::MallocScope::isLive();
 
     {
-        enginetest::AllocationScope allocations;
-        enginetest::MallocScope mallocs;
+        orvantest::AllocationScope allocations;
+        orvantest::MallocScope mallocs;
 
         results[0] = fillRecordedMidiSlot (slots[0], { noteOn, 3, 10 }, 1.5, 2);
         results[1] = fillRecordedMidiSlot (slots[1], { clock, 1, 0 }, 2.0, 0);
@@ -680,8 +680,8 @@ TEST (RecordingWriters, StartingAgainKeepsTheRunningTakes)
 // thread after the first block.
 TEST (RecordingWriters, RecordingNeverAllocates)
 {
-    ASSERT_TRUE (enginetest::AllocationScope::isLive());
-    const bool countMallocs = enginetest::MallocScope::isLive();
+    ASSERT_TRUE (orvantest::AllocationScope::isLive());
+    const bool countMallocs = orvantest::MallocScope::isLive();
 
     orvantest::TempFolder folder;
     RecordingRig rig (2);
@@ -712,8 +712,8 @@ TEST (RecordingWriters, RecordingNeverAllocates)
         }
 
         {
-            enginetest::AllocationScope scope;
-            enginetest::MallocScope mallocScope;
+            orvantest::AllocationScope scope;
+            orvantest::MallocScope mallocScope;
             rig.run();
             allocations += scope.count();
             mallocs += mallocScope.count();

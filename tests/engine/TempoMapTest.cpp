@@ -430,14 +430,14 @@ TEST (TempoMapTest, ItemBeatsConvertThroughTheContentOrigin)
 
 TEST (TempoMapTest, QueriesDoNotAllocate)
 {
-    ASSERT_TRUE (enginetest::AllocationScope::isLive()) << "another counting operator new is linked in";
+    ASSERT_TRUE (orvantest::AllocationScope::isLive()) << "another counting operator new is linked in";
 
     const auto& map = mapNamed ("both");
     double sum = 0.0;
     long allocations = 0;
 
     {
-        enginetest::AllocationScope scope;
+        orvantest::AllocationScope scope;
 
         for (double t = -1.0; t < 10.0; t += 0.01)
         {

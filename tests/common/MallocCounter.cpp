@@ -70,7 +70,7 @@ void free (void* p)
 }
 #endif
 
-namespace enginetest
+namespace orvantest
 {
 MallocScope::MallocScope()
 {
@@ -94,4 +94,4 @@ bool MallocScope::isLive()
     return false;
 #endif
 }
-} // namespace enginetest
+} // namespace orvantest

@@ -3,7 +3,7 @@
 // Counts every operator new made on the calling thread while a scope is alive,
 // for tests that prove the audio path allocates nothing. `isLive` proves the
 // counting operator new is the one linked into this test program.
-namespace enginetest
+namespace orvantest
 {
 class AllocationScope
 {
@@ -17,4 +17,4 @@ public:
 
     static bool isLive();
 };
-} // namespace enginetest
+} // namespace orvantest

@@ -35,9 +35,9 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
-// Weak, so that another file of this test program may bring its own counting
-// operator new without a duplicate symbol; `isLive` then tells that this one
-// is not in use instead of letting a test pass blind.
+// Weak, so that a test program may still bring its own counting operator new
+// without a duplicate symbol; `isLive` then tells that this one is not in use
+// instead of letting a test pass blind.
 __attribute__ ((weak)) void* operator new (std::size_t size) { return allocate (size); }
 __attribute__ ((weak)) void* operator new[] (std::size_t size) { return allocate (size); }
 __attribute__ ((weak)) void* operator new (std::size_t size, const std::nothrow_t&) noexcept
@@ -59,7 +59,7 @@ __attribute__ ((weak)) void operator delete[] (void* p, std::align_val_t) noexce
 __attribute__ ((weak)) void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 __attribute__ ((weak)) void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
-namespace enginetest
+namespace orvantest
 {
 AllocationScope::AllocationScope()
 {
@@ -79,4 +79,4 @@ bool AllocationScope::isLive()
     delete probe;
     return seen == 1;
 }
-} // namespace enginetest
+} // namespace orvantest

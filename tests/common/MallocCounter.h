@@ -5,7 +5,7 @@
 // messages allocate through these rather than operator new, so a test of the
 // audio path needs both this and AllocationScope. Not available in sanitizer
 // builds, which bring their own allocator: `isLive` then says so.
-namespace enginetest
+namespace orvantest
 {
 class MallocScope
 {
@@ -19,4 +19,4 @@ public:
 
     static bool isLive();
 };
-} // namespace enginetest
+} // namespace orvantest
