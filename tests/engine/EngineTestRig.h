@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestProcessor.h"
 #include "TestSupport.h"
 
 #include "engine/AudioEngine.h"
@@ -209,7 +210,7 @@ struct Rig
 
 // Records what reaches an effect chain: the length of each block and its MIDI.
 // Passes audio through; fixed storage, so it allocates nothing while playing.
-class MidiProbe : public juce::AudioProcessor
+class MidiProbe : public TestProcessorBase
 {
 public:
     struct Block
@@ -222,14 +223,13 @@ public:
     };
 
     MidiProbe()
-        : juce::AudioProcessor (BusesProperties()
+        : TestProcessorBase (BusesProperties()
                                     .withInput ("Entrada", juce::AudioChannelSet::stereo())
                                     .withOutput (juce::String::fromUTF8 ("Saída"), juce::AudioChannelSet::stereo()))
     {
     }
 
     void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
@@ -262,18 +262,7 @@ public:
     void clear() { numBlocks = 0; }
 
     const juce::String getName() const override { return "Sonda MIDI"; }
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     std::array<Block, 256> blocks {};
     int numBlocks = 0;

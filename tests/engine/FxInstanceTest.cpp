@@ -1,3 +1,4 @@
+#include "TestProcessor.h"
 #include "AllocationCounter.h"
 #include "TestSupport.h"
 
@@ -14,7 +15,7 @@ namespace
 // gain parameter, a latency and tail that tests set, and a record of the
 // buffer it was given. Its channels from 2 up are overwritten with a marker so
 // tests see which channels the instance copies back.
-class ProbeProcessor : public juce::AudioProcessor
+class ProbeProcessor : public TestProcessorBase
 {
 public:
     struct Options
@@ -30,7 +31,7 @@ public:
     static constexpr float marker = 99.0f;
 
     explicit ProbeProcessor (Options o)
-        : juce::AudioProcessor (makeBuses (o)), options (o)
+        : TestProcessorBase (makeBuses (o)), options (o)
     {
         addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Ganho", 0.0f, 2.0f, 1.0f));
         latency = o.latency;
@@ -89,7 +90,6 @@ public:
         ++prepareCount;
     }
 
-    void releaseResources() override {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
@@ -140,14 +140,6 @@ public:
     const juce::String getName() const override { return "Probe"; }
     double getTailLengthSeconds() const override { return tail; }
     bool acceptsMidi() const override { return options.mainInputs == 0; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     Options options;
     juce::AudioParameterFloat* gain = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestProcessor.h"
 #include "OrvanJuce.h"
 #include "engine/FxInstance.h"
 #include "engine/GraphRenderer.h"
@@ -19,7 +20,7 @@ namespace rendertest
 // an instrument (no input bus) it writes `noteLevel` while a note is held and
 // `constantLevel` always. Every MIDI message is recorded with its sample
 // position counted from the first processed block.
-class RenderProbe : public juce::AudioProcessor
+class RenderProbe : public TestProcessorBase
 {
 public:
     struct Options
@@ -44,7 +45,7 @@ public:
     };
 
     explicit RenderProbe (Options o)
-        : juce::AudioProcessor (makeBuses (o)), options (o)
+        : TestProcessorBase (makeBuses (o)), options (o)
     {
         addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Ganho", 0.0f, 1.0f, 1.0f));
         events.reserve (8192);
@@ -72,7 +73,6 @@ public:
         delayPosition = 0;
     }
 
-    void releaseResources() override {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
@@ -141,18 +141,7 @@ public:
     juce::AudioParameterFloat* gain = nullptr;
 
     const juce::String getName() const override { return "Sonda"; }
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     Options options;

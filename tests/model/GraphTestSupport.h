@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestProcessor.h"
 #include "TestSupport.h"
 #include "engine/FxInstance.h"
 #include "engine/PlaybackGraph.h"
@@ -15,11 +16,11 @@ namespace graphtest
 // A stereo processor that delays its signal by exactly the latency it reports,
 // as a plug-in with look-ahead does; optionally it takes MIDI like an
 // instrument.
-class LatencyProcessor : public juce::AudioProcessor
+class LatencyProcessor : public TestProcessorBase
 {
 public:
     explicit LatencyProcessor (int latency, bool instrument = false)
-        : juce::AudioProcessor (BusesProperties()
+        : TestProcessorBase (BusesProperties()
                                     .withInput ("In", juce::AudioChannelSet::stereo())
                                     .withOutput ("Out", juce::AudioChannelSet::stereo())),
           midiIn (instrument)
@@ -30,25 +31,13 @@ public:
 
     const juce::String getName() const override { return "Atraso de teste"; }
     void prepareToPlay (double, int) override { delay.reset (getLatencySamples(), 2); }
-    void releaseResources() override {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         delay.process (buffer, 0, 2, buffer.getNumSamples());
     }
 
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return midiIn; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     bool midiIn = false;
