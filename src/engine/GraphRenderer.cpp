@@ -44,6 +44,21 @@ void addControllerMessage (juce::MidiBuffer& out, const PlaybackGraph::CcEvent& 
     addControllerMessage (out, event.controller, event.value, event.channel, position);
 }
 
+// The first note or clip that may still sound at `time`: each one before it
+// starts more than the longest span earlier and so has ended. The margin keeps
+// rounding in that subtraction from skipping one that ends right at `time`.
+template <typename Item>
+typename std::vector<Item>::const_iterator firstReaching (const std::vector<Item>& items, double longest,
+                                                          double time) noexcept
+{
+    if (! (longest > 0.0))
+        return items.begin();
+
+    constexpr double marginSeconds = 1.0e-3;
+    return std::lower_bound (items.begin(), items.end(), time - longest - marginSeconds,
+                             [] (const Item& item, double t) { return item.start < t; });
+}
+
 bool isChannelMessage (const juce::uint8* data, int numBytes) noexcept
 {
     return numBytes >= 1 && numBytes <= 3 && data[0] >= 0x80 && data[0] < 0xf0;
@@ -284,8 +299,10 @@ void GraphRenderer::renderTrack (const BlockContext& block, int index, juce::int
     {
         const auto blockEnd = (double) (trackPosition + numSamples) / sampleRate;
 
-        for (const auto& clip : track.clips)
+        for (auto it = firstReaching (track.clips, track.longestClip, trackTime); it != track.clips.end(); ++it)
         {
+            const auto& clip = *it;
+
             if (clip.start >= blockEnd)
                 break;
 
@@ -558,8 +575,10 @@ void GraphRenderer::collectMidi (const BlockContext& block, int index, juce::int
             }
         }
 
-        for (const auto& note : track.notes)
+        for (auto it = firstReaching (track.notes, track.longestNote, blockStart); it != track.notes.end(); ++it)
         {
+            const auto& note = *it;
+
             if (note.start >= blockEnd)
                 break;
 

@@ -122,6 +122,10 @@ struct PlaybackGraph
         std::vector<Envelope> envelopes;
         std::vector<Note> notes;                    // ascending by start
         std::vector<CcEvent> ccEvents;              // stable-sorted by time
+        // Longest note and clip in seconds, so a block's scan can start near
+        // its position; 0 when unknown, and every scan starts at the first.
+        double longestNote = 0.0;
+        double longestClip = 0.0;
         bool usesMidi = false;
         int inputLatency = 0;                       // samples
         int fxLatency = 0;                          // samples
@@ -138,8 +142,8 @@ struct PlaybackGraph
     // No tracks, a fresh master record, 120 BPM in 4/4, no buffers.
     PlaybackGraph();
 
-    // Sizes the work buffers to the tracks, then computes the latencies;
-    // both are defined with graph building.
+    // Sizes the work buffers to the tracks, measures their longest notes and
+    // clips, then computes the latencies; both are defined with graph building.
     void allocateBuffers();
     void computeLatencies();
 

@@ -3,6 +3,7 @@
 #include "engine/FxInstance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace
@@ -33,6 +34,28 @@ int addDelayLine (std::vector<PlaybackGraph::DelayLine>& lines, int length)
     line.reset (length, 2);
     return (int) lines.size() - 1;
 }
+// The longest span among the items, or 0 (scan them all) when they are not
+// in start order or a span is not a finite number.
+template <typename Item, typename SpanOf>
+double longestSpan (const std::vector<Item>& items, SpanOf spanOf)
+{
+    if (! std::is_sorted (items.begin(), items.end(), [] (const Item& a, const Item& b) { return a.start < b.start; }))
+        return 0.0;
+
+    double longest = 0.0;
+
+    for (const auto& item : items)
+    {
+        const auto span = spanOf (item);
+
+        if (! std::isfinite (span) || ! std::isfinite (item.start))
+            return 0.0;
+
+        longest = std::max (longest, span);
+    }
+
+    return longest;
+}
 } // namespace
 
 void PlaybackGraph::allocateBuffers()
@@ -47,6 +70,14 @@ void PlaybackGraph::allocateBuffers()
             buffer.setSize (trackBufferChannels, maxBlockSamples);
 
         buffer.clear();
+    }
+
+    for (auto& track : tracks)
+    {
+        // A note with no length plays nothing, so it never needs reaching.
+        track.longestNote = longestSpan (track.notes, [] (const Note& note)
+                                         { return note.end > note.start ? note.end - note.start : 0.0; });
+        track.longestClip = longestSpan (track.clips, [] (const Clip& clip) { return clip.length; });
     }
 
     midiOutBuffers.resize (n);

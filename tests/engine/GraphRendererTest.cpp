@@ -757,6 +757,106 @@ TEST (GraphRenderer, NotesLandOnTheSameSamplesForAnyBlockSize)
     EXPECT_EQ (play (8192), expected);
 }
 
+TEST (GraphRenderer, LateBlocksStartTheirScanNearThePositionAndMissNothing)
+{
+    // Thousands of short notes and clips long over, then blocks far into the
+    // song: a long note and a long clip that began early still end inside the
+    // span, the note exactly where a block begins. Skipping ahead must render
+    // exactly what a scan from the first note and clip renders.
+    constexpr juce::int64 from = 240000;
+    constexpr int total = 4800;
+    constexpr int blockSize = 64;
+    const auto longNoteEnd = (double) (from + 10 * blockSize) / rate;
+    const auto longClipEnd = (double) (from + 1300) / rate;
+
+    std::vector<float> noise ((size_t) (longClipEnd * rate) + 10);
+    juce::Random random (3);
+
+    for (auto& s : noise)
+        s = random.nextFloat() - 0.5f;
+
+    const auto longSource = makeSource (noise, noise);
+    const auto shortSource = constantSource (0.25f, 0.25f, 200);
+
+    const auto play = [&] (bool fromFirst, Events& events)
+    {
+        PlaybackGraph graph;
+        addTracks (graph, 1);
+        auto probe = makeProbeFx ({ true });
+        auto& track = graph.tracks[0];
+        track.usesMidi = true;
+        track.fx.push_back (probe.fx);
+
+        for (int i = 0; i < 3000; ++i)
+        {
+            PlaybackGraph::Note n;
+            n.start = i * 0.001;
+            n.end = n.start + 0.0005;
+            n.pitch = 40 + i % 20;
+            track.notes.push_back (n);
+        }
+
+        PlaybackGraph::Note held;
+        held.start = 0.5;
+        held.end = longNoteEnd;
+        held.pitch = 90;
+        track.notes.push_back (held);
+
+        PlaybackGraph::Note late;
+        late.start = (double) (from + 100) / rate;
+        late.end = late.start + 0.01;
+        late.pitch = 91;
+        track.notes.push_back (late);
+
+        for (int i = 0; i < 1000; ++i)
+            track.clips.push_back (makeClip (shortSource, i * 0.004, 0.002));
+
+        track.clips.push_back (makeClip (longSource, 1.0, longClipEnd - 1.0));
+        track.clips.push_back (makeClip (shortSource, (double) (from + 2000) / rate, 0.002));
+
+        const auto byStart = [] (const auto& a, const auto& b) { return a.start < b.start; };
+        std::stable_sort (track.notes.begin(), track.notes.end(), byStart);
+        std::stable_sort (track.clips.begin(), track.clips.end(), byStart);
+        graph.allocateBuffers();
+
+        if (fromFirst)
+        {
+            track.longestNote = 0.0;
+            track.longestClip = 0.0;
+        }
+        else
+        {
+            EXPECT_DOUBLE_EQ (track.longestNote, longNoteEnd - 0.5);
+            EXPECT_DOUBLE_EQ (track.longestClip, longClipEnd - 1.0);
+        }
+
+        RenderRig rig;
+        auto out = rig.renderSpan (graph, from, total, blockSize);
+        events = eventsOf (*probe.probe, true);
+        return out;
+    };
+
+    Events skipping, scanning;
+    const auto fast = play (false, skipping);
+    const auto full = play (true, scanning);
+
+    EXPECT_EQ (skipping, scanning);
+    EXPECT_NE (std::find_if (scanning.begin(), scanning.end(),
+                             [] (const auto& e) { return std::get<1> (e) == 0x80 && std::get<2> (e) == 90; }),
+               scanning.end())
+        << "the long note ends inside the span";
+    EXPECT_GT (full.getMagnitude (0, 0, 1300), 0.0f) << "the long clip sounds inside the span";
+
+    int differing = 0;
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < total; ++i)
+            if (fast.getSample (c, i) != full.getSample (c, i))
+                ++differing;
+
+    EXPECT_EQ (differing, 0);
+}
+
 TEST (GraphRenderer, MidiTrackFallingSilentReleasesItsNotesOnce)
 {
     enum { Midi, Other };
