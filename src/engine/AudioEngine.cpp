@@ -100,27 +100,65 @@ juce::String AudioEngine::openDevice (const juce::XmlElement* savedState)
 
 void AudioEngine::openMidiInputs()
 {
-    midiInputDevices = juce::MidiInput::getAvailableDevices();
+    openMidiInputs (juce::MidiInput::getAvailableDevices());
+}
 
-    for (const auto& device : midiInputDevices)
+void AudioEngine::openMidiInputs (const juce::Array<juce::MidiDeviceInfo>& available)
+{
+    // Inputs already open keep their place, so the graph's input indices stay
+    // valid; only new ones are appended.
+    auto devices = midiInputDevices;
+    std::vector<std::unique_ptr<juce::MidiMessageCollector>> added;
+
+    for (const auto& device : available)
     {
+        if (std::any_of (devices.begin(), devices.end(),
+                         [&] (const auto& open) { return open.identifier == device.identifier; }))
+            continue;
+
         if (! deviceManager.isMidiInputDeviceEnabled (device.identifier))
             deviceManager.setMidiInputDeviceEnabled (device.identifier, true);
 
         auto collector = std::make_unique<juce::MidiMessageCollector>();
         collector->reset (sampleRate.load());
-        deviceManager.addMidiInputDeviceCallback (device.identifier, collector.get());
-        midiCollectors.push_back (std::move (collector));
+        added.push_back (std::move (collector));
+        devices.add (device);
     }
 
-    deviceBlockMidi.resize (midiCollectors.size());
-    deviceSubBlockMidi.resize (midiCollectors.size());
+    if (added.empty())
+        return;
 
-    for (auto& b : deviceBlockMidi)
+    const auto count = (size_t) devices.size();
+    std::vector<std::unique_ptr<juce::MidiMessageCollector>> collectors;
+    collectors.reserve (count);
+    std::vector<juce::MidiBuffer> blocks (count), subBlocks (count);
+
+    for (auto& b : blocks)
         b.ensureSize (deviceMidiBytes);
 
-    for (auto& b : deviceSubBlockMidi)
+    for (auto& b : subBlocks)
         b.ensureSize (deviceMidiBytes);
+
+    {
+        // The callback walks these vectors; the device manager holds this
+        // lock around it, so they change only between two callbacks.
+        const juce::ScopedLock lock (deviceManager.getAudioCallbackLock());
+
+        for (auto& collector : midiCollectors)
+            collectors.push_back (std::move (collector));
+
+        for (auto& collector : added)
+            collectors.push_back (std::move (collector));
+
+        std::swap (midiCollectors, collectors);
+        std::swap (deviceBlockMidi, blocks);
+        std::swap (deviceSubBlockMidi, subBlocks);
+        midiInputDevices.swapWith (devices);
+    }
+
+    for (auto i = count - added.size(); i < count; ++i)
+        deviceManager.addMidiInputDeviceCallback (midiInputDevices.getReference ((int) i).identifier,
+                                                  midiCollectors[i].get());
 }
 
 int AudioEngine::findMidiInputIndex (const juce::String& identifier) const

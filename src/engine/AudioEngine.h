@@ -76,7 +76,10 @@ public:
     // no callback runs.
     juce::String openDevice (const juce::XmlElement* savedState);
 
+    // Opens every MIDI input not open yet; calling it again while the device
+    // runs only adds inputs that appeared since.
     void openMidiInputs();
+    void openMidiInputs (const juce::Array<juce::MidiDeviceInfo>& available);
 
     // -1 for an empty identifier (any device), the index of that open input,
     // or -2 when none has it.

@@ -418,6 +418,66 @@ TEST (AudioEngine, MidiInputReachesTheTracksOfItsDevice)
     EXPECT_EQ (probes[2]->blocks[0].noteOns, 0);
 }
 
+// Opening the inputs again while the device runs adds only the new ones and
+// leaves those already open, with their indices and collectors, in place.
+TEST (AudioEngine, OpeningMidiInputsAgainAddsOnlyNewOnes)
+{
+    Rig rig;
+    auto& keyboard = rig.addMidiInput ("Teclado", "kbd-1");
+    rig.start();
+
+    const juce::MidiDeviceInfo kbd ("Teclado", "kbd-1"), pads ("Pads", "pads-7"), drums ("Bateria", "drums-2");
+    const auto identifiers = [&]
+    {
+        juce::StringArray result;
+
+        for (const auto& device : rig.engine.midiInputDevices)
+            result.add (device.identifier);
+
+        return result;
+    };
+
+    struct Step
+    {
+        juce::Array<juce::MidiDeviceInfo> available;
+        juce::StringArray open;
+    };
+
+    const Step steps[] = {
+        { { kbd, pads }, { "kbd-1", "pads-7" } },
+        { { kbd, pads }, { "kbd-1", "pads-7" } },
+        { { pads, pads, drums }, { "kbd-1", "pads-7", "drums-2" } },
+        { {}, { "kbd-1", "pads-7", "drums-2" } },
+    };
+
+    for (const auto& step : steps)
+    {
+        rig.engine.openMidiInputs (step.available);
+        EXPECT_EQ (identifiers(), step.open);
+        EXPECT_EQ (rig.engine.midiCollectors.size(), (size_t) step.open.size());
+        EXPECT_EQ (rig.engine.deviceBlockMidi.size(), (size_t) step.open.size());
+        EXPECT_EQ (rig.engine.deviceSubBlockMidi.size(), (size_t) step.open.size());
+        EXPECT_EQ (rig.engine.midiCollectors.front().get(), &keyboard);
+    }
+
+    // The input open from the start still reaches its track.
+    auto p = std::make_unique<MidiProbe>();
+    auto* probe = p.get();
+    auto track = makeTrack();
+    track.usesMidi = true;
+    track.monitorMidiInput = true;
+    track.midiInDevice = "kbd-1";
+    track.fx.push_back (makeFx (std::move (p)));
+    rig.engine.setGraph (makeGraph ({ std::move (track) }));
+
+    rig.run (512);
+    probe->clear();
+    keyboard.addMessageToQueue (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)
+                                    .withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+    rig.run (512);
+    EXPECT_EQ (probe->blocks[0].noteOns, 1);
+}
+
 TEST (AudioEngine, MidiInputIndexLookup)
 {
     Rig rig;
