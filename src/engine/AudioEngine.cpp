@@ -43,6 +43,7 @@ AudioEngine::AudioEngine()
 
 AudioEngine::~AudioEngine()
 {
+    retiredGraphTimer.stopTimer();
     alive.reset();
     stopRecording();
 
@@ -239,12 +240,21 @@ void AudioEngine::setGraph (std::shared_ptr<PlaybackGraph> newGraph)
     }
 
     retiredGraphs.push_back (std::move (newGraph));
+    releaseRetiredGraphs();
+}
 
+void AudioEngine::releaseRetiredGraphs()
+{
     // Only graphs that nothing else holds go, and they go here, on the
-    // message thread; one the callback still holds waits for a later call.
+    // message thread; one the callback still holds waits for the timer.
     retiredGraphs.erase (std::remove_if (retiredGraphs.begin(), retiredGraphs.end(),
                                          [] (const auto& g) { return g == nullptr || g.use_count() <= 1; }),
                          retiredGraphs.end());
+
+    if (retiredGraphs.empty())
+        retiredGraphTimer.stopTimer();
+    else if (! retiredGraphTimer.isTimerRunning())
+        retiredGraphTimer.startTimer (1000);
 }
 
 //==============================================================================

@@ -89,8 +89,8 @@ public:
     juce::StringArray getOutputChannelNames() const;
 
     // Binds the graph's MIDI devices and makes it the one the callback plays.
-    // The replaced graph is released here, on the message thread, as soon as
-    // the callback no longer holds it.
+    // The replaced graph is released on the message thread as soon as the
+    // callback no longer holds it: here, or by a timer about a second later.
     void setGraph (std::shared_ptr<PlaybackGraph> newGraph) override;
 
     void play();
@@ -236,6 +236,17 @@ private:
     // first MIDI output a graph uses.
     const std::unique_ptr<MidiOutDispatcher> midiOutDispatcher;
 
+    // Sweeps retiredGraphs; runs while any is left.
+    struct RetiredGraphTimer : juce::Timer
+    {
+        explicit RetiredGraphTimer (AudioEngine& e) : engine (e) {}
+        void timerCallback() override { engine.releaseRetiredGraphs(); }
+        AudioEngine& engine;
+    };
+
+    RetiredGraphTimer retiredGraphTimer { *this };
+
+    void releaseRetiredGraphs();
     void prepareBuffers (int newBlockSize, int numOutputChannels);
     LoopBounds readLoopBounds() noexcept;
     void captureRecordedMidi (juce::int64 blockPosition) noexcept;

@@ -330,18 +330,32 @@ TEST (AudioEngine, MasterAndHardwareOutputs)
 //==============================================================================
 // Replaced graphs are released by a later hand-over on the message thread,
 // never by whoever dropped the last other reference.
+namespace
+{
+// A graph replaced while the audio thread's copy of it is held across the
+// hand-over.
+struct HeldHandOver
+{
+    explicit HeldHandOver (AudioEngine& engine)
+    {
+        auto first = std::make_shared<PlaybackGraph>();
+        watchFirst = first;
+        engine.setGraph (first);
+        audioCopy = engine.graph;
+        first.reset();
+        engine.setGraph (std::make_shared<PlaybackGraph>());
+    }
+
+    std::weak_ptr<PlaybackGraph> watchFirst;
+    std::shared_ptr<PlaybackGraph> audioCopy;
+};
+} // namespace
+
 TEST (AudioEngine, RetiredGraphsAreReleasedOnHandOver)
 {
     AudioEngine engine;
-    auto first = std::make_shared<PlaybackGraph>();
-    std::weak_ptr<PlaybackGraph> watchFirst = first;
-    engine.setGraph (first);
-
-    // The audio thread's copy of the current graph, held across the hand-over.
-    auto audioCopy = engine.graph;
-    first.reset();
-
-    engine.setGraph (std::make_shared<PlaybackGraph>());
+    HeldHandOver held (engine);
+    auto& [watchFirst, audioCopy] = held;
     EXPECT_EQ (engine.graph.use_count(), 1);
     ASSERT_EQ (engine.retiredGraphs.size(), 1u);
     EXPECT_EQ (engine.retiredGraphs.front().get(), watchFirst.lock().get());
@@ -357,6 +371,19 @@ TEST (AudioEngine, RetiredGraphsAreReleasedOnHandOver)
     // A null hand-over still leaves the callback a graph to play.
     engine.setGraph (nullptr);
     EXPECT_NE (engine.graph, nullptr);
+}
+
+TEST (AudioEngine, RetiredGraphsAreReleasedWithoutAnotherHandOver)
+{
+    AudioEngine engine;
+    HeldHandOver held (engine);
+    auto& [watchFirst, audioCopy] = held;
+    ASSERT_EQ (engine.retiredGraphs.size(), 1u);
+
+    // The audio thread lets go after the hand-over; nothing else is handed over.
+    audioCopy.reset();
+    EXPECT_TRUE (orvantest::runMessageLoopUntil ([&] { return watchFirst.expired(); }));
+    EXPECT_TRUE (engine.retiredGraphs.empty());
 }
 
 TEST (AudioEngine, DeviceStartIsPostedToTheMessageThread)
