@@ -5,7 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
 
-BUILD_DIR="${ORVAN_TEST_BUILD_DIR:-build/test}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 JOBS="$(nproc)"
@@ -17,8 +16,7 @@ XVFB=(xvfb-run -a -s "-screen 0 1280x800x24")
 run_sanitized() {
   local sanitizer="$1" target="$2" filter="$3"
   local dir="build/sanitize-$sanitizer"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVAN_SANITIZER="$sanitizer" \
-    -DORVAN_BUILD_TESTS=ON -DORVAN_BUILD_BENCH=OFF >/dev/null
+  cmake --preset "sanitize-$sanitizer" >/dev/null
   cmake --build "$dir" --parallel "$JOBS" --target "$target"
   (cd "$dir" && "${XVFB[@]}" ctest --output-on-failure --timeout 900 -R "$filter")
 }
@@ -28,8 +26,8 @@ if [ -z "${ORVAN_SKIP_SANITIZERS:-}" ]; then
   run_sanitized address test_model 'SessionLifetime\.'
 fi
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVAN_BUILD_TESTS=ON -DORVAN_BUILD_BENCH=ON "$@"
-cmake --build "$BUILD_DIR" --parallel "$JOBS"
+cmake --preset test "$@"
+cmake --build build/test --parallel "$JOBS"
 
-cd "$BUILD_DIR"
+cd build/test
 "${XVFB[@]}" ctest --output-on-failure --parallel "$JOBS" --timeout 900
