@@ -17,6 +17,23 @@ namespace
 {
 constexpr int renderBlock = 512;
 constexpr int outputBufferBytes = 32768;
+
+// Handed to a format writer, which deletes its stream when it is done: the
+// file stream itself stays with the caller, so that what the writer writes
+// while closing (the last frames and the header) can still be checked.
+class ForwardingOutputStream final : public juce::OutputStream
+{
+public:
+    explicit ForwardingOutputStream (juce::OutputStream& targetStream) : target (targetStream) {}
+
+    void flush() override { target.flush(); }
+    bool setPosition (juce::int64 position) override { return target.setPosition (position); }
+    juce::int64 getPosition() override { return target.getPosition(); }
+    bool write (const void* data, size_t numBytes) override { return target.write (data, numBytes); }
+
+private:
+    juce::OutputStream& target;
+};
 const char* const defaultName = "Mixagem";
 
 juce::String pt (const char* utf8)
@@ -400,9 +417,9 @@ bool writeFile (const juce::AudioBuffer<float>& buffer, const Options& options, 
         return false;
     }
 
-    auto* stream = fileStream.get();
+    auto forwarding = std::make_unique<ForwardingOutputStream> (*fileStream);
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream, options.sampleRate, 2, bits, {}, quality));
+        format->createWriterFor (forwarding.get(), options.sampleRate, 2, bits, {}, quality));
 
     if (writer == nullptr)
     {
@@ -410,12 +427,16 @@ bool writeFile (const juce::AudioBuffer<float>& buffer, const Options& options, 
         return false;
     }
 
-    fileStream.release(); // the writer owns it now
+    forwarding.release(); // the writer owns it now
 
     auto written = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-    writer->flush();
-    written = written && stream->getStatus().wasOk();
+
+    // FLAC, Ogg Vorbis and AIFF write their last frames and header only when
+    // the writer closes, so the check comes after that.
     writer.reset();
+    fileStream->flush();
+    written = written && fileStream->getStatus().wasOk();
+    fileStream.reset();
 
     if (! written)
     {

@@ -136,9 +136,13 @@ juce::File Session::saveBackup (int keep)
 
     std::sort (backups.begin(), backups.end());
 
-    // The backup just written always stays.
-    for (size_t i = 0; i + (size_t) std::max (1, keep) < backups.size(); ++i)
-        backups[i].deleteFile();
+    // The backup just written always stays, even when a clock set back makes
+    // its stamp sort before the older ones.
+    auto remaining = backups.size();
+
+    for (size_t i = 0; i < backups.size() && remaining > (size_t) std::max (1, keep); ++i)
+        if (backups[i] != backup && backups[i].deleteFile())
+            --remaining;
 
     return backup;
 }

@@ -192,6 +192,34 @@ TEST (SessionFiles, BackupsKeepTheTenNewestOfThisProjectOnly)
     EXPECT_EQ (session.getFile(), file);
 }
 
+// After the clock was set back, the new stamp sorts before the older backups;
+// retention must not delete the backup it has just written.
+TEST (SessionFiles, BackupWrittenAfterTheClockWentBackStays)
+{
+    orvantest::TempFolder folder;
+    Session session (nullptr, nullptr);
+    const auto file = folder.child ("banda.orvan");
+    ASSERT_TRUE (session.saveProject (file));
+
+    const auto backups = folder.child ("Backups");
+    ASSERT_TRUE (backups.createDirectory());
+
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE (backups.getChildFile ("banda-29991231-0000" + juce::String (i).paddedLeft ('0', 2) + ".orvan").create());
+
+    const auto backup = session.saveBackup (10);
+    ASSERT_TRUE (backup.existsAsFile());
+
+    int own = 0;
+
+    for (const auto& name : fileNames (backups))
+        if (std::regex_match (name.toStdString(), std::regex ("banda-\\d{8}-\\d{6}\\.orvan")))
+            ++own;
+
+    EXPECT_EQ (own, 10);
+    EXPECT_FALSE (backups.getChildFile ("banda-29991231-000000.orvan").exists());
+}
+
 TEST (SessionFiles, CopiesAndTemplatesLeaveTheProjectAlone)
 {
     orvantest::TempFolder folder;
