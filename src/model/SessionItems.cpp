@@ -317,7 +317,7 @@ bool Session::reverseItems (juce::ValueTree item, juce::String& error)
                 return false;
         }
 
-        if (mediaCache.get (reversed) == nullptr)
+        if (mediaCache.get (reversed, &error) == nullptr)
             return false;
 
         item.setProperty (IDs::reversedFrom, file.getFullPathName(), undo);
