@@ -134,6 +134,18 @@ int RecordingFileWriter::writeQueued()
 
     writeRegion (start1, size1);
     writeRegion (start2, size2);
+
+    // A WAV header gets its length only on flush or close: after a crash the
+    // take would say it holds nothing. Done before the FIFO moves on, so that
+    // whoever sees the FIFO empty sees the header written too.
+    writtenSinceFlush += size1 + size2;
+
+    if (writtenSinceFlush >= (juce::int64) std::max (1.0, writer->getSampleRate()))
+    {
+        writer->flush();
+        writtenSinceFlush = 0;
+    }
+
     fifo.finishedRead (size1 + size2);
     return size1 + size2;
 }

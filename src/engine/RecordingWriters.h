@@ -56,6 +56,7 @@ private:
     std::vector<float*> channelData;
     std::vector<const float*> readPointers;   // writer thread, or finish
     juce::int64 owedSilence = 0;              // audio thread, then finish
+    juce::int64 writtenSinceFlush = 0;        // writer thread, or finish
     std::atomic<juce::int64> dropped { 0 };
     std::atomic<bool> writeError { false };
     bool finished = false;

@@ -498,6 +498,45 @@ TEST (RecordingWriters, ShortTakesAreDeleted)
     }
 }
 
+// A long take's header keeps up while it is being recorded: a crash before
+// the file is closed leaves a file that loads, with the audio written so far.
+TEST (RecordingFileWriter, HeaderKeepsUpDuringALongTake)
+{
+    orvantest::TempFolder folder;
+    const auto file = folder.child ("longa.wav");
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr);
+
+    juce::WavAudioFormat wav;
+    auto* wavWriter = wav.createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0);
+    ASSERT_NE (wavWriter, nullptr);
+    stream.release();
+
+    juce::TimeSliceThread thread ("Teste de gravação");
+    thread.startThread();
+    RecordingFileWriter writer (wavWriter, thread);
+
+    // About 2 s, given to the disk in pieces as a device would.
+    juce::int64 position = 0;
+
+    for (int piece = 0; piece < 8; ++piece)
+    {
+        position = pushRamp (writer, position, 24);
+        ASSERT_TRUE (waitFor ([&writer] { return writer.getNumQueued() == 0; }));
+    }
+
+    const auto whileOpen = readWav (file);
+    ASSERT_NE (whileOpen, nullptr);
+    ASSERT_GE (whileOpen->getNumSamples(), 48000);
+    ASSERT_LE (whileOpen->getNumSamples(), position);
+
+    for (int k = 0; k < whileOpen->getNumSamples(); ++k)
+        ASSERT_EQ (whileOpen->getSample (0, k), marker (k)) << k;
+
+    writer.finish();
+    EXPECT_EQ (readWav (file)->getNumSamples(), position);
+}
+
 // The refusals, each with its message, and nothing started.
 TEST (RecordingWriters, StartRefusals)
 {
