@@ -20,8 +20,9 @@ constexpr int inlineMidiBytes = (int) sizeof (juce::uint8*);
 } // namespace
 
 RecordingFileWriter::RecordingFileWriter (juce::AudioFormatWriter* writerToOwn, juce::TimeSliceThread& threadToUse,
-                                          int fifoSamples)
+                                          int fifoSamples, juce::FileOutputStream* fileStream)
     : writer (writerToOwn),
+      stream (fileStream),
       thread (threadToUse),
       numChannels (writerToOwn != nullptr ? std::max (1, writerToOwn->getNumChannels()) : 1),
       // An AbstractFifo of capacity n holds n - 1 items.
@@ -186,7 +187,13 @@ void RecordingFileWriter::finish()
     writeSilenceToFile (owedSilence);
     owedSilence = 0;
 
-    // Closing writes the header with the final length.
+    // The header with the final length, and the last buffered samples, reach
+    // the disk here; the writer itself never says when they did not.
+    writer->flush();
+
+    if (stream != nullptr && stream->getStatus().failed())
+        writeError.store (true);
+
     writer.reset();
 }
 
@@ -328,8 +335,9 @@ bool AudioEngine::startRecording (const std::vector<RecordTarget>& targets, doub
                 return false;
             }
 
-            stream.release();   // the writer owns it now
-            w.writer = std::make_unique<RecordingFileWriter> (wavWriter.release(), recordingThread);
+            auto* fileStream = stream.release();   // the writer owns it now
+            w.writer = std::make_unique<RecordingFileWriter> (wavWriter.release(), recordingThread,
+                                                              RecordingFileWriter::fifoSamplesPerChannel, fileStream);
         }
 
         writers.push_back (std::move (w));

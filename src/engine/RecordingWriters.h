@@ -20,8 +20,10 @@ public:
 
     // Takes ownership of the writer and starts writing on the thread (which
     // must be running). The FIFO holds exactly fifoSamples per channel.
+    // fileStream, when given, is the stream the writer owns: a failure to
+    // write what it buffered shows only in its status.
     RecordingFileWriter (juce::AudioFormatWriter* writerToOwn, juce::TimeSliceThread& thread,
-                         int fifoSamples = fifoSamplesPerChannel);
+                         int fifoSamples = fifoSamplesPerChannel, juce::FileOutputStream* fileStream = nullptr);
 
     // Finishes the file when finish was not called.
     ~RecordingFileWriter() override;
@@ -49,6 +51,7 @@ public:
 
 private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream* const stream;     // owned by the writer
     juce::TimeSliceThread& thread;
     const int numChannels;
     juce::AbstractFifo fifo;

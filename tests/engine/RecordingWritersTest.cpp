@@ -537,6 +537,33 @@ TEST (RecordingFileWriter, HeaderKeepsUpDuringALongTake)
     EXPECT_EQ (readWav (file)->getNumSamples(), position);
 }
 
+// A disk that refuses what was still buffered when the take stops (here
+// /dev/full, which takes every write and fails each flush) is reported.
+TEST (RecordingFileWriter, FailedLastWriteIsReported)
+{
+    const juce::File full ("/dev/full");
+
+    if (! full.hasWriteAccess())
+        GTEST_SKIP() << "/dev/full is not writable here";
+
+    auto stream = full.createOutputStream();
+    ASSERT_NE (stream, nullptr);
+    auto* fileStream = stream.get();
+
+    juce::WavAudioFormat wav;
+    auto* wavWriter = wav.createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0);
+    ASSERT_NE (wavWriter, nullptr);
+    stream.release();
+
+    // Never started: everything is written by finish.
+    juce::TimeSliceThread thread ("Teste de gravação");
+    RecordingFileWriter writer (wavWriter, thread, 4096, fileStream);
+    pushRamp (writer, 0, 2);
+    writer.finish();
+
+    EXPECT_TRUE (writer.hadWriteError());
+}
+
 // The refusals, each with its message, and nothing started.
 TEST (RecordingWriters, StartRefusals)
 {
