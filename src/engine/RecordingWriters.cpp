@@ -314,10 +314,13 @@ bool AudioEngine::startRecording (const std::vector<RecordTarget>& targets, doub
         if (! target.isMidi)
         {
             // A failure leaves the files made so far on disk, closed.
+            // A file already there may be a take just recorded (the same
+            // targets handed in twice): it is never replaced.
             target.file.getParentDirectory().createDirectory();
-            target.file.deleteFile();
+            std::unique_ptr<juce::FileOutputStream> stream;
 
-            auto stream = target.file.createOutputStream (outputStreamBytes);
+            if (! target.file.exists())
+                stream = target.file.createOutputStream (outputStreamBytes);
 
             if (stream == nullptr || target.file == juce::File())
             {

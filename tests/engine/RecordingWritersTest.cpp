@@ -570,6 +570,8 @@ TEST (RecordingWriters, StartRefusals)
     orvantest::TempFolder folder;
     ASSERT_TRUE (folder.child ("arquivo").replaceWithText ("não é pasta"));
     const auto impossible = folder.child ("arquivo").getChildFile ("take.wav");
+    const auto existing = folder.child ("anterior.wav");
+    ASSERT_TRUE (existing.replaceWithText ("tomada anterior"));
 
     {
         AudioEngine withoutDevice;
@@ -588,6 +590,8 @@ TEST (RecordingWriters, StartRefusals)
         { {}, juce::String::fromUTF8 ("Nenhuma trilha armada para gravação.") },
         { { audioTarget ("t1", folder.child ("ok.wav")), audioTarget ("t2", impossible) },
           juce::String::fromUTF8 ("Não foi possível criar ") + impossible.getFullPathName() },
+        { { audioTarget ("t1", existing) },
+          juce::String::fromUTF8 ("Não foi possível criar ") + existing.getFullPathName() },
     };
 
     for (const auto& c : cases)
@@ -601,6 +605,7 @@ TEST (RecordingWriters, StartRefusals)
         EXPECT_EQ (rig.engine.positionSamples.load(), 0);
     }
 
+    EXPECT_EQ (existing.loadFileAsString(), "tomada anterior");
     EXPECT_TRUE (rig.engine.stopRecording().empty());
 }
 
@@ -740,6 +745,30 @@ TEST (RecordingWriters, StartingAgainKeepsTheRunningTakes)
     EXPECT_EQ (readWav (folder.child ("um.wav"))->getNumSamples(), 10 * 512);
     EXPECT_EQ (readWav (folder.child ("dois.wav"))->getNumSamples(), 4 * 512);
     EXPECT_TRUE (rig.engine.stopRecording().empty());
+}
+
+// Starting again with the very targets of the recording running refuses to
+// start and keeps the take just recorded, which the next stop hands back.
+TEST (RecordingWriters, StartingAgainOnTheSameFileKeepsTheTake)
+{
+    orvantest::TempFolder folder;
+    RecordingRig rig (1);
+    const std::vector<RecordTarget> targets { audioTarget ("t1", folder.child ("um.wav")) };
+
+    juce::String error;
+    ASSERT_TRUE (rig.engine.startRecording (targets, 0.0, error, 0.0, false));
+
+    for (int block = 0; block < 10; ++block)
+        rig.run();
+
+    EXPECT_FALSE (rig.engine.startRecording (targets, 5.0, error, 0.0, false));
+    EXPECT_EQ (error, juce::String::fromUTF8 ("Não foi possível criar ") + folder.child ("um.wav").getFullPathName());
+
+    const auto takes = rig.engine.stopRecording();
+    ASSERT_EQ (takes.size(), 1u);
+    EXPECT_EQ (takes[0].file, folder.child ("um.wav"));
+    ASSERT_NE (readWav (folder.child ("um.wav")), nullptr);
+    EXPECT_EQ (readWav (folder.child ("um.wav"))->getNumSamples(), 10 * 512);
 }
 
 // Recording audio and MIDI (SysEx included) allocates nothing on the audio
