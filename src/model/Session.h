@@ -257,8 +257,11 @@ public:
     std::vector<struct RecordTarget> makeRecordTargets();
     // Opens the transaction "Gravação" and adds the takes as items (MIDI
     // items, or audio items with one take per loop pass); takes whose track
-    // or file is gone add nothing. The items added, in take order.
-    juce::Array<juce::ValueTree> addRecordedTakes (const std::vector<struct RecordedTake>& takes);
+    // or file is gone add nothing, and warning (when given) receives a
+    // sentence for each such recorded file, left on disk. The items added, in
+    // take order.
+    juce::Array<juce::ValueTree> addRecordedTakes (const std::vector<struct RecordedTake>& takes,
+                                                   juce::String* warning = nullptr);
 
     // Under the caller's transaction. Freeze renders the track's items through
     // its chain into one file that the track then plays, keeping the items

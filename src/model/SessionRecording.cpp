@@ -204,9 +204,27 @@ void punchRecordedTakes (std::vector<RecordedTake>& takes, double punchStart, do
     }
 }
 
-juce::Array<juce::ValueTree> Session::addRecordedTakes (const std::vector<RecordedTake>& takes)
+juce::Array<juce::ValueTree> Session::addRecordedTakes (const std::vector<RecordedTake>& takes,
+                                                        juce::String* warning)
 {
     juce::Array<juce::ValueTree> added;
+
+    if (warning != nullptr)
+        warning->clear();
+
+    // A recorded file the session does not take stays on disk: the user is
+    // told where, so that the take is not lost unnoticed.
+    const auto skip = [warning] (const RecordedTake& take, const char* reason)
+    {
+        if (warning == nullptr)
+            return;
+
+        if (warning->isNotEmpty())
+            *warning << " ";
+
+        *warning << pt ("A tomada gravada em \"") << take.file.getFullPathName() << pt ("\" não foi adicionada ")
+                 << pt (reason) << (take.file.existsAsFile() ? pt ("; o arquivo continua no disco.") : ".");
+    };
 
     if (takes.empty())
         return added;
@@ -221,7 +239,12 @@ juce::Array<juce::ValueTree> Session::addRecordedTakes (const std::vector<Record
         auto track = findTrackById (take.trackId);
 
         if (! track.isValid())
+        {
+            if (! take.isMidi)
+                skip (take, "porque a trilha foi apagada durante a gravação");
+
             continue;
+        }
 
         if (take.isMidi)
         {
@@ -236,7 +259,10 @@ juce::Array<juce::ValueTree> Session::addRecordedTakes (const std::vector<Record
         }
 
         if (mediaCache.get (take.file) == nullptr)
+        {
+            skip (take, "porque o arquivo não pôde ser carregado");
             continue;
+        }
 
         auto item = makeAudioTakeItem (take);
         track.appendChild (item, undo);

@@ -339,12 +339,30 @@ TEST (RecordingTakes, OneUndoStepAndSkippedTakes)
     juce::ValueTree gone (IDs::TRACK);
     gone.setProperty (IDs::id, "deleted-track", nullptr);
 
+    const auto unreadable = t.folder.child ("estragado.wav");
+    ASSERT_TRUE (unreadable.replaceWithText ("não é áudio"));
+
+    juce::String warning = "anterior";
     const auto added = session.addRecordedTakes ({ audioTake (a, fileA, 1.0, 2.0),
                                                    audioTake (gone, fileA, 1.0, 2.0),
                                                    audioTake (b, t.folder.child ("missing.wav"), 1.0, 2.0),
+                                                   audioTake (b, unreadable, 1.0, 2.0),
                                                    audioTake (b, fileB, 3.0, 2.0),
-                                                   midiTake (gone, 1.0, 1.0, {}) });
+                                                   midiTake (gone, 1.0, 1.0, {}) },
+                                                 &warning);
     ASSERT_EQ (added.size(), 2);
+
+    // Every recorded file left out is named with its full path.
+    EXPECT_EQ (warning, pt ("A tomada gravada em \"") + fileA.getFullPathName()
+                            + pt ("\" não foi adicionada porque a trilha foi apagada durante a gravação; o arquivo "
+                                  "continua no disco. A tomada gravada em \"")
+                            + t.folder.child ("missing.wav").getFullPathName()
+                            + pt ("\" não foi adicionada porque o arquivo não pôde ser carregado. "
+                                  "A tomada gravada em \"")
+                            + unreadable.getFullPathName()
+                            + pt ("\" não foi adicionada porque o arquivo não pôde ser carregado; o arquivo "
+                                  "continua no disco."));
+
     EXPECT_EQ (added[0].getParent(), a);
     EXPECT_EQ (added[1].getParent(), b);
     EXPECT_EQ (undo->getUndoDescription(), pt ("Gravação"));
@@ -355,7 +373,8 @@ TEST (RecordingTakes, OneUndoStepAndSkippedTakes)
     EXPECT_TRUE (fileA.existsAsFile());
     EXPECT_TRUE (fileB.existsAsFile());
 
-    EXPECT_TRUE (session.addRecordedTakes ({}).isEmpty());
+    EXPECT_TRUE (session.addRecordedTakes ({}, &warning).isEmpty());
+    EXPECT_TRUE (warning.isEmpty());
     EXPECT_FALSE (undo->canUndo());
 }
 
