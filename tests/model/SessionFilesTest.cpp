@@ -26,6 +26,40 @@ juce::StringArray fileNames (const juce::File& folder)
     return names;
 }
 
+// A saved project "banda.orvan" with an existing, empty "Backups" folder.
+struct SavedProject
+{
+    SavedProject()
+    {
+        EXPECT_TRUE (session.saveProject (file));
+        EXPECT_TRUE (backups.createDirectory());
+    }
+
+    // Empty files named as this project's backups with the given stamps.
+    void addBackups (const juce::String& stampStart, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            EXPECT_TRUE (backups.getChildFile ("banda-" + stampStart + juce::String (i).paddedLeft ('0', 2) + ".orvan").create());
+    }
+
+    // The names in "Backups" that have the form of this project's backups.
+    juce::StringArray ownBackups() const
+    {
+        juce::StringArray own;
+
+        for (const auto& name : fileNames (backups))
+            if (std::regex_match (name.toStdString(), std::regex ("banda-\\d{8}-\\d{6}\\.orvan")))
+                own.add (name);
+
+        return own;
+    }
+
+    orvantest::TempFolder folder;
+    Session session { nullptr, nullptr };
+    juce::File file = folder.child ("banda.orvan");
+    juce::File backups = folder.child ("Backups");
+};
+
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
     juce::MemoryBlock block;
@@ -153,71 +187,44 @@ TEST (SessionFiles, ProjectWhoseFileVanishedIsBackedUpAsUntitled)
 
 TEST (SessionFiles, BackupsKeepTheTenNewestOfThisProjectOnly)
 {
-    orvantest::TempFolder folder;
-    Session session (nullptr, nullptr);
-    const auto file = folder.child ("banda.orvan");
-    ASSERT_TRUE (session.saveProject (file));
-
-    const auto backups = folder.child ("Backups");
-    ASSERT_TRUE (backups.createDirectory());
+    SavedProject p;
 
     // Eleven older backups, and neighbours that are not this project's.
-    for (int i = 0; i < 11; ++i)
-        ASSERT_TRUE (backups.getChildFile ("banda-20200101-0000" + juce::String (i).paddedLeft ('0', 2) + ".orvan").create());
+    p.addBackups ("20200101-0000", 11);
 
     const juce::StringArray others { "banda-extra-20190101-000000.orvan", "banda-2019.orvan", "outra-20190101-000000.orvan",
                                      "banda-20190101-000000.txt" };
 
     for (const auto& name : others)
-        ASSERT_TRUE (backups.getChildFile (name).create());
+        ASSERT_TRUE (p.backups.getChildFile (name).create());
 
-    const auto backup = session.saveBackup (10);
+    const auto backup = p.session.saveBackup (10);
     ASSERT_TRUE (backup.existsAsFile());
-    EXPECT_EQ (backup.getParentDirectory(), backups);
+    EXPECT_EQ (backup.getParentDirectory(), p.backups);
 
-    auto names = fileNames (backups);
+    const auto names = fileNames (p.backups);
 
     for (const auto& name : others)
         EXPECT_TRUE (names.contains (name)) << name;
 
-    juce::StringArray own;
-
-    for (const auto& name : names)
-        if (std::regex_match (name.toStdString(), std::regex ("banda-\\d{8}-\\d{6}\\.orvan")))
-            own.add (name);
-
+    const auto own = p.ownBackups();
     ASSERT_EQ (own.size(), 10);
     EXPECT_EQ (own[0], "banda-20200101-000002.orvan");
     EXPECT_EQ (own[9], backup.getFileName());
-    EXPECT_EQ (session.getFile(), file);
+    EXPECT_EQ (p.session.getFile(), p.file);
 }
 
 // After the clock was set back, the new stamp sorts before the older backups;
 // retention must not delete the backup it has just written.
 TEST (SessionFiles, BackupWrittenAfterTheClockWentBackStays)
 {
-    orvantest::TempFolder folder;
-    Session session (nullptr, nullptr);
-    const auto file = folder.child ("banda.orvan");
-    ASSERT_TRUE (session.saveProject (file));
+    SavedProject p;
+    p.addBackups ("29991231-0000", 10);
 
-    const auto backups = folder.child ("Backups");
-    ASSERT_TRUE (backups.createDirectory());
-
-    for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE (backups.getChildFile ("banda-29991231-0000" + juce::String (i).paddedLeft ('0', 2) + ".orvan").create());
-
-    const auto backup = session.saveBackup (10);
+    const auto backup = p.session.saveBackup (10);
     ASSERT_TRUE (backup.existsAsFile());
-
-    int own = 0;
-
-    for (const auto& name : fileNames (backups))
-        if (std::regex_match (name.toStdString(), std::regex ("banda-\\d{8}-\\d{6}\\.orvan")))
-            ++own;
-
-    EXPECT_EQ (own, 10);
-    EXPECT_FALSE (backups.getChildFile ("banda-29991231-000000.orvan").exists());
+    EXPECT_EQ (p.ownBackups().size(), 10);
+    EXPECT_FALSE (p.backups.getChildFile ("banda-29991231-000000.orvan").exists());
 }
 
 TEST (SessionFiles, CopiesAndTemplatesLeaveTheProjectAlone)
