@@ -1,5 +1,5 @@
 #include "engine/PlaybackGraph.h"
-#include "model/EngineLink.h"
+#include "engine/EngineLink.h"
 #include "model/Identifiers.h"
 #include "model/ProjectFile.h"
 #include "model/ProjectTree.h"

@@ -5,7 +5,7 @@
 #include "engine/LoudnessMeter.h"
 #include "engine/PlaybackGraph.h"
 #include "engine/RecordingWriters.h"
-#include "model/EngineLink.h"
+#include "engine/EngineLink.h"
 
 #include <atomic>
 #include <functional>

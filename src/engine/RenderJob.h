@@ -7,15 +7,14 @@
 #include <memory>
 #include <vector>
 
-class Session;
-
 // The offline render: the project's master mix, its stems or its regions
 // rendered faster than real time through a private GraphRenderer into audio
 // files, optionally normalised to a peak or loudness target. It never touches
 // the audio engine. The graphs of a render share the live track, send and
 // effect objects with playback, so whoever runs a render whose graphs hold
 // effect instances keeps the audio thread away from them meanwhile (the engine
-// suspended).
+// suspended). The tasks of a project are built from its Session in
+// model/RenderTasks.h.
 namespace RenderJob
 {
 // The options of one output file.
@@ -54,11 +53,6 @@ struct Task
     Options options;
     juce::String displayName;       // shown with the progress
 };
-
-// The task list of the settings, with a Portuguese sentence in error and no
-// task when there is nothing to render or the processed media of the items
-// is not ready in time. Every task writes a file of its own. Message thread.
-std::vector<Task> buildTasks (Session& session, const Settings& settings, juce::String& error);
 
 // Renders and writes the tasks in order, appending each written file's full
 // path; stops at the first failure with its message (files already written

@@ -1,6 +1,6 @@
 #include "engine/TempoMap.h"
 
-#include "model/Identifiers.h"
+#include "engine/EngineIdentifiers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "engine/EngineIdentifiers.h"
+
 #include <juce_core/juce_core.h>
 
 // The node types and property names of the project tree. Their texts are the
-// project file format: never change one.
+// project file format: never change one. The few the engine reads itself are
+// in engine/EngineIdentifiers.h, in the same namespace.
 namespace IDs
 {
 // Node types
@@ -26,15 +29,9 @@ inline const juce::Identifier POINT { "POINT" };
 inline const juce::Identifier NOTE { "NOTE" };
 inline const juce::Identifier CC { "CC" };
 inline const juce::Identifier FROZEN { "FROZEN" };
-inline const juce::Identifier TEMPOMAP { "TEMPOMAP" };
-inline const juce::Identifier TEMPO { "TEMPO" };
 
 // Property names
 inline const juce::Identifier formatVersion { "formatVersion" };
-inline const juce::Identifier bpm { "bpm" };
-inline const juce::Identifier timeSigNum { "timeSigNum" };
-inline const juce::Identifier timeSigDen { "timeSigDen" };
-inline const juce::Identifier time { "time" };
 inline const juce::Identifier metronome { "metronome" };
 inline const juce::Identifier recordFolder { "recordFolder" };
 inline const juce::Identifier id { "id" };
@@ -68,9 +65,7 @@ inline const juce::Identifier automode { "automode" };
 inline const juce::Identifier mono { "mono" };
 inline const juce::Identifier kind { "kind" };
 inline const juce::Identifier file { "file" };
-inline const juce::Identifier start { "start" };
 inline const juce::Identifier length { "length" };
-inline const juce::Identifier offset { "offset" };
 inline const juce::Identifier gain { "gain" };
 inline const juce::Identifier fadeIn { "fadeIn" };
 inline const juce::Identifier fadeOut { "fadeOut" };

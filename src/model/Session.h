@@ -1,11 +1,11 @@
 #pragma once
 
 #include "OrvanJuce.h"
+#include "engine/EngineLink.h"
 #include "engine/FxInstance.h"
 #include "engine/LiveState.h"
 #include "engine/MediaCache.h"
 #include "engine/PlaybackGraph.h"
-#include "model/EngineLink.h"
 #include "model/ProjectTab.h"
 
 #include <memory>

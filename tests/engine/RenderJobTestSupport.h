@@ -3,6 +3,7 @@
 #include "model/SessionTestSupport.h"
 
 #include "engine/RenderJob.h"
+#include "model/RenderTasks.h"
 
 // A session for render tests and the Portuguese texts they compare.
 namespace renderjobtest

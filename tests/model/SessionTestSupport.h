@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 #include "engine/PlaybackGraph.h"
-#include "model/EngineLink.h"
+#include "engine/EngineLink.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
