@@ -1,6 +1,7 @@
 #include "engine/FxInstance.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -130,15 +131,54 @@ void FxInstance::process (juce::AudioBuffer<float>& trackBuffer, int numSamples,
     trackBuffer.copyFrom (1, 0, io, 1, 0, numSamples);
 }
 
+juce::MemoryBlock FxInstance::currentState() const
+{
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    return state;
+}
+
 juce::String FxInstance::getStateBase64() const
 {
     if (processor == nullptr)
         return {};
 
-    juce::MemoryBlock state;
-    processor->getStateInformation (state);
+    auto state = currentState();
+
+    if (refusedState.isNotEmpty() && state == stateWhenRefused)
+        return refusedState;
+
     return state.toBase64Encoding();
 }
+
+namespace
+{
+// JUCE's form is "<byte count>.<characters>", six bits per character. The
+// count decides the allocation, so it must be plain digits and fit in what
+// the characters after the dot can carry.
+bool byteCountFitsText (const juce::String& text)
+{
+    const auto dot = text.indexOfChar ('.');
+
+    if (dot <= 0)
+        return false;
+
+    juce::uint64 count = 0;
+
+    for (int i = 0; i < dot; ++i)
+    {
+        const auto c = text[i];
+
+        if (c < '0' || c > '9' || count > (juce::uint64) std::numeric_limits<int>::max())
+            return false;
+
+        count = count * 10 + (juce::uint64) (c - '0');
+    }
+
+    const auto characters = (juce::uint64) (text.length() - dot - 1);
+    return count > 0 && count * 8 <= characters * 6 && count <= (juce::uint64) std::numeric_limits<int>::max();
+}
+} // namespace
 
 void FxInstance::setStateBase64 (const juce::String& text)
 {
@@ -147,6 +187,14 @@ void FxInstance::setStateBase64 (const juce::String& text)
 
     juce::MemoryBlock state;
 
-    if (state.fromBase64Encoding (text) && state.getSize() > 0)
+    if (byteCountFitsText (text) && state.fromBase64Encoding (text) && state.getSize() > 0)
+    {
         processor->setStateInformation (state.getData(), (int) state.getSize());
+        refusedState.clear();
+        stateWhenRefused.reset();
+        return;
+    }
+
+    refusedState = text;
+    stateWhenRefused = currentState();
 }

@@ -30,11 +30,13 @@ struct FxInstance
                   juce::MidiBuffer& midi);
 
     // The processor's state bytes in JUCE's own base-64 form; empty without a
-    // processor.
+    // processor. After a refused text, that text while the processor still
+    // holds the state it had then, so saving never loses what it could not read.
     juce::String getStateBase64() const;
 
-    // Restores state written by getStateBase64; empty or undecodable text, or
-    // no processor, changes nothing.
+    // Restores state written by getStateBase64; empty or undecodable text, a
+    // byte count the text cannot hold, or no processor, changes nothing (the
+    // processor keeps its state). Never allocates more than the text's length.
     void setStateBase64 (const juce::String& text);
 
     juce::String id;
@@ -45,5 +47,12 @@ struct FxInstance
     PlaybackGraph::DelayLine latencyDelay;
 
 private:
+    juce::MemoryBlock currentState() const;
+
+    // A state text that could not be restored, and the state the processor
+    // kept instead.
+    juce::String refusedState;
+    juce::MemoryBlock stateWhenRefused;
+
     JUCE_DECLARE_NON_COPYABLE (FxInstance)
 };

@@ -497,6 +497,37 @@ TEST (FxInstanceState, Base64RoundTripAndIgnoredTexts)
     EXPECT_EQ (nothing.fx.getStateBase64(), "0.");
 }
 
+// The byte count before the dot comes from a file: a count the text cannot
+// hold (negative, past what the characters carry, beyond 32 bits) is damage,
+// and must neither allocate its size nor reach the processor. The damaged
+// text is given back as the state while the defaults stand, so a save keeps it.
+TEST (FxInstanceState, DamagedByteCountsAreIgnoredAndTheTextIsKept)
+{
+    for (auto* damaged : { "-1.AAAA", "-8.", "3000000000.AAAA", "2000000000.", "4294967304.AAAAAAAAAAAAAAAA",
+                           "100.AAAA", "10.AAAAAAAAAAAA", "12abc.AAAA", ".AAAA" })
+    {
+        SCOPED_TRACE (damaged);
+        Probe p;
+        const auto defaults = p.fx.getStateBase64();
+        ASSERT_NO_THROW (p.fx.setStateBase64 (damaged));
+        EXPECT_EQ (p.processor->setStateCount.load(), 0);
+        EXPECT_FLOAT_EQ (p.processor->gain->get(), 1.0f);
+        EXPECT_EQ (p.fx.getStateBase64(), juce::String (damaged));
+
+        // Once the user changes the effect, its own state is what counts.
+        *p.processor->gain = 0.5f;
+        EXPECT_NE (p.fx.getStateBase64(), juce::String (damaged));
+        EXPECT_NE (p.fx.getStateBase64(), defaults);
+    }
+
+    // A count that exactly fits its characters still restores.
+    Probe source;
+    *source.processor->gain = 1.5f;
+    Probe restored;
+    restored.fx.setStateBase64 (source.fx.getStateBase64());
+    EXPECT_FLOAT_EQ (restored.processor->gain->get(), 1.5f);
+}
+
 TEST (FxInstanceState, BuiltinStateRoundTripsThroughTheText)
 {
     FxInstance a, b;

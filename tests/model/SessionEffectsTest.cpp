@@ -137,6 +137,22 @@ TEST (SessionEffects, RemovedEffectComesBackWithItsSettings)
     EXPECT_TRUE (restored->bypass.load());
 }
 
+// A project file whose effect state is damaged opens with the effect at its
+// defaults, and saving it again keeps the damaged text for a later repair.
+TEST (SessionEffects, DamagedStateInTheFileOpensWithDefaultsAndIsSavedAsItWas)
+{
+    Session session (nullptr, nullptr);
+    auto track = addTrack (session, "A");
+    auto fx = fxNode ("builtin", "utility");
+    fx.setProperty (IDs::state, "3000000000.AAAA", nullptr);
+
+    ASSERT_NO_THROW (getFxChain (track, true, nullptr).appendChild (fx, nullptr));
+    ASSERT_NE (session.getFx (fx[IDs::id].toString()), nullptr);
+
+    session.flushFxStates();
+    EXPECT_EQ (fx[IDs::state].toString(), "3000000000.AAAA");
+}
+
 TEST (SessionEffects, FlushingStatesLeavesModifiedFlagAndHistoryAlone)
 {
     orvantest::TempFolder folder;
