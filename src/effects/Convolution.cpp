@@ -8,19 +8,43 @@ namespace
 {
 int predelayRingLength (double sampleRate) { return (int) std::floor (0.25 * sampleRate) + 2; }
 
-// A file that exists but does not decode (or holds no samples) would reach the
-// convolution's loader as an empty buffer at rate 0; such a file counts as no
-// file at all, so the synthetic room plays instead.
-bool isDecodableAudioFile (const juce::File& file)
+// Impulse responses longer than this are cut: no room rings for a minute, and
+// a compressed file's header can claim any length.
+constexpr double longestIrSeconds = 60.0;
+constexpr double highestIrRate = 384000.0;
+
+// How many frames of the file to load: what its header claims, but never more
+// than its bytes can hold (a WAV or AIFF cut short, or a damaged header, claims
+// far more) nor the longest impulse response. A file that exists but does not
+// decode (or holds no samples) would reach the convolution's loader as an
+// empty buffer at rate 0; it gets 0 and counts as no file at all, so the
+// synthetic room plays instead.
+juce::int64 irFramesToLoad (const juce::File& file)
 {
     if (! file.existsAsFile())
-        return false;
+        return 0;
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-    return reader != nullptr && reader->lengthInSamples > 0 && reader->sampleRate > 0.0 && reader->numChannels > 0;
+    if (reader == nullptr || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0) || reader->numChannels <= 0)
+        return 0;
+
+    auto frames = reader->lengthInSamples;
+    const auto format = reader->getFormatName();
+
+    if (format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName())
+    {
+        // The header bytes count as data here, so a complete file is never cut.
+        const auto bytesPerFrame = (juce::int64) reader->numChannels * (juce::int64) (reader->bitsPerSample / 8);
+
+        if (bytesPerFrame > 0)
+            frames = std::min (frames, file.getSize() / bytesPerFrame);
+    }
+
+    const auto longest = (juce::int64) (longestIrSeconds * std::min (reader->sampleRate, highestIrRate));
+    return std::min (frames, longest);
 }
 } // namespace
 
@@ -87,7 +111,7 @@ juce::File ConvolutionProcessor::getUsableIrFile() const
         return {};
 
     const juce::File file (path);
-    return isDecodableAudioFile (file) ? file : juce::File();
+    return irFramesToLoad (file) > 0 ? file : juce::File();
 }
 
 juce::AudioBuffer<float> ConvolutionProcessor::makeSyntheticRoom (double rate)
@@ -116,7 +140,8 @@ void ConvolutionProcessor::loadIr()
     IrRequest next;
     next.pending = true;
     next.file = getUsableIrFile();
-    next.fromFile = next.file != juce::File();
+    next.frames = next.file != juce::File() ? irFramesToLoad (next.file) : 0;
+    next.fromFile = next.frames > 0;
 
     if (! next.fromFile)
     {
@@ -144,7 +169,7 @@ void ConvolutionProcessor::handPendingIrToConvolution() noexcept
     // moved, so nothing is copied or allocated here.
     if (request.fromFile)
         convolution.loadImpulseResponse (request.file, juce::dsp::Convolution::Stereo::yes,
-                                         juce::dsp::Convolution::Trim::yes, 0,
+                                         juce::dsp::Convolution::Trim::yes, (size_t) request.frames,
                                          juce::dsp::Convolution::Normalise::yes);
     else
         convolution.loadImpulseResponse (std::move (request.room), request.roomRate,

@@ -70,6 +70,7 @@ private:
         bool pending = false;
         bool fromFile = false;
         juce::File file;
+        juce::int64 frames = 0;         // of the file, bounded by its bytes
         juce::AudioBuffer<float> room;
         double roomRate = 0.0;
     };

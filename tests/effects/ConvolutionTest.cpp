@@ -3,7 +3,9 @@
 #include "effects/BuiltinFactory.h"
 #include "effects/Convolution.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace fx2test;
 
@@ -249,6 +251,37 @@ TEST (ConvolutionProcessor, ImpulseResponseFileIsTrimmedAndNormalised)
     }
 
     EXPECT_EQ (editorLabel (processor), "sala pequena.wav");
+}
+
+// A header that claims far more data than the file holds (a copy cut short,
+// or a damaged file) must not size the impulse response: only the frames the
+// file's bytes can hold are read.
+TEST (ConvolutionProcessor, HeaderClaimingMoreDataThanTheFileHoldsReadsOnlyTheBytesThere)
+{
+    orvantest::TempFolder folder;
+    const auto file = folder.child ("cortado.wav");
+    juce::AudioBuffer<float> content (2, 480);
+    juce::Random random (7);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 480; ++i)
+            content.setSample (ch, i, 0.2f + 0.5f * random.nextFloat());
+
+    ASSERT_TRUE (writeWav (file, content, 48000.0));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    auto* data = static_cast<char*> (bytes.getData());
+    const auto found = std::search (data, data + bytes.getSize(), "data", "data" + 4);
+    ASSERT_NE (found, data + bytes.getSize());
+    const juce::uint32 claimed = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0xFFFFFFF0u);
+    std::memcpy (found + 4, &claimed, 4);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    ConvolutionProcessor processor;
+    processor.setIrFile (file);
+    ASSERT_NO_THROW (processor.prepareToPlay (48000.0, blockSize));
+    EXPECT_EQ (processor.getCurrentIrLength(), 480);
 }
 
 TEST (ConvolutionProcessor, NewFileSwapsInWhileProcessingRuns)
