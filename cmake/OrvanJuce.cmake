@@ -5,6 +5,8 @@
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ORVAN_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+# XML from outside is read with expat rather than JUCE's own parser.
+pkg_check_modules(ORVAN_EXPAT REQUIRED IMPORTED_TARGET expat)
 
 add_library(orvan_juce STATIC)
 

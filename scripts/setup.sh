@@ -8,10 +8,11 @@ PACKAGES=(
   juce-modules-source
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
-  libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+  libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   zam-plugins jackd2 sox ffmpeg flac liblo-tools
+  clang
 )
 
 missing=()

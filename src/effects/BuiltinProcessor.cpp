@@ -1,5 +1,7 @@
 #include "effects/BuiltinProcessor.h"
 
+#include "platform/SafeXml.h"
+
 #include <cmath>
 
 BuiltinProcessor::BuiltinProcessor (const juce::String& id,
@@ -59,7 +61,7 @@ void BuiltinProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = xmlFromBinarySafely (data, (size_t) sizeInBytes);
 
     if (xml != nullptr && xml->hasTagName (params.state.getType()))
         params.replaceState (juce::ValueTree::fromXml (*xml));

@@ -1,5 +1,7 @@
 #include "engine/PluginHost.h"
 
+#include "platform/SafeXml.h"
+
 PluginHost::PluginHost()
 {
     formatManager.addDefaultFormats();
@@ -7,7 +9,7 @@ PluginHost::PluginHost()
 
 void PluginHost::loadKnownPlugins (const juce::String& text)
 {
-    if (auto xml = juce::parseXML (text))
+    if (auto xml = parseXmlSafely (text))
         knownList.recreateFromXml (*xml);
 }
 
@@ -21,7 +23,7 @@ juce::String PluginHost::saveKnownPlugins() const
 
 bool PluginHost::describe (const juce::String& descriptionText, juce::PluginDescription& result) const
 {
-    auto xml = juce::parseXML (descriptionText);
+    auto xml = parseXmlSafely (descriptionText);
 
     if (xml == nullptr)
         return false;

@@ -1,10 +1,10 @@
 #include "model/ProjectFile.h"
 
 #include "model/ProjectTree.h"
+#include "platform/SafeXml.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <map>
 
 namespace
@@ -85,76 +85,6 @@ void writeDoublesExactly (juce::ValueTree tree)
     });
 }
 
-// JUCE's parser returns what it has read when the text ends inside a start tag
-// or a closing tag, so a file cut there would load as a shorter project and lose
-// the rest on the next save. Every complete document ends with ">".
-bool endsLikeCompleteXml (const juce::String& text)
-{
-    return text.trimEnd().endsWithChar ('>');
-}
-
-const char* skipPast (const char* text, const char* end)
-{
-    if (const auto* found = std::strstr (text, end))
-        return found + std::strlen (end);
-
-    return text + std::strlen (text);
-}
-
-// The parser and everything that walks a tree recurse once per level, so a
-// crafted file nested tens of thousands deep would overflow the stack. Real
-// projects nest fewer than ten levels. A rough count of open elements is enough:
-// comments, CDATA, declarations and quoted attribute values are skipped.
-bool nestsDeeperThan (const char* text, int limit)
-{
-    int depth = 0;
-
-    while (*text != 0)
-    {
-        if (*text != '<')
-        {
-            ++text;
-            continue;
-        }
-
-        if (std::strncmp (text, "<!--", 4) == 0)
-            text = skipPast (text + 4, "-->");
-        else if (std::strncmp (text, "<![CDATA[", 9) == 0)
-            text = skipPast (text + 9, "]]>");
-        else if (text[1] == '?' || text[1] == '!')
-            text = skipPast (text + 2, ">");
-        else if (text[1] == '/')
-        {
-            --depth;
-            text = skipPast (text + 2, ">");
-        }
-        else
-        {
-            char quote = 0, last = 0;
-
-            for (++text; *text != 0 && (quote != 0 || *text != '>'); ++text)
-            {
-                if (quote != 0)
-                    quote = (*text == quote) ? 0 : quote;
-                else if (*text == '"' || *text == '\'')
-                    quote = *text;
-
-                last = *text;
-            }
-
-            if (last != '/' && ++depth > limit)
-                return true;
-
-            if (*text != 0)
-                ++text;
-        }
-    }
-
-    return false;
-}
-
-constexpr int maxNesting = 256;
-
 void renewSendTargets (juce::ValueTree node, const std::map<juce::String, juce::String>& lookup)
 {
     if (node.hasType (IDs::SENDS))
@@ -184,10 +114,7 @@ void renewSendTargets (juce::ValueTree node, const std::map<juce::String, juce::
 
 std::unique_ptr<juce::XmlElement> parseTreeFile (const juce::File& file)
 {
-    const auto text = file.loadFileAsString();
-    return endsLikeCompleteXml (text) && ! nestsDeeperThan (text.toRawUTF8(), maxNesting)
-               ? juce::parseXML (text)
-               : nullptr;
+    return parseXmlFileSafely (file);
 }
 
 bool writeTreeFile (const juce::ValueTree& tree, const juce::File& file)

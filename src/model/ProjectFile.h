@@ -12,8 +12,8 @@
 juce::ValueTree loadProjectFile (const juce::File& file, juce::String& error);
 
 // Parses a file of the program's own XML (a project or a track template), or
-// gives null. A file cut off inside a tag, which JUCE's parser would accept as
-// a shorter document, or nested deep enough to exhaust the stack is refused.
+// gives null: a file cut short, malformed, not UTF-8, nested too deep or with
+// declarations of its own is refused (see parseXmlSafely).
 std::unique_ptr<juce::XmlElement> parseTreeFile (const juce::File& file);
 
 // Writes the tree as XML, every double as text that reads back to the same

@@ -1,3 +1,4 @@
+#include "HostileXml.h"
 #include "TestSupport.h"
 
 #include "ProcessorsTwoSupport.h"
@@ -244,7 +245,19 @@ TEST (BuiltinProcessor, ForeignStateBytesChangeNothing)
         { "truncated state", truncated },
     };
 
-    for (const auto& [what, bytes] : cases)
+    auto all = cases;
+    for (const auto& hostile : orvantest::hostileXmlTexts ("PARAMS"))
+    {
+        // Wrapped as the processor writes its state, the stored length counting the whole text.
+        juce::MemoryOutputStream wrapped;
+        wrapped.writeInt (0x21324356);
+        wrapped.writeInt ((int) hostile.bytes.size() + 1);
+        wrapped.write (hostile.bytes.data(), hostile.bytes.size());
+        wrapped.writeByte (0);
+        all.emplace_back (hostile.what, wrapped.getMemoryBlock());
+    }
+
+    for (const auto& [what, bytes] : all)
     {
         SCOPED_TRACE (what);
         TestBuiltinProcessor processor;

@@ -1,3 +1,4 @@
+#include "HostileXml.h"
 #include "TestSupport.h"
 
 #include "engine/FxInstance.h"
@@ -111,6 +112,12 @@ TEST (PluginHost, KnownListSurvivesSaveAndLoad)
     other.loadKnownPlugins ("kein xml");
     other.loadKnownPlugins ({});
     EXPECT_EQ (other.knownList.getNumTypes(), 2);
+
+    for (const auto& hostile : orvantest::hostileXmlTexts ("KNOWNPLUGINS"))
+    {
+        other.loadKnownPlugins (juce::String::fromUTF8 (hostile.bytes.data(), (int) hostile.bytes.size()));
+        EXPECT_EQ (other.knownList.getNumTypes(), 2) << hostile.what;
+    }
 }
 
 TEST (PluginHost, DescribeAnswersWithTheKnownEntry)
@@ -147,7 +154,11 @@ TEST (PluginHost, DescribeAnswersWithTheKnownEntry)
         { "the plug-in at another path", descriptionText (elsewhere) },
     };
 
-    for (const auto& c : refused)
+    std::vector<Case> all (std::begin (refused), std::end (refused));
+    for (const auto& hostile : orvantest::hostileXmlTexts ("PLUGIN"))
+        all.push_back ({ hostile.what, juce::String::fromUTF8 (hostile.bytes.data(), (int) hostile.bytes.size()) });
+
+    for (const auto& c : all)
     {
         SCOPED_TRACE (c.what);
         juce::PluginDescription untouched;

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "HostileXml.h"
 #include "model/ProjectFile.h"
 #include "model/ProjectTree.h"
 
@@ -435,9 +436,13 @@ TEST (ProjectFile, BadFilesGiveTheirMessageAndChangeNothing)
         { "pasta.orvan", [] (auto& f) { f.createDirectory(); }, false },
     };
 
-    for (const auto& c : cases)
+    auto all = cases;
+    for (const auto& hostile : orvantest::hostileXmlTexts ("PROJECT"))
+        all.push_back ({ hostile.what, [bytes = hostile.bytes] (auto& f) { f.replaceWithData (bytes.data(), bytes.size()); }, false });
+
+    for (const auto& c : all)
     {
-        const auto file = tmp.child (c.name);
+        const auto file = tmp.child (juce::File::createLegalFileName (c.name) + ".orvan");
         c.make (file);
         const auto before = snapshot (tmp.get());
 

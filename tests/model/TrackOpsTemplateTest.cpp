@@ -1,3 +1,4 @@
+#include "HostileXml.h"
 #include "SessionTestSupport.h"
 
 #include "model/Routing.h"
@@ -257,8 +258,16 @@ TEST (TrackOpsTemplates, BadFilesInsertNothing)
     ASSERT_TRUE (deep.replaceWithText ("<TRACKTEMPLATE>" + juce::String ("<a>").repeatedString ("<a>", 100000)
                                        + juce::String ("</a>").repeatedString ("</a>", 100000) + "</TRACKTEMPLATE>"));
 
-    for (const auto& file : { notXml, project, cut, deep, f.folder.child ("sumiu.orvantrack") })
+    std::vector<juce::File> files { notXml, project, cut, deep, f.folder.child ("sumiu.orvantrack") };
+    for (const auto& hostile : orvantest::hostileXmlTexts ("TRACKTEMPLATE"))
     {
+        files.push_back (f.folder.child (juce::File::createLegalFileName (hostile.what) + ".orvantrack"));
+        ASSERT_TRUE (files.back().replaceWithData (hostile.bytes.data(), hostile.bytes.size()));
+    }
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
         juce::String error;
         EXPECT_TRUE (f.session.insertTrackTemplate (file, 0, error).isEmpty());
         EXPECT_EQ (error, juce::String::fromUTF8 ("Template de trilha inválido: ") + file.getFileName());
