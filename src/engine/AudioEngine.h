@@ -59,11 +59,11 @@ struct RecordedTake
 //
 // The callback never allocates, frees, waits or does I/O: it only tries its
 // own locks (graph, preview, writer list) and skips that work when one is
-// busy; everything it touches is sized at device start. Values for the views
-// are single atomics, read directly. The session sees it through EngineLink,
+// busy; everything it touches is sized at device start. What the views poll
+// are single atomics behind getters. The session sees it through EngineLink,
 // which also holds onDeviceStarted, sampleRate and blockSize.
-class AudioEngine : public juce::AudioIODeviceCallback,
-                    public EngineLink
+class AudioEngine : public EngineLink,
+                    private juce::AudioIODeviceCallback
 {
 public:
     AudioEngine();
@@ -75,6 +75,10 @@ public:
     // text, empty on success; without any device the engine stays usable and
     // no callback runs.
     juce::String openDevice (const juce::XmlElement* savedState);
+
+    // The device manager the engine plays through, for the device settings
+    // and for saving its state. Message thread.
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
 
     // Opens every MIDI input not open yet; calling it again while the device
     // runs only adds inputs that appeared since.
@@ -102,29 +106,31 @@ public:
     void suspend (bool shouldSuspend);
     void setPosition (double seconds);
     void setLoop (bool on, double startSeconds, double endSeconds);
+
+    // What the views poll; any thread, never blocking. The position is that
+    // of the transport in device samples (seconds at the device's rate).
+    bool isPlaying() const noexcept                     { return playing.load(); }
+    bool isRecording() const noexcept                   { return recording.load(); }
+    juce::int64 getPositionSamples() const noexcept     { return positionSamples.load(); }
     double getPositionSeconds() const;
+
+    // The master's loudness in LUFS as the callback last measured it,
+    // LoudnessMeter::silence while nothing was; the meter starts again with
+    // every play.
+    double getLoudnessMomentary() const noexcept        { return loudnessMomentary.load(); }
+    double getLoudnessShortTerm() const noexcept        { return loudnessShortTerm.load(); }
+    double getLoudnessIntegrated() const noexcept       { return loudnessIntegrated.load(); }
 
     void setMetronome (bool on, float volume);
 
-    // Adds the clicks of one sub-block to every non-null output channel:
-    // all of them with the metronome on, otherwise those of a count-in that
-    // start before countInEndSample. Audio thread.
-    void renderMetronome (const TempoMap& tempoMap, juce::int64 position, int numSamples, int outputOffset,
-                          float* const* outputs, int numOutputs) noexcept;
-
+    // The preview plays a media source over the outputs, beside the transport.
+    // Its position is in seconds of the source; the gain is linear.
     void startPreview (std::shared_ptr<const MediaSource> source, double startSeconds);
     void stopPreview();
     std::shared_ptr<const MediaSource> getPreviewSource() const;
-
-    // Adds the preview over a whole device block. Audio thread.
-    void renderPreview (float* const* outputs, int numOutputs, int numSamples) noexcept;
-
-    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
-                                           int numOutputs, int numSamples,
-                                           const juce::AudioIODeviceCallbackContext& context) override;
-    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
-    void audioDeviceStopped() override {}
-    void audioDeviceError (const juce::String&) override {}
+    bool isPreviewing() const noexcept                  { return previewActive.load(); }
+    double getPreviewPositionSeconds() const noexcept   { return previewPositionSeconds.load(); }
+    void setPreviewGain (float gain) noexcept           { previewGain.store (gain); }
 
     // Recording, defined with the writers (RecordingWriters.cpp). Starts the
     // transport with one writer per target; false with the message when it
@@ -137,6 +143,26 @@ public:
     // warning tells of samples that a disk falling behind left as silence.
     std::vector<RecordedTake> stopRecording (juce::String& warning);
     std::vector<RecordedTake> stopRecording();
+
+private:
+    // Tests drive the callback with their own device and look at its state.
+    friend class AudioEngineTestAccess;
+
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                           int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override {}
+    void audioDeviceError (const juce::String&) override {}
+
+    // Adds the clicks of one sub-block to every non-null output channel:
+    // all of them with the metronome on, otherwise those of a count-in that
+    // start before countInEndSample. Audio thread.
+    void renderMetronome (const TempoMap& tempoMap, juce::int64 position, int numSamples, int outputOffset,
+                          float* const* outputs, int numOutputs) noexcept;
+
+    // Adds the preview over a whole device block. Audio thread.
+    void renderPreview (float* const* outputs, int numOutputs, int numSamples) noexcept;
 
     // One writer of the running recording: the target's fields, then the
     // writer that queues its samples for the writer thread (none for MIDI).
@@ -221,7 +247,6 @@ public:
     std::atomic<int> roundTripLatencySamples { 0 };
     juce::AudioBuffer<float> silentInput;
 
-private:
     // The loop as the callback last read it consistently.
     struct LoopBounds
     {

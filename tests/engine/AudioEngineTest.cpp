@@ -80,7 +80,7 @@ TEST (AudioEngine, RendersLargeDeviceBlocksInSubBlocks)
     rig.run (10000);
 
     EXPECT_EQ (playedPositions (rig.outputs[0]), range (0, 10000));
-    EXPECT_EQ (rig.engine.positionSamples.load(), 10000);
+    EXPECT_EQ (rig.engine.getPositionSamples(), 10000);
     ASSERT_EQ (g.probe->numBlocks, 2);
     EXPECT_EQ (g.probe->blocks[0].numSamples, 8192);
     EXPECT_EQ (g.probe->blocks[1].numSamples, 1808);
@@ -108,7 +108,7 @@ TEST (AudioEngine, EffectsGetNoLargerBlocksUntilTheyAreReprepared)
         EXPECT_EQ (g.probe->blocks[(size_t) i].numSamples, 512);
 
     ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return preparedFor == 8192; }));
-    EXPECT_EQ (rig.engine.fxBlockLimit.load(), 8192);
+    EXPECT_EQ (internals (rig.engine).fxBlockLimit().load(), 8192);
     rig.run (8192);
     ASSERT_EQ (g.probe->numBlocks, 5);
     EXPECT_EQ (g.probe->blocks[4].numSamples, 8192);
@@ -128,10 +128,10 @@ TEST (AudioEngine, BlockSizeIsClampedAndBuffersFollowTheDevice)
         rig.start();
         EXPECT_EQ (rig.engine.blockSize.load(), c.expected);
         EXPECT_EQ (rig.engine.sampleRate.load(), 44100.0);
-        EXPECT_EQ (rig.engine.masterBuffer.getNumSamples(), c.expected);
-        EXPECT_EQ (rig.engine.hardwareOutBuffer.getNumChannels(), 6);
-        EXPECT_EQ (rig.engine.inputPointers.size(), 64u);
-        EXPECT_GE (rig.engine.silentInput.getNumSamples(), std::max (16384, c.expected));
+        EXPECT_EQ (internals (rig.engine).masterBuffer().getNumSamples(), c.expected);
+        EXPECT_EQ (internals (rig.engine).hardwareOutBuffer().getNumChannels(), 6);
+        EXPECT_EQ (internals (rig.engine).inputPointers().size(), 64u);
+        EXPECT_GE (internals (rig.engine).silentInput().getNumSamples(), std::max (16384, c.expected));
     }
 }
 
@@ -148,12 +148,12 @@ TEST (AudioEngine, LoopWrapCutsTheBlockAtTheLoopEnd)
     rig.engine.play();
     rig.run (512);  // takes the jump of play()
 
-    rig.engine.positionSamples.store (95900);
+    internals (rig.engine).positionSamples().store (95900);
     g.probe->clear();
     rig.run (512);
 
     EXPECT_EQ (playedPositions (rig.outputs[0]), concat (range (95900, 100), range (48000, 412)));
-    EXPECT_EQ (rig.engine.positionSamples.load(), 48412);
+    EXPECT_EQ (rig.engine.getPositionSamples(), 48412);
     ASSERT_EQ (g.probe->numBlocks, 2);
     EXPECT_EQ (g.probe->blocks[0].numSamples, 100);
     EXPECT_EQ (g.probe->blocks[0].allNotesOff, 0);
@@ -161,10 +161,10 @@ TEST (AudioEngine, LoopWrapCutsTheBlockAtTheLoopEnd)
     EXPECT_EQ (g.probe->blocks[1].allNotesOff, 16);
 
     // Already past the loop end: the next block starts at the loop start.
-    rig.engine.positionSamples.store (200000);
+    internals (rig.engine).positionSamples().store (200000);
     rig.run (512);
     EXPECT_EQ (playedPositions (rig.outputs[0]), range (48000, 512));
-    EXPECT_EQ (rig.engine.positionSamples.load(), 48512);
+    EXPECT_EQ (rig.engine.getPositionSamples(), 48512);
 }
 
 TEST (AudioEngine, LoopsThatCannotWrap)
@@ -189,13 +189,13 @@ TEST (AudioEngine, LoopsThatCannotWrap)
         rig.start();
         rig.engine.setGraph (makeClipGraph (makeRamp (48000.0, 48000 * 5)));
         rig.engine.setLoop (true, c.start, c.end);
-        EXPECT_EQ (rig.engine.loopEnabled.load(), c.enabled);
+        EXPECT_EQ (internals (rig.engine).loopEnabled().load(), c.enabled);
 
         rig.engine.setPosition (2.5);
         rig.engine.play();
         rig.run (512);
         EXPECT_EQ (playedPositions (rig.outputs[0]), range (120000, 512));
-        EXPECT_EQ (rig.engine.positionSamples.load(), 120512);
+        EXPECT_EQ (rig.engine.getPositionSamples(), 120512);
     }
 
     // A loop of exactly one sample plays that sample over and over.
@@ -207,7 +207,7 @@ TEST (AudioEngine, LoopsThatCannotWrap)
     rig.engine.play();
     rig.run (64);
     EXPECT_EQ (playedPositions (rig.outputs[0]), std::vector<juce::int64> (64, 48000));
-    EXPECT_EQ (rig.engine.positionSamples.load(), 48001);
+    EXPECT_EQ (rig.engine.getPositionSamples(), 48001);
 }
 
 //==============================================================================
@@ -217,25 +217,25 @@ TEST (AudioEngine, TransportPositions)
     rig.start();
 
     rig.engine.setPosition (-3.0);
-    EXPECT_EQ (rig.engine.positionSamples.load(), 0);
+    EXPECT_EQ (rig.engine.getPositionSamples(), 0);
 
     rig.engine.setPosition (2.0);
-    EXPECT_EQ (rig.engine.positionSamples.load(), 96000);
+    EXPECT_EQ (rig.engine.getPositionSamples(), 96000);
     EXPECT_DOUBLE_EQ (rig.engine.getPositionSeconds(), 2.0);
 
     // A device restart at another rate keeps the time position.
     FakeDevice slower (44100.0, 512);
-    rig.engine.audioDeviceAboutToStart (&slower);
-    EXPECT_EQ (rig.engine.positionSamples.load(), 88200);
+    internals (rig.engine).aboutToStart (&slower);
+    EXPECT_EQ (rig.engine.getPositionSamples(), 88200);
     EXPECT_DOUBLE_EQ (rig.engine.getPositionSeconds(), 2.0);
-    EXPECT_TRUE (rig.engine.positionJumped.load());
+    EXPECT_TRUE (internals (rig.engine).positionJumped().load());
 
     // play and stop leave the position alone; only playing moves it.
     rig.engine.play();
-    EXPECT_EQ (rig.engine.positionSamples.load(), 88200);
+    EXPECT_EQ (rig.engine.getPositionSamples(), 88200);
     rig.engine.stop();
-    EXPECT_FALSE (rig.engine.playing.load());
-    EXPECT_TRUE (rig.engine.positionJumped.load());
+    EXPECT_FALSE (rig.engine.isPlaying());
+    EXPECT_TRUE (internals (rig.engine).positionJumped().load());
 }
 
 // Stopped, the graph still renders (monitoring), but neither the position,
@@ -257,8 +257,8 @@ TEST (AudioEngine, StoppedRendersInputsButHoldsTheTransport)
     for (auto v : rig.outputs[0])
         ASSERT_EQ (v, 0.25f);  // the input, no clip and no click
 
-    EXPECT_EQ (rig.engine.positionSamples.load(), 0);
-    EXPECT_EQ (rig.engine.loudnessMomentary.load(), -100.0);
+    EXPECT_EQ (rig.engine.getPositionSamples(), 0);
+    EXPECT_EQ (rig.engine.getLoudnessMomentary(), -100.0);
 }
 
 // Busy graph lock or a suspended engine: every output silent, nothing moves,
@@ -280,9 +280,9 @@ TEST (AudioEngine, SilentBlocksWhenBusyOrSuspended)
             std::unique_ptr<juce::SpinLock::ScopedLockType> held;
 
             if (suspend)
-                rig.engine.suspended.store (true);
+                internals (rig.engine).suspended().store (true);
             else
-                held = std::make_unique<juce::SpinLock::ScopedLockType> (rig.engine.graphLock);
+                held = std::make_unique<juce::SpinLock::ScopedLockType> (internals (rig.engine).graphLock());
 
             rig.run (512);
         }
@@ -290,14 +290,14 @@ TEST (AudioEngine, SilentBlocksWhenBusyOrSuspended)
         for (const auto& out : rig.outputs)
             EXPECT_TRUE (allZero (out));
 
-        EXPECT_EQ (rig.engine.positionSamples.load(), 48000);
-        EXPECT_EQ (rig.engine.previewPositionSeconds.load(), 0.0);
+        EXPECT_EQ (rig.engine.getPositionSamples(), 48000);
+        EXPECT_EQ (rig.engine.getPreviewPositionSeconds(), 0.0);
         EXPECT_EQ (g.probe->numBlocks, 0);
 
         // Released again, the next block plays from where it was.
-        rig.engine.suspended.store (false);
+        internals (rig.engine).suspended().store (false);
         rig.run (512);
-        EXPECT_EQ (rig.engine.positionSamples.load(), 48512);
+        EXPECT_EQ (rig.engine.getPositionSamples(), 48512);
         EXPECT_EQ (g.probe->numBlocks, 1);
     }
 }
@@ -341,7 +341,7 @@ struct HeldHandOver
         auto first = std::make_shared<PlaybackGraph>();
         watchFirst = first;
         engine.setGraph (first);
-        audioCopy = engine.graph;
+        audioCopy = internals (engine).graph();
         first.reset();
         engine.setGraph (std::make_shared<PlaybackGraph>());
     }
@@ -356,9 +356,9 @@ TEST (AudioEngine, RetiredGraphsAreReleasedOnHandOver)
     AudioEngine engine;
     HeldHandOver held (engine);
     auto& [watchFirst, audioCopy] = held;
-    EXPECT_EQ (engine.graph.use_count(), 1);
-    ASSERT_EQ (engine.retiredGraphs.size(), 1u);
-    EXPECT_EQ (engine.retiredGraphs.front().get(), watchFirst.lock().get());
+    EXPECT_EQ (internals (engine).graph().use_count(), 1);
+    ASSERT_EQ (internals (engine).retiredGraphs().size(), 1u);
+    EXPECT_EQ (internals (engine).retiredGraphs().front().get(), watchFirst.lock().get());
 
     // The audio thread lets go: the list still holds the graph.
     audioCopy.reset();
@@ -366,11 +366,11 @@ TEST (AudioEngine, RetiredGraphsAreReleasedOnHandOver)
 
     engine.setGraph (std::make_shared<PlaybackGraph>());
     EXPECT_TRUE (watchFirst.expired());
-    EXPECT_TRUE (engine.retiredGraphs.empty());
+    EXPECT_TRUE (internals (engine).retiredGraphs().empty());
 
     // A null hand-over still leaves the callback a graph to play.
     engine.setGraph (nullptr);
-    EXPECT_NE (engine.graph, nullptr);
+    EXPECT_NE (internals (engine).graph(), nullptr);
 }
 
 TEST (AudioEngine, RetiredGraphsAreReleasedWithoutAnotherHandOver)
@@ -378,12 +378,12 @@ TEST (AudioEngine, RetiredGraphsAreReleasedWithoutAnotherHandOver)
     AudioEngine engine;
     HeldHandOver held (engine);
     auto& [watchFirst, audioCopy] = held;
-    ASSERT_EQ (engine.retiredGraphs.size(), 1u);
+    ASSERT_EQ (internals (engine).retiredGraphs().size(), 1u);
 
     // The audio thread lets go after the hand-over; nothing else is handed over.
     audioCopy.reset();
     EXPECT_TRUE (orvantest::runMessageLoopUntil ([&] { return watchFirst.expired(); }));
-    EXPECT_TRUE (engine.retiredGraphs.empty());
+    EXPECT_TRUE (internals (engine).retiredGraphs().empty());
 }
 
 TEST (AudioEngine, DeviceStartIsPostedToTheMessageThread)
@@ -458,7 +458,7 @@ TEST (AudioEngine, OpeningMidiInputsAgainAddsOnlyNewOnes)
     {
         juce::StringArray result;
 
-        for (const auto& device : rig.engine.midiInputDevices)
+        for (const auto& device : internals (rig.engine).midiInputDevices())
             result.add (device.identifier);
 
         return result;
@@ -481,10 +481,10 @@ TEST (AudioEngine, OpeningMidiInputsAgainAddsOnlyNewOnes)
     {
         rig.engine.openMidiInputs (step.available);
         EXPECT_EQ (identifiers(), step.open);
-        EXPECT_EQ (rig.engine.midiCollectors.size(), (size_t) step.open.size());
-        EXPECT_EQ (rig.engine.deviceBlockMidi.size(), (size_t) step.open.size());
-        EXPECT_EQ (rig.engine.deviceSubBlockMidi.size(), (size_t) step.open.size());
-        EXPECT_EQ (rig.engine.midiCollectors.front().get(), &keyboard);
+        EXPECT_EQ (internals (rig.engine).midiCollectors().size(), (size_t) step.open.size());
+        EXPECT_EQ (internals (rig.engine).deviceBlockMidi().size(), (size_t) step.open.size());
+        EXPECT_EQ (internals (rig.engine).deviceSubBlockMidi().size(), (size_t) step.open.size());
+        EXPECT_EQ (internals (rig.engine).midiCollectors().front().get(), &keyboard);
     }
 
     // The input open from the start still reaches its track.
@@ -654,7 +654,7 @@ TEST (AudioEngine, MetronomeAndCountIn)
     rig.run (1024);
     EXPECT_TRUE (allZero (rig.outputs[0]));
 
-    rig.engine.countInEndSample.store (48000 * 3);
+    internals (rig.engine).countInEndSample().store (48000 * 3);
     rig.engine.setPosition (1.99);
     rig.run (1024);
     EXPECT_TRUE (clickAt (480));
@@ -667,7 +667,7 @@ TEST (AudioEngine, MetronomeAndCountIn)
 
     // The last count-in click rings on whole into the take.
     rig.engine.setPosition (2.0 + 100.0 / 48000.0);
-    rig.engine.countInEndSample.store (96000 + 200);
+    internals (rig.engine).countInEndSample().store (96000 + 200);
     rig.run (1024);
     EXPECT_NE (rig.outputs[0][1000], 0.0f);  // 22.9 ms after the click of 2 s
 }
@@ -685,23 +685,23 @@ TEST (AudioEngine, MasterLoudnessWhilePlaying)
     for (int i = 0; i < 36; ++i)  // 384 ms
         rig.run (512);
 
-    EXPECT_EQ (rig.engine.loudnessMomentary.load(), -100.0);
+    EXPECT_EQ (rig.engine.getLoudnessMomentary(), -100.0);
 
     for (int i = 0; i < 60; ++i)
         rig.run (512);
 
-    EXPECT_NEAR (rig.engine.loudnessMomentary.load(), -3.01, 0.05);
-    EXPECT_NEAR (rig.engine.loudnessShortTerm.load(), -3.01, 0.05);
-    EXPECT_NEAR (rig.engine.loudnessIntegrated.load(), -3.01, 0.05);
+    EXPECT_NEAR (rig.engine.getLoudnessMomentary(), -3.01, 0.05);
+    EXPECT_NEAR (rig.engine.getLoudnessShortTerm(), -3.01, 0.05);
+    EXPECT_NEAR (rig.engine.getLoudnessIntegrated(), -3.01, 0.05);
 
     rig.engine.stop();
     rig.run (512);
-    EXPECT_NEAR (rig.engine.loudnessMomentary.load(), -3.01, 0.05);
+    EXPECT_NEAR (rig.engine.getLoudnessMomentary(), -3.01, 0.05);
 
     // A new play starts a new measurement.
     rig.engine.play();
     rig.run (512);
-    EXPECT_EQ (rig.engine.loudnessMomentary.load(), -100.0);
+    EXPECT_EQ (rig.engine.getLoudnessMomentary(), -100.0);
 }
 
 //==============================================================================
@@ -714,9 +714,9 @@ TEST (AudioEngine, PreviewAtAnotherSourceRate)
 
     const int length = 1000;
     auto source = makeRamp (44100.0, length);
-    rig.engine.previewGain.store (1.0f);
+    rig.engine.setPreviewGain (1.0f);
     rig.engine.startPreview (source, 0.0);
-    EXPECT_TRUE (rig.engine.previewActive.load());
+    EXPECT_TRUE (rig.engine.isPreviewing());
     EXPECT_EQ (rig.engine.getPreviewSource(), source);
 
     rig.run (512);
@@ -729,28 +729,28 @@ TEST (AudioEngine, PreviewAtAnotherSourceRate)
         ASSERT_NEAR (rig.outputs[1][(size_t) i], -(float) (i * step) * rampScale, 1.0e-6f) << i;
     }
 
-    EXPECT_NEAR (rig.engine.previewPositionSeconds.load(), 512 * step / 44100.0, 1.0e-9);
+    EXPECT_NEAR (rig.engine.getPreviewPositionSeconds(), 512 * step / 44100.0, 1.0e-9);
 
     // The last sample that can be interpolated is 998; idx 999 ends the preview.
     rig.run (1024);
     const int lastPlayed = (int) std::floor ((length - 1) / step - 1.0e-9) - 512;
     EXPECT_NE (rig.outputs[0][(size_t) lastPlayed], 0.0f);
     EXPECT_EQ (rig.outputs[0][(size_t) lastPlayed + 1], 0.0f);
-    EXPECT_FALSE (rig.engine.previewActive.load());
+    EXPECT_FALSE (rig.engine.isPreviewing());
     EXPECT_EQ (rig.engine.getPreviewSource(), source);  // finished, still set
 
     // A start from a time, with half the gain; stop empties it.
-    rig.engine.previewGain.store (0.5f);
+    rig.engine.setPreviewGain (0.5f);
     rig.engine.startPreview (source, 500.0 / 44100.0);
     rig.run (16);
     EXPECT_NEAR (rig.outputs[0][0], 500.0f * rampScale * 0.5f, 1.0e-6f);
     rig.engine.stopPreview();
-    EXPECT_FALSE (rig.engine.previewActive.load());
+    EXPECT_FALSE (rig.engine.isPreviewing());
     EXPECT_EQ (rig.engine.getPreviewSource(), nullptr);
 
     // An empty source changes nothing.
     rig.engine.startPreview (std::make_shared<MediaSource>(), 0.0);
-    EXPECT_FALSE (rig.engine.previewActive.load());
+    EXPECT_FALSE (rig.engine.isPreviewing());
 }
 
 TEST (AudioEngine, MonoPreviewPlaysOnBothChannels)
@@ -762,7 +762,7 @@ TEST (AudioEngine, MonoPreviewPlaysOnBothChannels)
     mono->audio.setSize (1, 100);
     mono->audio.clear();
     mono->audio.setSample (0, 3, 0.75f);
-    rig.engine.previewGain.store (1.0f);
+    rig.engine.setPreviewGain (1.0f);
     rig.engine.startPreview (mono, 0.0);
     rig.run (64);
     EXPECT_EQ (rig.outputs[0][3], 0.75f);
@@ -784,7 +784,7 @@ TEST (AudioEngine, RecordingFeedsTheWriters)
         rig.start();
         rig.engine.setGraph (makeGraph ({}));
 
-        AudioEngine::RecordingWriter writer;
+        AudioEngineTestAccess::RecordingWriter writer;
         writer.inputChannel = 1;  // the last input: the second channel is missing
         writer.numChannels = 2;
         writer.file = file;
@@ -793,12 +793,12 @@ TEST (AudioEngine, RecordingFeedsTheWriters)
         auto* stream = new juce::FileOutputStream (file);
         std::unique_ptr<juce::AudioFormatWriter> wavWriter (wav.createWriterFor (stream, 48000.0, 2, 24, {}, 0));
         ASSERT_NE (wavWriter, nullptr);
-        writer.writer = std::make_unique<RecordingFileWriter> (wavWriter.release(), rig.engine.recordingThread,
-                                                               0x20000);
-        rig.engine.recordingWriters.push_back (std::move (writer));
-        rig.engine.recordedMidi.resize (100);
-        rig.engine.recordStartSample.store (1000);
-        rig.engine.recording.store (true);
+        writer.writer = std::make_unique<RecordingFileWriter> (wavWriter.release(),
+                                                               internals (rig.engine).recordingThread(), 0x20000);
+        internals (rig.engine).recordingWriters().push_back (std::move (writer));
+        internals (rig.engine).recordedMidi().resize (100);
+        internals (rig.engine).recordStartSample().store (1000);
+        internals (rig.engine).recording().store (true);
         rig.engine.play();
 
         keyboard.addMessageToQueue (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90)
@@ -814,19 +814,19 @@ TEST (AudioEngine, RecordingFeedsTheWriters)
             rig.run (512);
         }
 
-        EXPECT_EQ (rig.engine.recordedSamples.load(), 2048 - 1000);
-        ASSERT_EQ (rig.engine.recordedMidiCount.load(), 1);
-        const auto& event = rig.engine.recordedMidi[0];
+        EXPECT_EQ (internals (rig.engine).recordedSamples().load(), 2048 - 1000);
+        ASSERT_EQ (internals (rig.engine).recordedMidiCount().load(), 1);
+        const auto& event = internals (rig.engine).recordedMidi()[0];
         EXPECT_TRUE (event.message.isNoteOn());
         EXPECT_EQ (event.deviceIndex, 0);
         EXPECT_GE (event.time, 0.0);
         EXPECT_LT (event.time, 512.0 / 48000.0);
 
         // A busy writer list skips the block without counting it.
-        rig.engine.writerListLock.store (1);
+        internals (rig.engine).writerListLock().store (1);
         rig.run (512);
-        rig.engine.writerListLock.store (0);
-        EXPECT_EQ (rig.engine.recordedSamples.load(), 2048 - 1000);
+        internals (rig.engine).writerListLock().store (0);
+        EXPECT_EQ (internals (rig.engine).recordedSamples().load(), 2048 - 1000);
     }  // the engine's end finishes the file
 
     juce::WavAudioFormat wav;
@@ -918,22 +918,23 @@ TEST (AudioEngine, CallbackNeverAllocates)
     rig.engine.setGraph (graph);
     rig.engine.setLoop (true, 0.1, 1.9);
     rig.engine.setMetronome (true, 0.3f);
-    rig.engine.previewGain.store (0.2f);
+    rig.engine.setPreviewGain (0.2f);
 
     auto previewSource = makeRamp (44100.0, 44100 * 600);
     rig.engine.startPreview (previewSource, 0.0);
 
     orvantest::TempFolder temp;
-    AudioEngine::RecordingWriter writer;
+    AudioEngineTestAccess::RecordingWriter writer;
     writer.numChannels = 1;
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> wavWriter (
         wav.createWriterFor (new juce::FileOutputStream (temp.child ("rec.wav")), rate, 1, 24, {}, 0));
     ASSERT_NE (wavWriter, nullptr);
-    writer.writer = std::make_unique<RecordingFileWriter> (wavWriter.release(), rig.engine.recordingThread, 0x20000);
-    rig.engine.recordingWriters.push_back (std::move (writer));
-    rig.engine.recordedMidi.resize (100000);
-    rig.engine.recording.store (true);
+    writer.writer = std::make_unique<RecordingFileWriter> (wavWriter.release(),
+                                                           internals (rig.engine).recordingThread(), 0x20000);
+    internals (rig.engine).recordingWriters().push_back (std::move (writer));
+    internals (rig.engine).recordedMidi().resize (100000);
+    internals (rig.engine).recording().store (true);
 
     rig.engine.play();
 
@@ -948,7 +949,7 @@ TEST (AudioEngine, CallbackNeverAllocates)
 
     auto callback = [&]
     {
-        rig.engine.audioDeviceIOCallbackWithContext (inPointers.data(), 2, outPointers.data(), 4, 256, {});
+        internals (rig.engine).callback (inPointers.data(), 2, outPointers.data(), 4, 256);
     };
 
     callback();
@@ -972,9 +973,9 @@ TEST (AudioEngine, CallbackNeverAllocates)
     }
 
     EXPECT_EQ (allocations, 0) << "in " << blocksWithAllocations << " blocks";
-    EXPECT_GT (rig.engine.recordedSamples.load(), 0);
-    EXPECT_GT (rig.engine.recordedMidiCount.load(), 0);
-    EXPECT_TRUE (rig.engine.previewActive.load());
+    EXPECT_GT (internals (rig.engine).recordedSamples().load(), 0);
+    EXPECT_GT (internals (rig.engine).recordedMidiCount().load(), 0);
+    EXPECT_TRUE (rig.engine.isPreviewing());
 }
 
 //==============================================================================
@@ -1036,11 +1037,11 @@ std::unique_ptr<juce::XmlElement> savedState (const char* deviceType, const char
 TEST (AudioEngine, OpenDeviceWithoutAnyDevice)
 {
     AudioEngine engine;
-    engine.deviceManager.addAudioDeviceType (std::make_unique<FakeDeviceType> (juce::StringArray()));
+    engine.getDeviceManager().addAudioDeviceType (std::make_unique<FakeDeviceType> (juce::StringArray()));
 
     const auto error = engine.openDevice (nullptr);
     EXPECT_EQ (error, juce::String::fromUTF8 ("Nenhum dispositivo de áudio foi encontrado neste computador."));
-    EXPECT_EQ (engine.deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (engine.getInputChannelNames().isEmpty());
     EXPECT_TRUE (engine.getOutputChannelNames().isEmpty());
 
@@ -1069,13 +1070,13 @@ TEST (AudioEngine, SavedStateThatDoesNotFitFallsBackToTheDefault)
     {
         SCOPED_TRACE (c.name);
         AudioEngine engine;
-        engine.deviceManager.addAudioDeviceType (
+        engine.getDeviceManager().addAudioDeviceType (
             std::make_unique<FakeDeviceType> (juce::StringArray { "Placa de teste", "Outra placa" }));
 
         const auto state = savedState (c.deviceType, c.device);
         EXPECT_EQ (engine.openDevice (state.get()), juce::String());
 
-        auto* device = engine.deviceManager.getCurrentAudioDevice();
+        auto* device = engine.getDeviceManager().getCurrentAudioDevice();
         ASSERT_NE (device, nullptr);
         EXPECT_EQ (device->getName(), "Placa de teste");
 
@@ -1089,10 +1090,10 @@ TEST (AudioEngine, SavedStateThatDoesNotFitFallsBackToTheDefault)
 
     // A state that fits opens what it names.
     AudioEngine engine;
-    engine.deviceManager.addAudioDeviceType (
+    engine.getDeviceManager().addAudioDeviceType (
         std::make_unique<FakeDeviceType> (juce::StringArray { "Placa de teste", "Outra placa" }));
     const auto state = savedState ("Teste", "Outra placa");
     EXPECT_EQ (engine.openDevice (state.get()), juce::String());
-    ASSERT_NE (engine.deviceManager.getCurrentAudioDevice(), nullptr);
-    EXPECT_EQ (engine.deviceManager.getCurrentAudioDevice()->getName(), "Outra placa");
+    ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (engine.getDeviceManager().getCurrentAudioDevice()->getName(), "Outra placa");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioEngineTestAccess.h"
 #include "TestProcessor.h"
 #include "TestSupport.h"
 
@@ -158,14 +159,15 @@ struct Rig
 
     // Starts the engine on the fake device, without delivering the start
     // notice that the message thread handles later.
-    void startOnly() { engine.audioDeviceAboutToStart (&device); }
+    void startOnly() { internals (engine).aboutToStart (&device); }
 
     // Starts the engine and lets the message thread handle the start notice
     // (where a session would re-prepare its effects), as a real device start does.
     void start()
     {
         startOnly();
-        orvantest::runMessageLoopUntil ([this] { return engine.fxBlockLimit.load() == engine.blockSize.load(); }, 5000);
+        orvantest::runMessageLoopUntil (
+            [this] { return internals (engine).fxBlockLimit().load() == engine.blockSize.load(); }, 5000);
     }
 
     // One device block of numSamples; the outputs are filled with a marker
@@ -187,19 +189,13 @@ struct Rig
         for (auto& i : inputs)
             ins.push_back (i.data());
 
-        engine.audioDeviceIOCallbackWithContext (ins.data(), (int) ins.size(), outs.data(), (int) outs.size(),
-                                                 numSamples, {});
+        internals (engine).callback (ins.data(), (int) ins.size(), outs.data(), (int) outs.size(), numSamples);
     }
 
     // A MIDI input as openMidiInputs would have opened it, fed by the test.
     juce::MidiMessageCollector& addMidiInput (const juce::String& name, const juce::String& identifier)
     {
-        engine.midiInputDevices.add (juce::MidiDeviceInfo (name, identifier));
-        engine.midiCollectors.push_back (std::make_unique<juce::MidiMessageCollector>());
-        engine.midiCollectors.back()->reset (engine.sampleRate.load());
-        engine.deviceBlockMidi.resize (engine.midiCollectors.size());
-        engine.deviceSubBlockMidi.resize (engine.midiCollectors.size());
-        return *engine.midiCollectors.back();
+        return internals (engine).addMidiInput (name, identifier, engine.sampleRate.load());
     }
 
     AudioEngine engine;

@@ -153,7 +153,7 @@ TEST (JackEndToEnd, SineClipPlaysThroughJack)
         const auto error = engine.openDevice (state.get());
         ASSERT_EQ (error, juce::String());
 
-        auto* device = engine.deviceManager.getCurrentAudioDevice();
+        auto* device = engine.getDeviceManager().getCurrentAudioDevice();
         ASSERT_NE (device, nullptr);
         EXPECT_EQ (device->getTypeName(), "JACK");
         EXPECT_EQ (engine.sampleRate.load(), 48000.0);
@@ -183,8 +183,8 @@ TEST (JackEndToEnd, SineClipPlaysThroughJack)
         // already under way when stop came may still advance it once).
         engine.stop();
         orvantest::runMessageLoopUntil ([] { return false; }, 100);
-        const auto stoppedAt = engine.positionSamples.load();
+        const auto stoppedAt = engine.getPositionSamples();
         orvantest::runMessageLoopUntil ([] { return false; }, 100);
-        EXPECT_EQ (engine.positionSamples.load(), stoppedAt);
+        EXPECT_EQ (engine.getPositionSamples(), stoppedAt);
     }
 }

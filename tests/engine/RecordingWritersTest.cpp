@@ -1,3 +1,4 @@
+#include "AudioEngineTestAccess.h"
 #include "TestSupport.h"
 
 #include "AllocationCounter.h"
@@ -254,14 +255,14 @@ struct RecordingRig
 {
     explicit RecordingRig (int inputs = 2, int inputLatency = 0, int outputLatency = 0)
     {
-        engine.deviceManager.addAudioDeviceType (std::make_unique<FakeDeviceType> (inputs, inputLatency,
-                                                                                    outputLatency));
-        engine.deviceManager.setCurrentAudioDeviceType ("Teste", true);
-        device = engine.deviceManager.getCurrentAudioDevice();
+        engine.getDeviceManager().addAudioDeviceType (
+            std::make_unique<FakeDeviceType> (inputs, inputLatency, outputLatency));
+        engine.getDeviceManager().setCurrentAudioDeviceType ("Teste", true);
+        device = engine.getDeviceManager().getCurrentAudioDevice();
         EXPECT_NE (device, nullptr);
 
         if (device != nullptr)
-            engine.audioDeviceAboutToStart (device);
+            internals (engine).aboutToStart (device);
 
         engine.setGraph (std::make_shared<PlaybackGraph>());
         numInputs = inputs;
@@ -270,19 +271,15 @@ struct RecordingRig
     // A MIDI input as openMidiInputs would have opened it.
     juce::MidiMessageCollector& addMidiInput (const juce::String& identifier)
     {
-        engine.midiInputDevices.add (juce::MidiDeviceInfo ("Teclado " + identifier, identifier));
-        engine.midiCollectors.push_back (std::make_unique<juce::MidiMessageCollector>());
-        engine.midiCollectors.back()->reset (48000.0);
-        engine.deviceBlockMidi.resize (engine.midiCollectors.size());
-        engine.deviceSubBlockMidi.resize (engine.midiCollectors.size());
+        auto& collector = internals (engine).addMidiInput ("Teclado " + identifier, identifier, 48000.0);
 
-        for (auto& b : engine.deviceBlockMidi)
+        for (auto& b : internals (engine).deviceBlockMidi())
             b.ensureSize (2048);
 
-        for (auto& b : engine.deviceSubBlockMidi)
+        for (auto& b : internals (engine).deviceSubBlockMidi())
             b.ensureSize (2048);
 
-        return *engine.midiCollectors.back();
+        return collector;
     }
 
     // One device block whose every input carries the marker of the sample
@@ -307,8 +304,7 @@ struct RecordingRig
             for (int i = 0; i < numSamples; ++i)
                 inputs[(size_t) c][(size_t) i] = marker (fed + i + c * 1000);
 
-        engine.audioDeviceIOCallbackWithContext (inPointers.data(), numInputs, outPointers.data(), 2, numSamples,
-                                                 {});
+        internals (engine).callback (inPointers.data(), numInputs, outPointers.data(), 2, numSamples);
         fed += numSamples;
     }
 
@@ -316,7 +312,7 @@ struct RecordingRig
     // anywhere near full, the disk is given the time a device would give it.
     void keepPace()
     {
-        for (auto& w : engine.recordingWriters)
+        for (auto& w : internals (engine).recordingWriters())
             if (w.writer != nullptr && w.writer->getNumQueued() > RecordingFileWriter::fifoSamplesPerChannel / 4)
                 EXPECT_TRUE (waitFor ([&w] { return w.writer->getNumQueued() < 4096; }));
     }
@@ -379,12 +375,12 @@ TEST (RecordingWriters, PreRollAndTheFirstRecordedSample)
 
     juce::String error;
     ASSERT_TRUE (rig.engine.startRecording ({ audioTarget ("t1", file) }, 10.0, error, 2.0, true)) << error;
-    EXPECT_TRUE (rig.engine.recording.load());
-    EXPECT_TRUE (rig.engine.playing.load());
-    EXPECT_EQ (rig.engine.positionSamples.load(), 384000);
-    EXPECT_EQ (rig.engine.recordStartSample.load(), 480000);
-    EXPECT_EQ (rig.engine.countInEndSample.load(), 480000);
-    EXPECT_EQ (rig.engine.roundTripLatencySamples.load(), 250);
+    EXPECT_TRUE (rig.engine.isRecording());
+    EXPECT_TRUE (rig.engine.isPlaying());
+    EXPECT_EQ (rig.engine.getPositionSamples(), 384000);
+    EXPECT_EQ (internals (rig.engine).recordStartSample().load(), 480000);
+    EXPECT_EQ (internals (rig.engine).countInEndSample().load(), 480000);
+    EXPECT_EQ (internals (rig.engine).roundTripLatencySamples().load(), 250);
 
     const auto blockAt = [] (double seconds) { return (int) ((seconds * 48000.0 - 384000.0) / 512.0); };
     bool clickAtEight = false, clickAtTenAndAHalf = false;
@@ -407,9 +403,9 @@ TEST (RecordingWriters, PreRollAndTheFirstRecordedSample)
     juce::String warning;
     const auto takes = rig.engine.stopRecording (warning);
     EXPECT_TRUE (warning.isEmpty()) << warning;
-    EXPECT_FALSE (rig.engine.recording.load());
-    EXPECT_FALSE (rig.engine.playing.load());
-    EXPECT_EQ (rig.engine.countInEndSample.load(), -1);
+    EXPECT_FALSE (rig.engine.isRecording());
+    EXPECT_FALSE (rig.engine.isPlaying());
+    EXPECT_EQ (internals (rig.engine).countInEndSample().load(), -1);
 
     // Fed from 8 s on: 384 000 + 282 * 512 = 528 384, of which 48 384 recorded.
     ASSERT_EQ (takes.size(), 1u);
@@ -445,8 +441,8 @@ TEST (RecordingWriters, LoopPassesAndTheLastInputChannel)
 
     juce::String error;
     ASSERT_TRUE (rig.engine.startRecording ({ audioTarget ("t1", file, 1, 2) }, 1.0, error, 0.0, false)) << error;
-    EXPECT_EQ (rig.engine.positionSamples.load(), 192000);
-    EXPECT_EQ (rig.engine.countInEndSample.load(), -1);
+    EXPECT_EQ (rig.engine.getPositionSamples(), 192000);
+    EXPECT_EQ (internals (rig.engine).countInEndSample().load(), -1);
 
     for (int block = 0; block < 985; ++block)
     {
@@ -454,8 +450,8 @@ TEST (RecordingWriters, LoopPassesAndTheLastInputChannel)
         rig.keepPace();
     }
 
-    EXPECT_GE (rig.engine.positionSamples.load(), 192000);
-    EXPECT_LT (rig.engine.positionSamples.load(), 384000);
+    EXPECT_GE (rig.engine.getPositionSamples(), 192000);
+    EXPECT_LT (rig.engine.getPositionSamples(), 384000);
 
     juce::String warning;
     const auto takes = rig.engine.stopRecording (warning);
@@ -599,10 +595,10 @@ TEST (RecordingWriters, StartRefusals)
         juce::String error;
         EXPECT_FALSE (rig.engine.startRecording (c.targets, 3.0, error, 0.0, false));
         EXPECT_EQ (error, c.message);
-        EXPECT_FALSE (rig.engine.recording.load());
-        EXPECT_FALSE (rig.engine.playing.load());
-        EXPECT_TRUE (rig.engine.recordingWriters.empty());
-        EXPECT_EQ (rig.engine.positionSamples.load(), 0);
+        EXPECT_FALSE (rig.engine.isRecording());
+        EXPECT_FALSE (rig.engine.isPlaying());
+        EXPECT_TRUE (internals (rig.engine).recordingWriters().empty());
+        EXPECT_EQ (rig.engine.getPositionSamples(), 0);
     }
 
     EXPECT_EQ (existing.loadFileAsString(), "tomada anterior");
@@ -690,7 +686,8 @@ TEST (RecordingWriters, StalledWriterStaysAlignedAndIsReported)
     std::vector<std::vector<float>> written;
     auto* disk = new StallingWriter (1, written);
     disk->hold();
-    rig.engine.recordingWriters[0].writer = std::make_unique<RecordingFileWriter> (disk, rig.engine.recordingThread);
+    auto access = internals (rig.engine);
+    access.recordingWriters()[0].writer = std::make_unique<RecordingFileWriter> (disk, access.recordingThread());
 
     for (int block = 0; block < 300; ++block)
         rig.run();

@@ -1,6 +1,7 @@
 #include "RecordingTestSupport.h"
 
 #include "effects/FilterSaturationUtility.h"
+#include "AudioEngineTestAccess.h"
 #include "engine/AudioEngine.h"
 #include "engine/RenderJob.h"
 
@@ -268,7 +269,7 @@ TEST (FreezeGlue, FreezePreparesEffectsForTheRenderBlocks)
     auto instance = session.getFx (fx[IDs::id].toString());
     auto probe = std::make_unique<BlockProbe>();
     auto* p = probe.get();
-    p->suspended = &engine.suspended;
+    p->suspended = &internals (engine).suspended();
     instance->processor = std::move (probe);
     instance->prepare (48000.0, 256);
 
@@ -277,7 +278,7 @@ TEST (FreezeGlue, FreezePreparesEffectsForTheRenderBlocks)
 
     EXPECT_FALSE (p->oversized);
     EXPECT_FALSE (p->playedLive);
-    EXPECT_FALSE (engine.suspended.load());
+    EXPECT_FALSE (internals (engine).suspended().load());
     ASSERT_GE (p->prepared.size(), 3u);
     EXPECT_GE (p->prepared[p->prepared.size() - 2], 512);
     EXPECT_EQ (p->prepared.back(), 256);
