@@ -36,6 +36,13 @@ void applyStereoLayout (juce::AudioProcessor& p)
         p.setBusesLayout (layout);
     }
 }
+// The mono input of a processor hears both sides of the track, at the level a
+// centred sound has on each.
+void mixToFirst (float* const* channels, int numSamples)
+{
+    juce::FloatVectorOperations::add (channels[0], channels[1], numSamples);
+    juce::FloatVectorOperations::multiply (channels[0], 0.5f, numSamples);
+}
 } // namespace
 
 void FxInstance::prepare (double sampleRate, int blockSize)
@@ -57,6 +64,9 @@ void FxInstance::prepare (double sampleRate, int blockSize)
     p.prepareToPlay (sampleRate, blockSize);
 
     numChannels = std::max ({ 2, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels() });
+
+    monoInput = p.getBusCount (true) > 0 && p.getChannelCountOfBus (true, 0) == 1;
+    monoOutput = p.getBusCount (false) > 0 && p.getChannelCountOfBus (false, 0) == 1;
 
     sidechainChannel = -1;
 
@@ -99,9 +109,18 @@ void FxInstance::process (juce::AudioBuffer<float>& trackBuffer, int numSamples,
     {
         // Writing through these pointers clears the track buffer's silence mark,
         // so an instrument or a tail on a silent track is heard.
+        const auto silent = trackBuffer.hasBeenCleared();
         float* channels[] = { trackBuffer.getWritePointer (0), trackBuffer.getWritePointer (1) };
+
+        if (monoInput && ! silent)
+            mixToFirst (channels, numSamples);
+
         juce::AudioBuffer<float> io (channels, 2, numSamples);
         p.processBlock (io, midi);
+
+        if (monoOutput)
+            juce::FloatVectorOperations::copy (channels[1], channels[0], numSamples);
+
         return;
     }
 
@@ -116,6 +135,9 @@ void FxInstance::process (juce::AudioBuffer<float>& trackBuffer, int numSamples,
     {
         io.copyFrom (0, 0, trackBuffer, 0, 0, numSamples);
         io.copyFrom (1, 0, trackBuffer, 1, 0, numSamples);
+
+        if (monoInput)
+            mixToFirst (io.getArrayOfWritePointers(), numSamples);
     }
 
     if (sidechainChannel >= 0 && trackBuffer.getNumChannels() > 3)
@@ -128,7 +150,7 @@ void FxInstance::process (juce::AudioBuffer<float>& trackBuffer, int numSamples,
     p.processBlock (io, midi);
 
     trackBuffer.copyFrom (0, 0, io, 0, 0, numSamples);
-    trackBuffer.copyFrom (1, 0, io, 1, 0, numSamples);
+    trackBuffer.copyFrom (1, 0, io, monoOutput ? 0 : 1, 0, numSamples);
 }
 
 juce::MemoryBlock FxInstance::currentState() const

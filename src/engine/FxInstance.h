@@ -23,9 +23,11 @@ struct FxInstance
     void prepare (double sampleRate, int blockSize);
 
     // Runs the effect in place on channels 0/1 of the track buffer, feeding
-    // channels 2/3 to the sidechain input when there is one. Audio (or render)
-    // thread; allocates nothing. A block that needs more channels than the
-    // scratch buffer has passes unprocessed.
+    // channels 2/3 to the sidechain input when there is one. A processor whose
+    // main input is mono gets the mix (L + R) / 2, and one whose main output
+    // is mono has it written to both channels, so no side of the track goes
+    // silent. Audio (or render) thread; allocates nothing. A block that needs
+    // more channels than the scratch buffer has passes unprocessed.
     void process (juce::AudioBuffer<float>& trackBuffer, int numSamples, juce::AudioBuffer<float>& scratch,
                   juce::MidiBuffer& midi);
 
@@ -44,6 +46,10 @@ struct FxInstance
     std::atomic<bool> bypass { false };
     int numChannels = 2;
     int sidechainChannel = -1;
+    // The processor's main buses after `prepare`: a mono input is fed the mix
+    // of the track's two channels, a mono output is copied to both.
+    bool monoInput = false;
+    bool monoOutput = false;
     PlaybackGraph::DelayLine latencyDelay;
 
 private:

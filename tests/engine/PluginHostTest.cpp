@@ -262,7 +262,7 @@ TEST (PluginHostVst3, InstantiatePrepareProcessAndRestoreState)
     EXPECT_EQ (restored->getStateBase64(), state);
 }
 
-TEST (PluginHostVst3, MonoPluginRunsOnTheStereoTrack)
+TEST (PluginHostVst3, MonoPluginHearsBothSidesAndFeedsBoth)
 {
     PluginHost host;
     const auto known = scan (host, "ZamComp");
@@ -274,12 +274,25 @@ TEST (PluginHostVst3, MonoPluginRunsOnTheStereoTrack)
     EXPECT_EQ (fx->processor->getMainBusNumInputChannels(), 1);
     EXPECT_EQ (fx->numChannels, 2);
 
-    auto audio = sine (4, 512, 0.5f);
-    juce::AudioBuffer<float> scratch (16, 512);
-    juce::MidiBuffer midi;
-    fx->process (audio, 512, scratch, midi);
-    EXPECT_TRUE (allFinite (audio));
-    EXPECT_GT (audio.getMagnitude (0, 0, 512), 0.01f);
+    // A sound on one side only: the plug-in must hear it whichever side it
+    // is on, and neither output side may go silent.
+    for (const int soundingSide : { 0, 1 })
+    {
+        SCOPED_TRACE (soundingSide == 0 ? "left only" : "right only");
+        auto audio = sine (4, 512, 0.5f);
+        audio.clear (1 - soundingSide, 0, 512);
+        juce::AudioBuffer<float> scratch (16, 512);
+        juce::MidiBuffer midi;
+
+        fx->process (audio, 512, scratch, midi);
+
+        ASSERT_TRUE (allFinite (audio));
+        EXPECT_GT (audio.getMagnitude (0, 0, 512), 0.01f);
+        EXPECT_GT (audio.getMagnitude (1, 0, 512), 0.01f);
+
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (audio.getSample (0, i), audio.getSample (1, i)) << "sample " << i;
+    }
 }
 
 TEST (PluginHostVst3, BypassedLimiterKeepsItsReportedLatency)
