@@ -175,7 +175,7 @@ void BM_BuildGraph (benchmark::State& state)
 
     for (auto _ : state)
     {
-        auto graph = session.buildCompleteGraph();
+        auto graph = session.buildGraph();
         tracksBuilt = graph->tracks.size();
         clipsBuilt = 0;
         bufferBytes = 0.0;

@@ -28,8 +28,8 @@ juce::ValueTree getFxChain (juce::ValueTree node, bool create, juce::UndoManager
 // Everything here runs on the message thread. The media jobs on the session's
 // pool touch it only through the media cache, the pending set under its lock
 // and the asynchronous rebuild, and only while the alive token can be locked.
-class Session : public juce::ValueTree::Listener,
-                public juce::AsyncUpdater
+class Session : private juce::ValueTree::Listener,
+                private juce::AsyncUpdater
 {
 public:
     Session (EngineLink* engine, PluginHost* pluginHost);
@@ -75,7 +75,6 @@ public:
     bool isTabBlank (int index);
     juce::NamedValueSet& getTabViewState (int index);
     ProjectTab& tabAt (int index);
-    void syncActiveTab();
 
     //==============================================================================
     // Saving. The variants with an error text fill it with a sentence for the
@@ -110,67 +109,12 @@ public:
     juce::String getParamLabel (const juce::ValueTree& track, const juce::String& param) const;
 
     //==============================================================================
-    // The graph of the active project, not yet handed to the engine.
+    // The graph of the active project in processing order (routing, clips,
+    // MIDI, monitoring, automation, buffers and latencies), not yet handed to
+    // the engine. Pending processed-media jobs that this build no longer asks
+    // for are stopped.
     std::shared_ptr<PlaybackGraph> buildGraph();
-
-    //==============================================================================
-    // Change flow
-    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
-    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
-    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
-    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
-
-    void syncState (const juce::ValueTree& node);
-    void syncStates (const juce::ValueTree& node);
-    void propagateToGroup (const juce::ValueTree& track, const juce::Identifier& property);
-
-private:
-    friend struct SessionTestAccess;
-
-    std::vector<ProjectTab> tabs;
-    int activeTab = 0;
-    juce::String projectName;
-    EngineLink* engine = nullptr;
-    PluginHost* pluginHost = nullptr;
-    MediaCache mediaCache;
-    std::unique_ptr<juce::UndoManager> undoManager;
-    juce::ValueTree project;
-    juce::File projectFile;
-    bool dirty = false;
-    bool propagatingGroup = false;
-    std::unordered_map<juce::String, std::shared_ptr<TrackState>> trackStates;
-    std::unordered_map<juce::String, std::shared_ptr<SendState>> sendStates;
-    std::unordered_map<juce::String, std::shared_ptr<FxInstance>> fxInstances;
-    std::shared_ptr<TrackState> masterState;
-    juce::ThreadPool mediaPool { 2 };
-    std::set<juce::String> pendingMedia;
-    juce::CriticalSection pendingLock;
-    std::shared_ptr<bool> alive;
-
-    void handleAsyncUpdate() override;
-
-    void applyState (juce::ValueTree tree, bool keepUndo);
-    void parkActiveTab();
-    void activateTab (int index);
-    int clampTabIndex (int index) const;
-    static std::unique_ptr<juce::UndoManager> makeUndoManager();
-
-    void markDirty();
-    void requestRebuild()                               { triggerAsyncUpdate(); }
-    void handOverGraph();
-    double preparationRate() const;
-    int preparationBlockSize() const;
-
-    // Graph building, routing, envelopes and processed media
-public:
-    // The whole graph of the active project in processing order (routing,
-    // clips, MIDI, monitoring, automation, buffers and latencies). Pending
-    // processed-media jobs that this build no longer asks for are stopped.
-    std::shared_ptr<PlaybackGraph> buildCompleteGraph();
-
-    bool makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& clip);
-    std::shared_ptr<const MediaSource> getProcessedSource (const juce::File& file, double rate, double semitones,
-                                                           bool preservePitch);
+    // Blocks until no processed-media job is queued or running.
     void waitForPendingMedia();
 
     juce::ValueTree addSend (juce::ValueTree source, juce::ValueTree destination);
@@ -181,17 +125,8 @@ public:
     juce::ValueTree getEnvelope (juce::ValueTree track, const juce::String& param, bool create);
     juce::Array<juce::ValueTree> getVisibleEnvelopes (const juce::ValueTree& track) const;
 
-private:
-    struct MediaAccess;
-    // Under pendingLock: the stop switch of each pending request, and the
-    // requests whose processing was refused (they play at varispeed).
-    std::map<juce::String, std::shared_ptr<std::atomic<bool>>> mediaStops;
-    std::set<juce::String> refusedMedia;
-    // The requests of the complete build in progress, if any.
-    std::set<juce::String>* requestsOfBuild = nullptr;
-
+    //==============================================================================
     // Track operations and track templates
-public:
     // The undoable edits change the tree through the active undo manager and
     // open no transaction: the caller names it.
     juce::ValueTree addTrack (const juce::String& name = {}, int index = -1);
@@ -211,8 +146,8 @@ public:
     juce::Array<juce::ValueTree> insertTrackTemplate (const juce::File& file, int index, juce::String& error);
     bool saveTrackTemplate (const juce::Array<juce::ValueTree>& tracks, const juce::File& file, bool withContent);
 
+    //==============================================================================
     // Item, take, time and import operations
-public:
     // Edits of the active project through its undo manager, opening no
     // transaction: the caller names it. The free item functions are in
     // model/ItemOps.h.
@@ -245,12 +180,8 @@ public:
     bool importMidiFile (const juce::File& file, double start, juce::String& error);
     juce::ValueTree createMidiItem (juce::ValueTree track, double start, double length);
 
-private:
-    juce::File reversedCopyFor (const juce::File& source) const;
-    juce::ValueTree markersContainer();
-
+    //==============================================================================
     // Recording takes, freeze and glue
-public:
     // The engine's records (engine/AudioEngine.h); model/RecordingTakes.h
     // brings them with the punch. One target per armed track in TRACKS order,
     // each with a file of its own in the recordings folder.
@@ -271,6 +202,70 @@ public:
     void unfreezeTrack (juce::ValueTree track);
     juce::ValueTree glueItems (const juce::Array<juce::ValueTree>& items, juce::String& error);
     bool trackHasInstrument (const juce::ValueTree& track) const;
+
+private:
+    friend struct SessionTestAccess;
+    struct MediaAccess;
+    class Sources;  // the live objects as a graph build asks for them
+
+    std::vector<ProjectTab> tabs;
+    int activeTab = 0;
+    juce::String projectName;
+    EngineLink* engine = nullptr;
+    PluginHost* pluginHost = nullptr;
+    MediaCache mediaCache;
+    std::unique_ptr<juce::UndoManager> undoManager;
+    juce::ValueTree project;
+    juce::File projectFile;
+    bool dirty = false;
+    bool propagatingGroup = false;
+    std::unordered_map<juce::String, std::shared_ptr<TrackState>> trackStates;
+    std::unordered_map<juce::String, std::shared_ptr<SendState>> sendStates;
+    std::unordered_map<juce::String, std::shared_ptr<FxInstance>> fxInstances;
+    std::shared_ptr<TrackState> masterState;
+    juce::ThreadPool mediaPool { 2 };
+    std::set<juce::String> pendingMedia;
+    juce::CriticalSection pendingLock;
+    std::shared_ptr<bool> alive;
+    // Under pendingLock: the stop switch of each pending request, and the
+    // requests whose processing was refused (they play at varispeed).
+    std::map<juce::String, std::shared_ptr<std::atomic<bool>>> mediaStops;
+    std::set<juce::String> refusedMedia;
+    // The requests of the graph build in progress, if any.
+    std::set<juce::String>* requestsOfBuild = nullptr;
+
+    void handleAsyncUpdate() override;
+
+    void applyState (juce::ValueTree tree, bool keepUndo);
+    void parkActiveTab();
+    void activateTab (int index);
+    int clampTabIndex (int index) const;
+    static std::unique_ptr<juce::UndoManager> makeUndoManager();
+
+    void markDirty();
+    void requestRebuild()                               { triggerAsyncUpdate(); }
+    void handOverGraph();
+    double preparationRate() const;
+    int preparationBlockSize() const;
+
+    // Change flow: tree edits reach the live records, the group members and
+    // the asynchronous graph rebuild.
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
+
+    void syncState (const juce::ValueTree& node);
+    void syncStates (const juce::ValueTree& node);
+    void propagateToGroup (const juce::ValueTree& track, const juce::Identifier& property);
+    void syncActiveTab();
+
+    bool makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& clip);
+    std::shared_ptr<const MediaSource> getProcessedSource (const juce::File& file, double rate, double semitones,
+                                                           bool preservePitch);
+
+    juce::File reversedCopyFor (const juce::File& source) const;
+    juce::ValueTree markersContainer();
 
     JUCE_DECLARE_NON_COPYABLE (Session)
 };

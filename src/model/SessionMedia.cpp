@@ -13,13 +13,11 @@ struct Session::MediaAccess
     }
 };
 
-namespace
-{
 // The session's live objects as the graph builder asks for them.
-class SessionSources : public GraphSources
+class Session::Sources : public GraphSources
 {
 public:
-    explicit SessionSources (Session& s) : session (s) {}
+    explicit Sources (Session& s) : session (s) {}
 
     std::shared_ptr<TrackState> getTrackState (const juce::String& id) override { return session.getTrackState (id); }
     std::shared_ptr<SendState> getSendState (const juce::String& id) override { return session.getSendState (id); }
@@ -34,7 +32,6 @@ public:
 private:
     Session& session;
 };
-} // namespace
 
 bool Session::makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& clip)
 {
@@ -58,12 +55,12 @@ void Session::waitForPendingMedia()
     waitForProcessedMedia (pendingLock, pendingMedia);
 }
 
-std::shared_ptr<PlaybackGraph> Session::buildCompleteGraph()
+std::shared_ptr<PlaybackGraph> Session::buildGraph()
 {
     std::set<juce::String> requests;
     requestsOfBuild = &requests;
 
-    SessionSources sources (*this);
+    Sources sources (*this);
     auto graph = buildPlaybackGraph (project, masterState, sources);
 
     requestsOfBuild = nullptr;

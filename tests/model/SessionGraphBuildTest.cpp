@@ -43,7 +43,7 @@ TEST (SessionGraphBuild, BuildsTheActiveProjectWithTheSessionsLiveObjects)
     session.getProject().setProperty (IDs::bpm, 100.0, session.getUndoManager());
     ASSERT_TRUE (send.isValid() && eq.isValid() && limiter.isValid() && synth.isValid());
 
-    const auto graph = session.buildCompleteGraph();
+    const auto graph = session.buildGraph();
 
     ASSERT_EQ (graph->trackIds, (std::vector<juce::String> { voice[IDs::id].toString(), bus[IDs::id].toString() }));
     const auto& v = graph->tracks[0];
@@ -82,7 +82,7 @@ TEST (SessionGraphBuild, ProcessedCopyReplacesTheFileAfterOneRebuild)
     item.setProperty (IDs::rate, 2.0, nullptr);
 
     // Until the copy exists the file plays at the item's rate.
-    const auto first = session.buildCompleteGraph();
+    const auto first = session.buildGraph();
     ASSERT_EQ (first->tracks.at (0).clips.size(), 1u);
     const auto& waiting = first->tracks[0].clips[0];
     EXPECT_EQ (waiting.source->file, file.getFullPathName());
@@ -90,7 +90,7 @@ TEST (SessionGraphBuild, ProcessedCopyReplacesTheFileAfterOneRebuild)
     EXPECT_EQ (waiting.offset, 0.5);
 
     // A second build while the job runs orders nothing more.
-    session.buildCompleteGraph();
+    session.buildGraph();
     EXPECT_LE (SessionTestAccess::pool (session).getNumJobs(), 1);
 
     session.waitForPendingMedia();
@@ -103,7 +103,7 @@ TEST (SessionGraphBuild, ProcessedCopyReplacesTheFileAfterOneRebuild)
     ASSERT_EQ (engine.graphCount(), graphsBefore + 1);
     EXPECT_EQ (engine.lastGraph().tracks.at (0).clips.at (0).source, session.getMediaCache().find (key));
 
-    const auto after = session.buildCompleteGraph();
+    const auto after = session.buildGraph();
     const auto& processed = after->tracks.at (0).clips.at (0);
     EXPECT_EQ (processed.source->file, key);
     EXPECT_EQ (processed.source, session.getMediaCache().find (key));
@@ -122,16 +122,16 @@ TEST (SessionGraphBuild, ARequestNoBuildAsksForLeavesThePendingSet)
     auto item = addItem (session, track, path, 0.0, 20.0);
     item.setProperty (IDs::rate, 1.5, nullptr);
 
-    session.buildCompleteGraph();
+    session.buildGraph();
     EXPECT_TRUE (session.hasPendingMedia());
 
     // Another rate supersedes the first copy at the next build.
     item.setProperty (IDs::rate, 1.25, nullptr);
-    session.buildCompleteGraph();
+    session.buildGraph();
     EXPECT_TRUE (session.hasPendingMedia());
 
     item.setProperty (IDs::rate, 1.0, nullptr);
-    const auto graph = session.buildCompleteGraph();
+    const auto graph = session.buildGraph();
     EXPECT_FALSE (session.hasPendingMedia());
     EXPECT_EQ (graph->tracks.at (0).clips.at (0).playbackRate, 1.0);
 
@@ -152,7 +152,7 @@ TEST (SessionGraphBuild, DestroyingTheSessionStopsARunningJob)
     item.setProperty (IDs::rate, 0.8, nullptr);
     item.setProperty (IDs::semitones, 2.0, nullptr);
 
-    session->buildCompleteGraph();
+    session->buildGraph();
     ASSERT_TRUE (session->hasPendingMedia());
     auto& pool = SessionTestAccess::pool (*session);
     ASSERT_TRUE (orvantest::runMessageLoopUntil ([&pool] { return pool.getNumJobs() == 1; }));

@@ -65,7 +65,7 @@ void queueMediaJob (Session& session, const std::shared_ptr<JobProbe>& probe, Ho
 
             target->getMediaCache().put (key, copy);
             SessionTestAccess::removePending (*target, request);
-            target->triggerAsyncUpdate();
+            SessionTestAccess::requestRebuild (*target);
             probe->handedOver = true;
         }
 

@@ -13,6 +13,8 @@ struct SessionTestAccess
 {
     static juce::ThreadPool& pool (Session& s) { return s.mediaPool; }
     static std::weak_ptr<bool> token (Session& s) { return s.alive; }
+    // What a finished media job does.
+    static void requestRebuild (Session& s) { s.requestRebuild(); }
 
     static void addPending (Session& s, const juce::String& key)
     {

@@ -65,7 +65,7 @@ struct TrackFixture
     juce::String graphOrder()
     {
         juce::StringArray ids;
-        const auto graph = session.buildCompleteGraph();
+        const auto graph = session.buildGraph();
 
         for (const auto& id : graph->trackIds)
             ids.add (id);
