@@ -16,8 +16,8 @@ constexpr int minBlockSize = 512;
 constexpr int maxBlockSize = 8192;
 constexpr int maxMonitoredInputs = 64;
 // Room for a SysEx burst from an input without growing on the audio thread.
-constexpr int deviceMidiBytes = 16384;
-constexpr int mergedMidiBytes = 16384;
+constexpr int deviceMidiBytes = GraphRenderer::midiInputBytes;
+constexpr int mergedMidiBytes = GraphRenderer::midiInputBytes;
 constexpr int minSilentInputSamples = 16384;
 
 juce::int64 roundToSamples (double value) noexcept { return (juce::int64) std::llround (value); }
@@ -501,7 +501,11 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         auto& block = deviceBlockMidi[j];
         block.clear();
         midiCollectors[j]->removeNextBlockOfMessages (block, numSamples);
-        mergedBlockMidi.addEvents (block, 0, -1, 0);
+
+        for (const auto metadata : block)
+            if (! GraphRenderer::addWithinReserve (mergedBlockMidi, mergedMidiBytes, metadata.data,
+                                                   metadata.numBytes, metadata.samplePosition))
+                droppedMidiEvents.fetch_add (1, std::memory_order_relaxed);
     }
 
     const auto blockPosition = positionSamples.load();

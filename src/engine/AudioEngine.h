@@ -132,6 +132,13 @@ public:
     double getPreviewPositionSeconds() const noexcept   { return previewPositionSeconds.load(); }
     void setPreviewGain (float gain) noexcept           { previewGain.store (gain); }
 
+    // MIDI events the callback dropped because they did not fit the room
+    // reserved for a block (a SysEx burst on several inputs at once). Any thread.
+    juce::int64 getDroppedMidiEvents() const noexcept
+    {
+        return droppedMidiEvents.load() + renderer.getDroppedMidiEvents();
+    }
+
     // Recording, defined with the writers (RecordingWriters.cpp). Starts the
     // transport with one writer per target; false with the message when it
     // cannot. A recording already running is finished first and its takes
@@ -256,6 +263,7 @@ private:
     };
 
     std::atomic<juce::uint32> loopSequence { 0 };
+    std::atomic<juce::int64> droppedMidiEvents { 0 };
     LoopBounds audioLoop;   // audio thread only
     // Sends the tracks' MIDI blocks off the audio thread; started with the
     // first MIDI output a graph uses.

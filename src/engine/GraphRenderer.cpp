@@ -25,23 +25,22 @@ int controllerSlot (int controller) noexcept
     return juce::jlimit (0, 127, controller);
 }
 
-void addControllerMessage (juce::MidiBuffer& out, int controller, int value, int channel, int position)
+juce::MidiMessage controllerMessage (int controller, int value, int channel)
 {
     const auto ch = midiChannel (channel);
 
     if (controller == pitchBendController)
-        out.addEvent (juce::MidiMessage::pitchWheel (ch, juce::jlimit (0, 16383, value + 8192)), position);
-    else if (controller == channelPressureController)
-        out.addEvent (juce::MidiMessage::channelPressureChange (ch, juce::jlimit (0, 127, value)), position);
-    else
-        out.addEvent (juce::MidiMessage::controllerEvent (ch, juce::jlimit (0, 127, controller),
-                                                          juce::jlimit (0, 127, value)),
-                      position);
+        return juce::MidiMessage::pitchWheel (ch, juce::jlimit (0, 16383, value + 8192));
+
+    if (controller == channelPressureController)
+        return juce::MidiMessage::channelPressureChange (ch, juce::jlimit (0, 127, value));
+
+    return juce::MidiMessage::controllerEvent (ch, juce::jlimit (0, 127, controller), juce::jlimit (0, 127, value));
 }
 
-void addControllerMessage (juce::MidiBuffer& out, const PlaybackGraph::CcEvent& event, int position)
+juce::MidiMessage controllerMessage (const PlaybackGraph::CcEvent& event)
 {
-    addControllerMessage (out, event.controller, event.value, event.channel, position);
+    return controllerMessage (event.controller, event.value, event.channel);
 }
 
 // The first note or clip that may still sound at `time`: each one before it
@@ -123,7 +122,34 @@ void GraphRenderer::prepare (int maxBlockSize)
     size (trackBuffer, 4);
     size (sendBuffer, 2);
     size (pluginBuffer, 16);
-    midiBuffer.ensureSize (4096);
+    midiBuffer.ensureSize (trackMidiBytes);
+}
+
+bool GraphRenderer::addWithinReserve (juce::MidiBuffer& buffer, int reservedBytes, const juce::uint8* data,
+                                      int numBytes, int position) noexcept
+{
+    if (numBytes <= 0)
+        return true;
+
+    // Each event is stored behind its sample position and its size.
+    const auto needed = numBytes + (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+
+    if (buffer.data.size() + needed > reservedBytes)
+        return false;
+
+    buffer.addEvent (data, numBytes, position);
+    return true;
+}
+
+void GraphRenderer::addMidi (juce::MidiBuffer& buffer, const juce::uint8* data, int numBytes, int position) noexcept
+{
+    if (! addWithinReserve (buffer, trackMidiBytes, data, numBytes, position))
+        droppedMidiEvents.fetch_add (1, std::memory_order_relaxed);
+}
+
+void GraphRenderer::addMidi (juce::MidiBuffer& buffer, const juce::MidiMessage& message, int position) noexcept
+{
+    addMidi (buffer, message.getRawData(), message.getRawDataSize(), position);
 }
 
 void GraphRenderer::balanceGains (float volume, float pan, float& left, float& right) noexcept
@@ -524,7 +550,7 @@ void GraphRenderer::collectMidi (const BlockContext& block, int index, juce::int
 
     if (positionJumped)
         for (int channel = 1; channel <= 16; ++channel)
-            midiBuffer.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+            addMidi (midiBuffer, juce::MidiMessage::allNotesOff (channel), 0);
 
     if (playing)
     {
@@ -562,7 +588,7 @@ void GraphRenderer::collectMidi (const BlockContext& block, int index, juce::int
             {
                 if (last[slot] >= 0)
                 {
-                    addControllerMessage (midiBuffer, events[(size_t) last[slot]], 0);
+                    addMidi (midiBuffer, controllerMessage (events[(size_t) last[slot]]), 0);
                 }
                 else if (isResetAfterJump (slot))
                 {
@@ -570,7 +596,7 @@ void GraphRenderer::collectMidi (const BlockContext& block, int index, juce::int
                                                      { return controllerSlot (e.controller) == slot; });
 
                     if (later != events.end())
-                        addControllerMessage (midiBuffer, slot, 0, later->channel, 0);
+                        addMidi (midiBuffer, controllerMessage (slot, 0, later->channel), 0);
                 }
             }
         }
@@ -592,16 +618,16 @@ void GraphRenderer::collectMidi (const BlockContext& block, int index, juce::int
             const auto pitch = juce::jlimit (0, 127, note.pitch);
 
             if (note.start >= blockStart)
-                midiBuffer.addEvent (juce::MidiMessage::noteOn (channel, pitch,
-                                                                (juce::uint8) juce::jlimit (1, 127, note.velocity)),
-                                     sampleAt (note.start));
+                addMidi (midiBuffer,
+                         juce::MidiMessage::noteOn (channel, pitch, (juce::uint8) juce::jlimit (1, 127, note.velocity)),
+                         sampleAt (note.start));
 
             if (note.end >= blockStart && note.end < blockEnd)
-                midiBuffer.addEvent (juce::MidiMessage::noteOff (channel, pitch, (juce::uint8) 0), sampleAt (note.end));
+                addMidi (midiBuffer, juce::MidiMessage::noteOff (channel, pitch, (juce::uint8) 0), sampleAt (note.end));
         }
 
         for (auto it = firstInBlock; it != events.end() && it->time < blockEnd; ++it)
-            addControllerMessage (midiBuffer, *it, sampleAt (it->time));
+            addMidi (midiBuffer, controllerMessage (*it), sampleAt (it->time));
     }
 
     if (track.monitorMidiInput)
@@ -622,8 +648,8 @@ void GraphRenderer::collectMidi (const BlockContext& block, int index, juce::int
                     && (metadata.data[0] & 0x0f) + 1 != track.midiInChannel)
                     continue;
 
-                midiBuffer.addEvent (metadata.data, metadata.numBytes,
-                                     juce::jlimit (0, numSamples - 1, metadata.samplePosition));
+                addMidi (midiBuffer, metadata.data, metadata.numBytes,
+                         juce::jlimit (0, numSamples - 1, metadata.samplePosition));
             }
         }
     }
@@ -649,11 +675,11 @@ void GraphRenderer::copyToMidiOutput (PlaybackGraph& graph, int index)
             juce::uint8 bytes[3];
             std::copy (metadata.data, metadata.data + metadata.numBytes, bytes);
             bytes[0] = (juce::uint8) ((bytes[0] & 0xf0) | (midiChannel (track.midiOutChannel) - 1));
-            out.addEvent (bytes, metadata.numBytes, metadata.samplePosition);
+            addMidi (out, bytes, metadata.numBytes, metadata.samplePosition);
         }
         else
         {
-            out.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+            addMidi (out, metadata.data, metadata.numBytes, metadata.samplePosition);
         }
     }
 }
@@ -671,14 +697,14 @@ void GraphRenderer::releaseSkippedTrack (const BlockContext& block, int index)
 
     for (int channel = 1; channel <= 16; ++channel)
         if ((channels & (1u << (channel - 1))) != 0)
-            midiBuffer.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+            addMidi (midiBuffer, juce::MidiMessage::allNotesOff (channel), 0);
 
     if (track.midiOutput != nullptr && index < (int) graph.midiOutBuffers.size() && track.midiOutChannel > 0)
     {
         // Every channel lands on the forced one: one message says it all.
         auto& out = graph.midiOutBuffers[(size_t) index];
         out.clear();
-        out.addEvent (juce::MidiMessage::allNotesOff (midiChannel (track.midiOutChannel)), 0);
+        addMidi (out, juce::MidiMessage::allNotesOff (midiChannel (track.midiOutChannel)), 0);
     }
     else
     {

@@ -3,6 +3,7 @@
 #include "OrvanJuce.h"
 #include "engine/PlaybackGraph.h"
 
+#include <atomic>
 #include <vector>
 
 // Mixes one block of a PlaybackGraph into a stereo master buffer. The audio
@@ -51,6 +52,22 @@ public:
     // (see midiMemory).
     static constexpr int maxRememberedTracks = 4096;
 
+    // Bytes of MIDI reserved for one block: per device input (and for all
+    // inputs merged), and per track, which adds its own notes, controllers
+    // and releases to a monitored input. Nothing grows past these on the audio
+    // thread; an event that does not fit is dropped and counted.
+    static constexpr int midiInputBytes = 16384;
+    static constexpr int trackMidiBytes = 2 * midiInputBytes;
+
+    // Adds the event when the storage reserved for the buffer (reservedBytes,
+    // given to its ensureSize) holds it; false, and the buffer unchanged, when
+    // it would have to grow. Any thread.
+    static bool addWithinReserve (juce::MidiBuffer& buffer, int reservedBytes, const juce::uint8* data,
+                                  int numBytes, int position) noexcept;
+
+    // MIDI events this renderer dropped for want of room. Any thread.
+    juce::int64 getDroppedMidiEvents() const noexcept { return droppedMidiEvents.load(); }
+
 private:
     friend struct PlaybackGraph::Clip;
 
@@ -80,6 +97,11 @@ private:
     std::vector<TrackMemory> midiMemory;
 
     int maxBlock = 0;
+    std::atomic<juce::int64> droppedMidiEvents { 0 };
+
+    // Adds to a buffer reserved with trackMidiBytes, counting what is dropped.
+    void addMidi (juce::MidiBuffer& buffer, const juce::uint8* data, int numBytes, int position) noexcept;
+    void addMidi (juce::MidiBuffer& buffer, const juce::MidiMessage& message, int position) noexcept;
 
     // Per-block values shared by the steps of one track.
     struct BlockContext

@@ -1,6 +1,7 @@
 #include "engine/PlaybackGraph.h"
 
 #include "engine/FxInstance.h"
+#include "engine/GraphRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@ namespace
 constexpr int maxBlockSamples = 8192;
 constexpr int trackBufferChannels = 4;  // 0/1 main input, 2/3 sidechain
 // As large as the renderer's own MIDI buffer, which is copied into it.
-constexpr int midiOutReserveBytes = 4096;
+constexpr int midiOutReserveBytes = GraphRenderer::trackMidiBytes;
 
 // A chain delays its signal by the sum of what its processors report, bypassed
 // ones included: a bypassed instance delays by its latency to keep the timing.

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "MallocCounter.h"
 #include "EngineTestRig.h"
 
 #include "effects/BuiltinFactory.h"
@@ -63,6 +64,28 @@ struct ProbedGraph
     std::shared_ptr<PlaybackGraph> graph;
     MidiProbe* probe = nullptr;
 };
+
+// One MIDI track per device identifier ("" for any device), each monitoring
+// its input into a probe.
+std::shared_ptr<PlaybackGraph> monitoringGraph (std::initializer_list<const char*> devices,
+                                                std::vector<MidiProbe*>& probes)
+{
+    std::vector<PlaybackGraph::Track> tracks;
+
+    for (const auto* device : devices)
+    {
+        auto p = std::make_unique<MidiProbe>();
+        probes.push_back (p.get());
+        auto track = makeTrack();
+        track.usesMidi = true;
+        track.monitorMidiInput = true;
+        track.midiInDevice = device;
+        track.fx.push_back (makeFx (std::move (p)));
+        tracks.push_back (std::move (track));
+    }
+
+    return makeGraph (std::move (tracks));
+}
 } // namespace
 
 //==============================================================================
@@ -412,21 +435,7 @@ TEST (AudioEngine, MidiInputReachesTheTracksOfItsDevice)
     rig.start();
 
     std::vector<MidiProbe*> probes;
-    std::vector<PlaybackGraph::Track> tracks;
-
-    for (const auto* device : { "kbd-1", "", "outro" })
-    {
-        auto p = std::make_unique<MidiProbe>();
-        probes.push_back (p.get());
-        auto track = makeTrack();
-        track.usesMidi = true;
-        track.monitorMidiInput = true;
-        track.midiInDevice = device;
-        track.fx.push_back (makeFx (std::move (p)));
-        tracks.push_back (std::move (track));
-    }
-
-    auto graph = makeGraph (std::move (tracks));
+    auto graph = monitoringGraph ({ "kbd-1", "", "outro" }, probes);
     rig.engine.setGraph (graph);
     EXPECT_EQ (graph->tracks[0].midiInDeviceIndex, 0);
     EXPECT_EQ (graph->tracks[1].midiInDeviceIndex, -1);
@@ -443,6 +452,63 @@ TEST (AudioEngine, MidiInputReachesTheTracksOfItsDevice)
     EXPECT_EQ (probes[0]->blocks[0].noteOns, 1);
     EXPECT_EQ (probes[1]->blocks[0].noteOns, 1);
     EXPECT_EQ (probes[2]->blocks[0].noteOns, 0);
+}
+
+// A SysEx burst on monitored inputs is passed on without growing a buffer on
+// the audio thread; what cannot fit in the room reserved for it is dropped
+// and counted instead.
+TEST (AudioEngine, SysExBurstsNeverGrowBuffersAndWhatDoesNotFitIsCounted)
+{
+    // JUCE's MIDI buffers grow through realloc, which only the C allocator's
+    // counter sees (absent under sanitizers).
+    if (! orvantest::MallocScope::isLive())
+        GTEST_SKIP() << "no C allocator counter in this build";
+
+    Rig rig;
+    auto& first = rig.addMidiInput ("Teclado", "kbd-1");
+    auto& second = rig.addMidiInput ("Controlador", "kbd-2");
+    rig.start();
+
+    std::vector<MidiProbe*> probes;
+    rig.engine.setGraph (monitoringGraph ({ "kbd-1", "" }, probes));
+    rig.run (512);
+
+    const auto sysEx = [] (juce::uint8 fill)
+    {
+        std::vector<juce::uint8> body (9998, fill);
+        return juce::MidiMessage::createSysExMessage (body.data(), (int) body.size())
+            .withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+
+        for (auto* p : probes)
+            p->clear();
+
+        first.addMessageToQueue (sysEx (0x11));
+        second.addMessageToQueue (sysEx (0x22));
+
+        // The same 512-sample block as the rig runs, with buffers made here.
+        std::vector<std::vector<float>> outs (2, std::vector<float> (512)), ins (2, std::vector<float> (512));
+        std::vector<float*> outPointers { outs[0].data(), outs[1].data() };
+        std::vector<const float*> inPointers { ins[0].data(), ins[1].data() };
+        const auto droppedBefore = rig.engine.getDroppedMidiEvents();
+
+        long allocations = 0;
+        {
+            orvantest::MallocScope mallocs;
+            orvantest::AllocationScope news;
+            internals (rig.engine).callback (inPointers.data(), 2, outPointers.data(), 2, 512);
+            allocations = mallocs.count() + news.count();
+        }
+
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (probes[0]->blocks[0].largestEvent, 10000) << "one input's burst fits its track";
+        EXPECT_EQ (probes[1]->blocks[0].largestEvent, 10000) << "of two merged, one still arrives";
+        EXPECT_EQ (rig.engine.getDroppedMidiEvents() - droppedBefore, 1);
+    }
 }
 
 // Opening the inputs again while the device runs adds only the new ones and

@@ -216,6 +216,7 @@ public:
         int noteOns = 0;
         int otherEvents = 0;
         int firstNoteOnPosition = -1;
+        int largestEvent = 0;   // bytes
     };
 
     MidiProbe()
@@ -237,6 +238,15 @@ public:
 
         for (const auto metadata : midi)
         {
+            b.largestEvent = std::max (b.largestEvent, metadata.numBytes);
+
+            // A message that long would be copied to the heap.
+            if (metadata.numBytes > 3)
+            {
+                ++b.otherEvents;
+                continue;
+            }
+
             const auto m = metadata.getMessage();
 
             if (m.isControllerOfType (123))
