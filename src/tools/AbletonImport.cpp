@@ -26,7 +26,7 @@ juce::StringArray pathPieces (const juce::String& text)
 
 bool isPlainFileName (const juce::String& name)
 {
-    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\");
+    return name.isNotEmpty() && name != "." && name != ".." && !name.containsAnyOf ("/\\");
 }
 
 juce::File walk (juce::File folder, const juce::StringArray& steps)
@@ -45,16 +45,16 @@ juce::File walk (juce::File folder, const juce::StringArray& steps)
 juce::File newestSetIn (const juce::File& folder)
 {
     const auto sets = folder.findChildFiles (juce::File::findFiles, false, "*.als");
-    const auto newest = std::max_element (sets.begin(), sets.end(), [] (const juce::File& a, const juce::File& b) {
-        return a.getLastModificationTime() < b.getLastModificationTime();
-    });
+    const auto newest = std::max_element (sets.begin(), sets.end(),
+                                          [] (const juce::File& a, const juce::File& b)
+                                          { return a.getLastModificationTime() < b.getLastModificationTime(); });
     return newest != sets.end() ? *newest : juce::File();
 }
 
 std::unique_ptr<juce::XmlElement> parseSetText (const juce::MemoryBlock& text)
 {
     // TODO: move to the program's safe XML reader once it is available.
-    return juce::parseXML (juce::String::createStringFromData (text.getData(), (int) text.getSize()));
+    return juce::parseXML (juce::String::createStringFromData (text.getData(), (int)text.getSize()));
 }
 
 // Expands a gzip stream into text, refusing it once it passes the cap, so a
@@ -73,10 +73,10 @@ bool expandGzip (const juce::MemoryBlock& compressed, juce::int64 maxBytes, juce
         if (got <= 0)
             break;
 
-        if ((juce::int64) out.getDataSize() + got > maxBytes)
+        if ((juce::int64)out.getDataSize() + got > maxBytes)
             return false;
 
-        out.write (buffer.get(), (size_t) got);
+        out.write (buffer.get(), (size_t)got);
     }
 
     out.flush();
@@ -103,10 +103,11 @@ struct NameSearch
     {
         const auto real = realFolderPath (folder);
 
-        if (real.isEmpty() || ! visited.insert (real).second)
+        if (real.isEmpty() || !visited.insert (real).second)
             return {};
 
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
         {
             if (++entries > maxSearchEntries)
                 return {};
@@ -138,7 +139,7 @@ juce::File findLiveSet (const juce::File& path)
 
     const auto folder = path.isDirectory() ? path : path.getParentDirectory();
 
-    for (const auto& candidate : { folder, folder.getParentDirectory() })
+    for (const auto& candidate : {folder, folder.getParentDirectory()})
         if (auto set = newestSetIn (candidate); set != juce::File())
             return set;
 
@@ -161,7 +162,7 @@ std::unique_ptr<juce::XmlElement> readLiveSet (const juce::File& file, juce::Str
     const auto unreadable = juce::String::fromUTF8 ("Não foi possível ler ") + file.getFileName();
     juce::MemoryBlock data;
 
-    if (! file.existsAsFile() || file.getSize() > maxTextBytes || ! file.loadFileAsData (data) || data.getSize() <= 3)
+    if (!file.existsAsFile() || file.getSize() > maxTextBytes || !file.loadFileAsData (data) || data.getSize() <= 3)
     {
         error = unreadable;
         return nullptr;
@@ -173,7 +174,7 @@ std::unique_ptr<juce::XmlElement> readLiveSet (const juce::File& file, juce::Str
     {
         juce::MemoryBlock text;
 
-        if (! expandGzip (data, maxTextBytes, text))
+        if (!expandGzip (data, maxTextBytes, text))
         {
             error = unreadable;
             return nullptr;
@@ -184,7 +185,7 @@ std::unique_ptr<juce::XmlElement> readLiveSet (const juce::File& file, juce::Str
 
     auto root = parseSetText (data);
 
-    if (root == nullptr || ! root->hasTagName ("Ableton"))
+    if (root == nullptr || !root->hasTagName ("Ableton"))
     {
         error = file.getFileName() + juce::String::fromUTF8 (" não parece ser um Live Set do Ableton.");
         return nullptr;
@@ -264,7 +265,7 @@ juce::File resolveFileRef (const juce::XmlElement* fileRef, const juce::File& li
 
     // Every step below joins the name to a folder: only a plain file name may
     // be joined, so a crafted name cannot climb out of the folder it names.
-    if (! isPlainFileName (name))
+    if (!isPlainFileName (name))
         return {};
 
     juce::StringArray steps;
@@ -277,7 +278,7 @@ juce::File resolveFileRef (const juce::XmlElement* fileRef, const juce::File& li
         steps.addArray (pathPieces (relative->getStringAttribute ("Value")));
     }
 
-    for (const auto& base : { liveSetFolder, liveSetFolder.getParentDirectory() })
+    for (const auto& base : {liveSetFolder, liveSetFolder.getParentDirectory()})
         if (const auto candidate = walk (base, steps).getChildFile (name); candidate.existsAsFile())
             return candidate;
 
@@ -289,11 +290,11 @@ juce::File resolveFileRef (const juce::XmlElement* fileRef, const juce::File& li
         for (const auto* element : hint->getChildWithTagNameIterator ("RelativePathElement"))
             dirs.addArray (pathPieces (element->getStringAttribute ("Dir")));
 
-        if (! dirs.isEmpty())
+        if (!dirs.isEmpty())
         {
             auto text = dirs.joinIntoString (juce::File::getSeparatorString());
 
-            if (! juce::File::isAbsolutePath (text))
+            if (!juce::File::isAbsolutePath (text))
                 text = juce::File::getSeparatorString() + text;
 
             if (const auto candidate = juce::File (text).getChildFile (name); candidate.existsAsFile())
@@ -306,13 +307,13 @@ juce::File resolveFileRef (const juce::XmlElement* fileRef, const juce::File& li
 
 juce::File searchByName (const juce::File& folder, const juce::String& fileName)
 {
-    if (! isPlainFileName (fileName) || ! folder.isDirectory())
+    if (!isPlainFileName (fileName) || !folder.isDirectory())
         return {};
 
     if (const auto direct = folder.getChildFile (fileName); direct.existsAsFile())
         return direct;
 
-    NameSearch search { fileName, {}, 0 };
+    NameSearch search{fileName, {}, 0};
     return search.below (folder, 0);
 }
 } // namespace AbletonImport

@@ -15,7 +15,7 @@ namespace AbletonImport
 // Finding and reading
 
 // The largest text a set may expand to, in bytes, compressed or plain.
-constexpr juce::int64 maxSetTextBytes = (juce::int64) 512 * 1024 * 1024;
+constexpr juce::int64 maxSetTextBytes = (juce::int64)512 * 1024 * 1024;
 
 // The deepest folder level and the most folder entries that one name search
 // visits below its start folder.
@@ -86,7 +86,7 @@ struct Result
     int tracks = 0;
     int clips = 0;
     int markers = 0;
-    double bpm = 0.0;              // the tempo every conversion used
+    double bpm = 0.0;               // the tempo every conversion used
     juce::StringArray missingFiles; // samples not found or not readable, no repeats
     juce::StringArray notes;        // remarks for the user, in the order made
 

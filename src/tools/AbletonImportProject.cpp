@@ -12,7 +12,10 @@ namespace AbletonImport
 {
 namespace
 {
-juce::String text (const char* utf8) { return juce::String::fromUTF8 (utf8); }
+juce::String text (const char* utf8)
+{
+    return juce::String::fromUTF8 (utf8);
+}
 
 double finiteAttribute (const juce::XmlElement& element, const juce::String& name, double defaultValue)
 {
@@ -42,14 +45,14 @@ std::pair<int, int> signatureOf (const juce::XmlElement* mixer)
     const auto value = automatableText (childAtPath (mixer, "TimeSignature"));
 
     if (value.isEmpty())
-        return { 4, 4 };
+        return {4, 4};
 
     const auto v = value.getIntValue();
     const auto q = v / 99;
     const auto r = v - 99 * q;
     const auto numerator = r < 0 ? 1 : std::min (r + 1, 99);
     const auto exponent = q < 0 ? 0 : std::min (q, 6);
-    return { numerator, 1 << exponent };
+    return {numerator, 1 << exponent};
 }
 
 class Importer
@@ -64,8 +67,8 @@ public:
     void addTracks (const juce::XmlElement& tracks)
     {
         for (const auto* element : tracks.getChildIterator())
-            if (element->hasTagName ("AudioTrack") || element->hasTagName ("GroupTrack")
-                || element->hasTagName ("MidiTrack"))
+            if (element->hasTagName ("AudioTrack") || element->hasTagName ("GroupTrack") ||
+                element->hasTagName ("MidiTrack"))
                 addTrack (*element);
     }
 
@@ -99,12 +102,12 @@ public:
     void addNotes()
     {
         if (midiTracks > 0)
-            result.notes.add ("Obs.: " + juce::String (midiTracks)
-                              + text (" trilha(s) MIDI criadas vazias (clipes MIDI do Ableton não são importados)."));
+            result.notes.add ("Obs.: " + juce::String (midiTracks) +
+                              text (" trilha(s) MIDI criadas vazias (clipes MIDI do Ableton não são importados)."));
 
         if (warpedClips > 0)
-            result.notes.add ("Obs.: " + juce::String (warpedClips)
-                              + text (" clipe(s) com warp foram posicionados sem esticar o áudio."));
+            result.notes.add ("Obs.: " + juce::String (warpedClips) +
+                              text (" clipe(s) com warp foram posicionados sem esticar o áudio."));
     }
 
 private:
@@ -143,7 +146,7 @@ private:
                            undo);
 
         if (const auto speaker = automatableText (childAtPath (mixer, "Speaker"));
-            speaker.isNotEmpty() && ! speaker.equalsIgnoreCase ("true"))
+            speaker.isNotEmpty() && !speaker.equalsIgnoreCase ("true"))
             track.setProperty (IDs::mute, true, undo);
 
         if (valueAtPath (mixer, "SoloSink").equalsIgnoreCase ("true"))
@@ -166,7 +169,7 @@ private:
         const auto displayName = valueAtPath (ref, "Name");
         const auto file = resolveFileRef (ref, setFolder);
 
-        if (! file.existsAsFile())
+        if (!file.existsAsFile())
         {
             result.missingFiles.addIfNotAlreadyThere (displayName.isNotEmpty() ? displayName : trackName);
             return;
@@ -183,22 +186,21 @@ private:
         auto length = (ce - cs) * secondsPerBeat;
         auto offset = ls + sr;
 
-        if (boolAtPath (&clip, "IsWarped", true))
-        {
-            ++warpedClips;
+        const auto warped = boolAtPath (&clip, "IsWarped", true);
+
+        if (warped)
             offset = warpedBeatToSeconds (clip, offset, bpm);
-        }
 
         juce::String why;
         auto item = session.importAudioFile (file, track, start, why);
 
-        if (! item.isValid())
+        if (!item.isValid())
         {
             result.missingFiles.addIfNotAlreadyThere (file.getFileName() + " (" + why + ")");
             return;
         }
 
-        const auto media = (double) item[IDs::length];
+        const auto media = (double)item[IDs::length];
         offset = offset < 0.0 ? 0.0 : std::min (offset, std::max (media - 0.001, 0.0));
         const auto rest = media - offset;
 
@@ -215,6 +217,10 @@ private:
             item.setProperty (IDs::gain, juce::jlimit (0.0, 4.0, volume), undo);
 
         ++result.clips;
+
+        // The note tells how many placed clips lost their stretching.
+        if (warped)
+            ++warpedClips;
     }
 };
 } // namespace
@@ -225,12 +231,12 @@ bool importLiveSet (Session& session, const juce::File& opened, Result& result, 
     result = Result();
     result.liveSet = findLiveSet (opened);
 
-    if (! result.liveSet.existsAsFile())
+    if (!result.liveSet.existsAsFile())
     {
         error = opened.hasFileExtension (".cfg")
                     ? text ("O arquivo .cfg do Ableton guarda só informações do projeto (data e versão).\n"
-                            "As trilhas ficam no Live Set (.als), mas não há nenhum .als nesta pasta:\n")
-                          + opened.getParentDirectory().getFullPathName()
+                            "As trilhas ficam no Live Set (.als), mas não há nenhum .als nesta pasta:\n") +
+                          opened.getParentDirectory().getFullPathName()
                     : text ("Nenhum Live Set do Ableton (.als) encontrado em ") + opened.getFullPathName();
         return false;
     }
@@ -264,7 +270,8 @@ bool importLiveSet (Session& session, const juce::File& opened, Result& result, 
 
     if (const auto* events = childAtPath (mixer, "Tempo/ArrangerAutomation/Events");
         events != nullptr && events->getNumChildElements() > 1)
-        result.notes.add (text ("Obs.: a automação de andamento do Ableton não foi importada (usado o andamento inicial)."));
+        result.notes.add (
+            text ("Obs.: a automação de andamento do Ableton não foi importada (usado o andamento inicial)."));
 
     result.bpm = bpm;
     session.newProject();
@@ -285,7 +292,8 @@ double warpedBeatToSeconds (const juce::XmlElement& audioClip, double beat, doub
 
     if (const auto* list = audioClip.getChildByName ("WarpMarkers"))
         for (const auto* marker : list->getChildWithTagNameIterator ("WarpMarker"))
-            markers.emplace_back (finiteAttribute (*marker, "BeatTime", 0.0), finiteAttribute (*marker, "SecTime", 0.0));
+            markers.emplace_back (finiteAttribute (*marker, "BeatTime", 0.0),
+                                  finiteAttribute (*marker, "SecTime", 0.0));
 
     if (markers.size() < 2)
         return beat * 60.0 / bpm;
@@ -307,11 +315,11 @@ juce::String Result::summary() const
 {
     const auto tempo = juce::String (bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 
-    auto out = text ("Sessão do Ableton importada: ") + liveSet.getFileName() + "\n" + juce::String (tracks)
-               + " trilhas, " + juce::String (clips) + " clipes, " + juce::String (markers) + " marcadores, " + tempo
-               + " BPM.";
+    auto out = text ("Sessão do Ableton importada: ") + liveSet.getFileName() + "\n" + juce::String (tracks) +
+               " trilhas, " + juce::String (clips) + " clipes, " + juce::String (markers) + " marcadores, " + tempo +
+               " BPM.";
 
-    if (! missingFiles.isEmpty())
+    if (!missingFiles.isEmpty())
     {
         out << "\n\n" << text ("Arquivos não encontrados:") << "\n";
 

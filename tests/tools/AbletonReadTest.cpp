@@ -11,7 +11,8 @@ void touch (const juce::File& file, int secondsAgo)
 {
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (file.replaceWithText ("x"));
-    ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (secondsAgo)));
+    ASSERT_TRUE (
+        file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (secondsAgo)));
 }
 
 //==============================================================================
@@ -36,12 +37,12 @@ TEST (AbletonFind, NewestSetOfTheFolderOrElseOfItsParent)
     };
 
     const Case cases[] = {
-        { project, newer, "the folder's newest set" },
-        { older, older, "an existing set is itself, however old" },
-        { project.getChildFile ("sumiu.als"), newer, "a missing set leads to its folder" },
-        { info, newer, "a .cfg in a sub-folder finds the set in the parent" },
-        { samples, newer, "a folder without sets takes its parent's newest" },
-        { temp.get(), {}, "no set in the folder or its parent" },
+        {project, newer, "the folder's newest set"},
+        {older, older, "an existing set is itself, however old"},
+        {project.getChildFile ("sumiu.als"), newer, "a missing set leads to its folder"},
+        {info, newer, "a .cfg in a sub-folder finds the set in the parent"},
+        {samples, newer, "a folder without sets takes its parent's newest"},
+        {temp.get(), {}, "no set in the folder or its parent"},
     };
 
     for (const auto& c : cases)
@@ -57,9 +58,13 @@ TEST (AbletonFind, NewestSetOfTheFolderOrElseOfItsParent)
     };
 
     const Importable importable[] = {
-        { older, true },   { project.getChildFile ("sumiu.als"), false }, { info, true }, { samples, true },
-        { temp.get(), false }, { project.getChildFile ("outro.wav"), false },
-        { temp.child ("solto.cfg"), false },
+        {older, true},
+        {project.getChildFile ("sumiu.als"), false},
+        {info, true},
+        {samples, true},
+        {temp.get(), false},
+        {project.getChildFile ("outro.wav"), false},
+        {temp.child ("solto.cfg"), false},
     };
 
     for (const auto& c : importable)
@@ -79,10 +84,10 @@ TEST (AbletonRead, RefusesShortForeignAndOversizedFiles)
     };
 
     const Case cases[] = {
-        { "abc", "Não foi possível ler x.als" },
-        { "abcd", "x.als não parece ser um Live Set do Ableton." },
-        { "<Outro><LiveSet/></Outro>", "x.als não parece ser um Live Set do Ableton." },
-        { "<Ableton><LiveSet>", "x.als não parece ser um Live Set do Ableton." },
+        {"abc", "Não foi possível ler x.als"},
+        {"abcd", "x.als não parece ser um Live Set do Ableton."},
+        {"<Outro><LiveSet/></Outro>", "x.als não parece ser um Live Set do Ableton."},
+        {"<Ableton><LiveSet>", "x.als não parece ser um Live Set do Ableton."},
     };
 
     for (const auto& c : cases)
@@ -155,8 +160,8 @@ TEST (AbletonValues, PathsNumbersAndBooleans)
         double expected;
     };
 
-    for (const auto& c : { NumberCase { "Word", 0.0 }, NumberCase { "Huge", 0.0 }, NumberCase { "Empty", 7.0 },
-                           NumberCase { "Missing", 7.0 }, NumberCase { "B/C", 7.0 } })
+    for (const auto& c : {NumberCase{"Word", 0.0}, NumberCase{"Huge", 0.0}, NumberCase{"Empty", 7.0},
+                          NumberCase{"Missing", 7.0}, NumberCase{"B/C", 7.0}})
         EXPECT_EQ (ai::numberAtPath (root.get(), c.path, 7.0), c.expected) << c.path;
 
     struct BoolCase
@@ -165,9 +170,9 @@ TEST (AbletonValues, PathsNumbersAndBooleans)
         bool defaultValue, expected;
     };
 
-    for (const auto& c : { BoolCase { "IsWarped", false, true }, BoolCase { "Off", true, false },
-                           BoolCase { "Yes", true, false }, BoolCase { "Missing", true, true },
-                           BoolCase { "Missing", false, false }, BoolCase { "Empty", true, true } })
+    for (const auto& c :
+         {BoolCase{"IsWarped", false, true}, BoolCase{"Off", true, false}, BoolCase{"Yes", true, false},
+          BoolCase{"Missing", true, true}, BoolCase{"Missing", false, false}, BoolCase{"Empty", true, true}})
         EXPECT_EQ (ai::boolAtPath (root.get(), c.path, c.defaultValue), c.expected) << c.path;
 }
 
@@ -180,13 +185,13 @@ TEST (AbletonValues, AutomatableParameterTakesManualElseFirstEventElseDefault)
     };
 
     const Case cases[] = {
-        { "<P><Manual Value=\"0.5\"/><ArrangerAutomation><Events><E Value=\"0.9\"/></Events></ArrangerAutomation></P>",
-          0.5 },
-        { "<P><ArrangerAutomation><Events><E Value=\"0.9\"/><E Value=\"0.1\"/></Events></ArrangerAutomation></P>", 0.9 },
-        { "<P><Manual/><ArrangerAutomation><Events><E Value=\"0.9\"/></Events></ArrangerAutomation></P>", 0.9 },
-        { "<P><ArrangerAutomation><Events><E/><E Value=\"0.1\"/></Events></ArrangerAutomation></P>", 3.0 },
-        { "<P><ArrangerAutomation><Events/></ArrangerAutomation></P>", 3.0 },
-        { "<P/>", 3.0 },
+        {"<P><Manual Value=\"0.5\"/><ArrangerAutomation><Events><E Value=\"0.9\"/></Events></ArrangerAutomation></P>",
+         0.5},
+        {"<P><ArrangerAutomation><Events><E Value=\"0.9\"/><E Value=\"0.1\"/></Events></ArrangerAutomation></P>", 0.9},
+        {"<P><Manual/><ArrangerAutomation><Events><E Value=\"0.9\"/></Events></ArrangerAutomation></P>", 0.9},
+        {"<P><ArrangerAutomation><Events><E/><E Value=\"0.1\"/></Events></ArrangerAutomation></P>", 3.0},
+        {"<P><ArrangerAutomation><Events/></ArrangerAutomation></P>", 3.0},
+        {"<P/>", 3.0},
     };
 
     for (const auto& c : cases)
@@ -228,16 +233,17 @@ TEST (AbletonReferences, RelativeStepsTrySetFolderThenItsParent)
     const auto far = RefFolders::sample (f.root.getChildFile ("Samples").getChildFile ("kick.wav"));
 
     const juce::String forms[] = {
-        fileRef ("kick.wav", relativeElements ({ "..", "Samples" })),
+        fileRef ("kick.wav", relativeElements ({"..", "Samples"})),
         fileRef ("kick.wav", "<RelativePath Value=\"../Samples\"/>"),
         fileRef ("kick.wav", "<RelativePath Value=\"..\\Samples\"/>"),
-        fileRef ("kick.wav", relativeElements ({ "..\\Samples" })),
+        fileRef ("kick.wav", relativeElements ({"..\\Samples"})),
     };
 
     for (const auto& form : forms)
         EXPECT_EQ (f.resolve (form), far) << "from the grandparent on the second try: " << form;
 
-    const auto near = RefFolders::sample (f.root.getChildFile ("Projeto").getChildFile ("Samples").getChildFile ("kick.wav"));
+    const auto near =
+        RefFolders::sample (f.root.getChildFile ("Projeto").getChildFile ("Samples").getChildFile ("kick.wav"));
 
     for (const auto& form : forms)
         EXPECT_EQ (f.resolve (form), near) << "from the parent on the first try: " << form;
@@ -250,8 +256,7 @@ TEST (AbletonReferences, WithoutANameOnlyAnAbsolutePathResolves)
     const auto elsewhere = RefFolders::sample (f.temp.child ("fora").getChildFile ("b.wav"));
 
     EXPECT_EQ (f.resolve (fileRef ("", "<Path Value=\"" + elsewhere.getFullPathName() + "\"/>")), elsewhere);
-    EXPECT_EQ (f.resolve (fileRef ("", "<Path Value=\"C:\\Users\\b.wav\"/>" + relativeElements ({ "." }))),
-               juce::File())
+    EXPECT_EQ (f.resolve (fileRef ("", "<Path Value=\"C:\\Users\\b.wav\"/>" + relativeElements ({"."}))), juce::File())
         << "a drive path is not absolute here, and without a name no step is tried";
     EXPECT_EQ (f.resolve (fileRef ("a.wav", "<Path Value=\"C:\\Users\\a.wav\"/>")), local)
         << "a foreign absolute path falls through to the later steps";
@@ -262,7 +267,8 @@ TEST (AbletonReferences, WithoutANameOnlyAnAbsolutePathResolves)
 TEST (AbletonReferences, FolderHintIsReadFromTheTopOfTheFileSystem)
 {
     RefFolders f;
-    const auto elsewhere = RefFolders::sample (f.temp.child ("Biblioteca").getChildFile ("Bateria").getChildFile ("c.wav"));
+    const auto elsewhere =
+        RefFolders::sample (f.temp.child ("Biblioteca").getChildFile ("Bateria").getChildFile ("c.wav"));
 
     auto dirs = juce::StringArray::fromTokens (elsewhere.getParentDirectory().getFullPathName(), "/", "");
     dirs.removeEmptyStrings();
@@ -291,9 +297,10 @@ TEST (AbletonSearch, MatchesTheExactNameOnly)
     touch (deep, 0);
 
     EXPECT_EQ (ai::searchByName (temp.get(), "som.wav"), deep);
-    EXPECT_EQ (ai::resolveFileRef (xml (fileRef ("som.wav")).get(), temp.get()), deep) << "the last step of a reference";
+    EXPECT_EQ (ai::resolveFileRef (xml (fileRef ("som.wav")).get(), temp.get()), deep)
+        << "the last step of a reference";
 
-    for (const auto* name : { "*", "*.wav", "som.*", "?om.wav", "", "a/b/som.wav", "../som.wav", "..", "." })
+    for (const auto* name : {"*", "*.wav", "som.*", "?om.wav", "", "a/b/som.wav", "../som.wav", "..", "."})
         EXPECT_EQ (ai::searchByName (temp.get(), name), juce::File()) << name;
 
     EXPECT_EQ (ai::searchByName (temp.child ("outro.wav"), "outro.wav"), juce::File()) << "not a folder";
@@ -305,11 +312,13 @@ TEST (AbletonSearch, FollowsLinksButNotRoundACycleAndStopsAtTheDepthLimit)
     const auto top = temp.child ("busca");
     const auto loop = top.getChildFile ("sub");
     ASSERT_TRUE (loop.createDirectory());
-    ASSERT_EQ (symlink (top.getFullPathName().toRawUTF8(), loop.getChildFile ("volta").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink (top.getFullPathName().toRawUTF8(), loop.getChildFile ("volta").getFullPathName().toRawUTF8()),
+               0);
 
     const auto other = temp.child ("amostras");
     touch (other.getChildFile ("ligado.wav"), 0);
-    ASSERT_EQ (symlink (other.getFullPathName().toRawUTF8(), top.getChildFile ("atalho").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink (other.getFullPathName().toRawUTF8(), top.getChildFile ("atalho").getFullPathName().toRawUTF8()),
+               0);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (ai::searchByName (top, "nenhum.wav"), juce::File());

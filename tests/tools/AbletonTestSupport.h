@@ -6,13 +6,16 @@
 // Small Live-set texts written by the tests themselves.
 namespace abletontest
 {
-inline juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
+inline juce::String u8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
 
 // A whole set around the given children of "LiveSet".
 inline juce::String setText (const juce::String& liveSetChildren)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ableton MajorVersion=\"5\">\n<LiveSet>\n" + liveSetChildren
-           + "\n</LiveSet>\n</Ableton>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ableton MajorVersion=\"5\">\n<LiveSet>\n" + liveSetChildren +
+           "\n</LiveSet>\n</Ableton>\n";
 }
 
 inline bool writePlain (const juce::File& file, const juce::String& text)
@@ -29,7 +32,7 @@ inline bool writeGzip (const juce::File& file, const juce::String& text)
     file.deleteFile();
     juce::FileOutputStream out (file);
 
-    if (! out.openedOk())
+    if (!out.openedOk())
         return false;
 
     {
