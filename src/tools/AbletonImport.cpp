@@ -1,5 +1,7 @@
 #include "tools/AbletonImport.h"
 
+#include "platform/SafeXml.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -49,12 +51,6 @@ juce::File newestSetIn (const juce::File& folder)
                                           [] (const juce::File& a, const juce::File& b)
                                           { return a.getLastModificationTime() < b.getLastModificationTime(); });
     return newest != sets.end() ? *newest : juce::File();
-}
-
-std::unique_ptr<juce::XmlElement> parseSetText (const juce::MemoryBlock& text)
-{
-    // TODO: move to the program's safe XML reader once it is available.
-    return juce::parseXML (juce::String::createStringFromData (text.getData(), (int)text.getSize()));
 }
 
 // Expands a gzip stream into text, refusing it once it passes the cap, so a
@@ -183,7 +179,7 @@ std::unique_ptr<juce::XmlElement> readLiveSet (const juce::File& file, juce::Str
         data.swapWith (text);
     }
 
-    auto root = parseSetText (data);
+    auto root = parseXmlSafely (data.getData(), data.getSize());
 
     if (root == nullptr || !root->hasTagName ("Ableton"))
     {

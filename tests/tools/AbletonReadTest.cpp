@@ -88,6 +88,8 @@ TEST (AbletonRead, RefusesShortForeignAndOversizedFiles)
         {"abcd", "x.als não parece ser um Live Set do Ableton."},
         {"<Outro><LiveSet/></Outro>", "x.als não parece ser um Live Set do Ableton."},
         {"<Ableton><LiveSet>", "x.als não parece ser um Live Set do Ableton."},
+        {"<!DOCTYPE a [<!ENTITY a \"&a;&a;\">]><Ableton><LiveSet Name=\"&a;\"/></Ableton>",
+         "x.als não parece ser um Live Set do Ableton."},
     };
 
     for (const auto& c : cases)
