@@ -26,6 +26,12 @@ if [ -z "${ORVAN_SKIP_SANITIZERS:-}" ]; then
   run_sanitized address test_model 'SessionLifetime\.'
 fi
 
+# The readers of outside files (projects, templates, effect states, MIDI and
+# media) each get a share of one minute of fuzzing (scripts/fuzz.sh).
+if [ -z "${ORVAN_SKIP_FUZZ:-}" ]; then
+  JOBS="$JOBS" ./scripts/fuzz.sh 60
+fi
+
 cmake --preset test "$@"
 cmake --build build/test --parallel "$JOBS"
 

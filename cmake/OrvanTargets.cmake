@@ -3,6 +3,16 @@ add_library(orvan_flags INTERFACE)
 target_compile_options(orvan_flags INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 target_link_libraries(orvan_flags INTERFACE orvan_juce)
 
+# Fuzzing instruments JUCE too: most of what the readers run (the MIDI file
+# parser, ValueTree, String) is JUCE's code. UB in the project's code stops
+# the run; in JUCE's it is only reported.
+if(ORVAN_FUZZ)
+  target_compile_options(orvan_juce PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_compile_options(orvan_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(orvan_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
 if(ORVAN_SANITIZER)
   target_compile_options(orvan_flags INTERFACE -fsanitize=${ORVAN_SANITIZER} -fno-omit-frame-pointer)
   target_link_options(orvan_flags INTERFACE -fsanitize=${ORVAN_SANITIZER})
