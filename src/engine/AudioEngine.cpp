@@ -513,7 +513,12 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     if (recording.load() && isPlaying)
         recordDeviceBlock (inputs, numInputs, numSamples, blockPosition);
 
-    bool jumped = positionJumped.exchange (false);
+    // A start or a stop is a discontinuity whichever block consumes its flag:
+    // a stop landing between the read of `playing` above and this exchange
+    // leaves its flag to a block that still plays and may start notes, so the
+    // first block that no longer plays must release them itself.
+    bool jumped = positionJumped.exchange (false) || isPlaying != lastBlockPlayed;
+    lastBlockPlayed = isPlaying;
 
     for (int t = 0; t < numSamples;)
     {

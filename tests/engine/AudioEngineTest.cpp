@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 using namespace enginerig;
 
@@ -263,6 +264,70 @@ TEST (AudioEngine, TransportPositions)
 
 // Stopped, the graph still renders (monitoring), but neither the position,
 // the metronome nor the loudness move.
+// A stop that lands while a block is being rendered must still release the
+// notes that block started: 10 000 play/stop cycles against a callback that
+// runs without pause leave nothing sounding once the transport has stopped.
+TEST (AudioEngine, PlayStopStressLeavesNoNoteHanging)
+{
+    Rig rig (48000.0, 64);
+    rig.start();
+
+    auto tracker = std::make_unique<NoteTracker>();
+    auto* notes = tracker.get();
+    auto track = makeTrack();
+    track.usesMidi = true;
+
+    // A note starting every 64-sample block of a one-second loop, each held
+    // half a second, so nearly every played block starts one.
+    for (int n = 0; n < 750; ++n)
+        track.notes.push_back ({ n * 64.0 / 48000.0, n * 64.0 / 48000.0 + 0.5, 36 + n % 60, 100, 1 });
+
+    track.fx.push_back (makeFx (std::move (tracker), 48000.0, 64));
+    rig.engine.setGraph (makeGraph ({ std::move (track) }));
+    rig.engine.setLoop (true, 0.0, 1.0);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 };
+    std::thread device ([&]
+    {
+        std::vector<float> left (64), right (64);
+        float* outs[] = { left.data(), right.data() };
+
+        while (! done.load())
+        {
+            internals (rig.engine).callback (nullptr, 0, outs, 2, 64);
+            blocks.fetch_add (1);
+        }
+    });
+
+    juce::Random random (15);
+    int hung = 0;
+
+    for (int cycle = 0; cycle < 10000; ++cycle)
+    {
+        rig.engine.play();
+
+        for (int spin = random.nextInt (200); --spin >= 0;)
+            std::this_thread::yield();
+
+        rig.engine.stop();
+
+        // Two whole blocks after the stop: the instrument must be silent before
+        // the next play would hide a hanging note.
+        const auto seen = blocks.load();
+
+        while (blocks.load() < seen + 3)
+            std::this_thread::yield();
+
+        if (notes->soundingAfterLastBlock.load() > 0)
+            ++hung;
+    }
+
+    done.store (true);
+    device.join();
+    EXPECT_EQ (hung, 0) << "cycles that left notes hanging after the stop";
+}
+
 TEST (AudioEngine, StoppedRendersInputsButHoldsTheTransport)
 {
     Rig rig;

@@ -9,6 +9,7 @@
 #include "engine/MediaSource.h"
 #include "engine/PlaybackGraph.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -272,6 +273,59 @@ public:
 
     std::array<Block, 256> blocks {};
     int numBlocks = 0;
+};
+
+// Keeps the notes an instrument would be holding: note-on starts one, note-off
+// or all-notes-off (controller 123) ends it. Audio thread only while playing;
+// read once the callbacks have stopped.
+class NoteTracker : public TestProcessorBase
+{
+public:
+    NoteTracker()
+        : TestProcessorBase (BusesProperties()
+                                    .withInput ("Entrada", juce::AudioChannelSet::stereo())
+                                    .withOutput (juce::String::fromUTF8 ("Saída"), juce::AudioChannelSet::stereo()))
+    {
+    }
+
+    void prepareToPlay (double, int) override {}
+
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi) override
+    {
+        for (const auto metadata : midi)
+        {
+            if (metadata.numBytes != 3)
+                continue;
+
+            const auto status = metadata.data[0] & 0xf0;
+            const auto channel = (size_t) (metadata.data[0] & 0x0f);
+            const auto key = channel * 128 + (size_t) (metadata.data[1] & 0x7f);
+
+            if (status == 0x90 && metadata.data[2] > 0)
+                sounding[key] = true;
+            else if (status == 0x80 || status == 0x90)
+                sounding[key] = false;
+            else if (status == 0xb0 && metadata.data[1] == 123)
+                std::fill (sounding.begin() + (std::ptrdiff_t) (channel * 128),
+                           sounding.begin() + (std::ptrdiff_t) (channel * 128 + 128), false);
+        }
+
+        soundingAfterLastBlock.store (numSounding());
+    }
+
+    using juce::AudioProcessor::processBlock;
+
+    bool isSounding (int channel, int pitch) const { return sounding[(size_t) ((channel - 1) * 128 + pitch)]; }
+    int numSounding() const { return (int) std::count (sounding.begin(), sounding.end(), true); }
+
+    // What numSounding said after the last block, for another thread.
+    std::atomic<int> soundingAfterLastBlock { 0 };
+
+    const juce::String getName() const override { return "Notas soando"; }
+    bool acceptsMidi() const override { return true; }
+
+private:
+    std::array<bool, 16 * 128> sounding {};
 };
 
 // An effect instance around a processor, prepared as the session would.
