@@ -393,9 +393,9 @@ void GraphRenderer::renderTrack (const BlockContext& block, int index, juce::int
 
     const auto side = state.outSide.load();
 
-    if ((side == 1 || side == 2) && ! trackView.hasBeenCleared())
+    if ((side == OutSide::left || side == OutSide::right) && ! trackView.hasBeenCleared())
     {
-        const auto keep = side == 1 ? 0 : 1;
+        const auto keep = side == OutSide::left ? 0 : 1;
         auto* kept = trackView.getWritePointer (keep);
         juce::FloatVectorOperations::add (kept, trackView.getReadPointer (1 - keep), numSamples);
         juce::FloatVectorOperations::multiply (kept, 0.5f, numSamples);

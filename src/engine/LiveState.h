@@ -2,6 +2,16 @@
 
 #include <atomic>
 
+// Where a track's output goes: both channels, or their average on one side
+// with the other silent. The numbers are those the project file stores in
+// outSide.
+enum class OutSide : int
+{
+    both = 0,
+    left = 1,
+    right = 2
+};
+
 // The values of one track (or of the master) that change without a new graph.
 // The message thread stores the mix values, the audio thread stores the
 // peaks, the meters load them; every field is its own atomic and none is
@@ -13,7 +23,7 @@ struct TrackState
     std::atomic<bool> mute { false };
     std::atomic<bool> solo { false };
     std::atomic<bool> phaseInvert { false }; // on the master's record: mono
-    std::atomic<int> outSide { 0 };         // 0 stereo, 1 left only, 2 right only
+    std::atomic<OutSide> outSide { OutSide::both };
     std::atomic<float> peakLeft { 0.0f };   // linear
     std::atomic<float> peakRight { 0.0f };
 };

@@ -30,29 +30,31 @@ float PlaybackGraph::Envelope::valueAt (double t) const
 
     auto f = (float) ((t - times[left]) / (times[right] - times[left]));
 
-    switch (left < shapes.size() ? shapes[left] : 0)
+    switch (left < shapes.size() ? shapes[left] : EnvelopeShape::linear)
     {
-        case 1:  f = 0.0f; break;
-        case 2:  f = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * f); break;
-        case 3:  f = 1.0f - (1.0f - f) * (1.0f - f); break;
-        case 4:  f = f * f; break;
+        case EnvelopeShape::hold:      f = 0.0f; break;
+        case EnvelopeShape::sCurve:    f = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * f); break;
+        case EnvelopeShape::fastStart: f = 1.0f - (1.0f - f) * (1.0f - f); break;
+        case EnvelopeShape::slowStart: f = f * f; break;
+        case EnvelopeShape::linear:
         default: break;
     }
 
     return values[left] + (values[right] - values[left]) * f;
 }
 
-float applyFadeShape (float x, int shape) noexcept
+float applyFadeShape (float x, FadeShape shape) noexcept
 {
     x = juce::jlimit (0.0f, 1.0f, x);
 
     switch (shape)
     {
-        case 1:  return 1.0f - (1.0f - x) * (1.0f - x);
-        case 2:  return x * x;
-        case 3:  return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * x);
-        case 4:  return std::sin (juce::MathConstants<float>::halfPi * x);
-        default: return x;
+        case FadeShape::fast:       return 1.0f - (1.0f - x) * (1.0f - x);
+        case FadeShape::slow:       return x * x;
+        case FadeShape::sCurve:     return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * x);
+        case FadeShape::equalPower: return std::sin (juce::MathConstants<float>::halfPi * x);
+        case FadeShape::linear:
+        default:                    return x;
     }
 }
 

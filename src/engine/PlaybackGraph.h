@@ -12,6 +12,29 @@ class GraphRenderer;
 struct MediaSource;
 struct FxInstance;
 
+// The fade curve of an item's fade-in or fade-out. The numbers are those the
+// project file stores in fadeInShape and fadeOutShape; a number without a
+// name here plays as linear.
+enum class FadeShape : int
+{
+    linear = 0,
+    fast = 1,
+    slow = 2,
+    sCurve = 3,
+    equalPower = 4
+};
+
+// The curve of the automation segment that starts at a point. The numbers are
+// those the project file stores in a POINT's shape.
+enum class EnvelopeShape : uint8_t
+{
+    linear = 0,
+    hold = 1,
+    sCurve = 2,
+    fastStart = 3,
+    slowStart = 4
+};
+
 // Everything the audio thread renders for one project, built whole on the
 // message thread and immutable in structure once handed to the engine. Only
 // the thread that renders a graph touches its buffers, delay lines and MIDI
@@ -29,8 +52,8 @@ struct PlaybackGraph
         double fadeIn = 0.0;
         double fadeOut = 0.0;
         double playbackRate = 1.0;  // source samples per source-rate sample
-        int fadeInShape = 0;        // fade codes 0..4, see applyFadeShape
-        int fadeOutShape = 0;
+        FadeShape fadeInShape = FadeShape::linear;
+        FadeShape fadeOutShape = FadeShape::linear;
 
         // Adds the clip's part of the block into the renderer's track buffer;
         // defined with the renderer.
@@ -63,9 +86,8 @@ struct PlaybackGraph
         int paramIndex = -1;        // kind 3: index in the processor's parameters
         std::vector<double> times;  // ascending
         std::vector<float> values;
-        std::vector<uint8_t> shapes; // curve of the segment starting at each point
+        std::vector<EnvelopeShape> shapes; // curve of the segment starting at each point
 
-        // Curve codes: 0 linear, 1 hold, 2 S-curve, 3 fast start, 4 slow start.
         float valueAt (double t) const;
     };
 
@@ -159,7 +181,6 @@ struct PlaybackGraph
     std::vector<juce::MidiBuffer> midiOutBuffers;
 };
 
-// The fade curve of clip rendering; x is clamped to 0..1. Codes: 1 fast start,
-// 2 slow start, 3 S-curve, 4 quarter sine, anything else linear. (The
-// envelope codes differ.)
-float applyFadeShape (float x, int shape) noexcept;
+// The fade curve of clip rendering; x is clamped to 0..1. The equal-power
+// curve is a quarter sine. (The envelope curves are numbered differently.)
+float applyFadeShape (float x, FadeShape shape) noexcept;

@@ -90,14 +90,15 @@ void normalise (juce::AudioBuffer<float>& output, const Options& options)
 }
 } // namespace
 
-juce::String extensionFor (int format)
+juce::String extensionFor (Format format)
 {
     switch (format)
     {
-        case 1:  return ".flac";
-        case 2:  return ".ogg";
-        case 3:  return ".aiff";
-        default: return ".wav";
+        case Format::flac:      return ".flac";
+        case Format::oggVorbis: return ".ogg";
+        case Format::aiff:      return ".aiff";
+        case Format::wav:
+        default:                return ".wav";
     }
 }
 
@@ -240,17 +241,18 @@ bool writeFile (const juce::AudioBuffer<float>& buffer, const Options& options, 
 
     switch (options.format)
     {
-        case 1:
+        case Format::flac:
             format = std::make_unique<juce::FlacAudioFormat>();
             break;
-        case 2:
+        case Format::oggVorbis:
             format = std::make_unique<juce::OggVorbisAudioFormat>();
             bits = 16;
             quality = options.oggQuality;
             break;
-        case 3:
+        case Format::aiff:
             format = std::make_unique<juce::AiffAudioFormat>();
             break;
+        case Format::wav:
         default:
             // 32 bits are floating point.
             format = std::make_unique<juce::WavAudioFormat>();

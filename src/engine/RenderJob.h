@@ -17,12 +17,31 @@
 // model/RenderTasks.h.
 namespace RenderJob
 {
+// The file format of a render. The numbers are the render dialog's and those
+// stored with its settings.
+enum class Format : int
+{
+    wav = 0,
+    flac = 1,
+    oggVorbis = 2,
+    aiff = 3
+};
+
+// What a render writes: the master mix, one file per track, or one file per
+// region. The numbers are the render dialog's.
+enum class Source : int
+{
+    masterMix = 0,
+    stems = 1,
+    regions = 2
+};
+
 // The options of one output file.
 struct Options
 {
     double sampleRate = 48000.0;
     int bitDepth = 24;              // 16, 24 or 32 (32 = floating point in WAV)
-    int format = 0;                 // 0 WAV, 1 FLAC, 2 Ogg Vorbis, 3 AIFF
+    Format format = Format::wav;
     int oggQuality = 6;             // quality option index of the Ogg Vorbis writer
     double start = 0.0;             // seconds
     double end = 0.0;               // seconds, before the tail
@@ -37,7 +56,7 @@ struct Options
 // start and end stay 0 here and are set per task.
 struct Settings : Options
 {
-    int source = 0;                 // 0 master mix, 1 one file per track, 2 one file per region
+    Source source = Source::masterMix;
     int useLoopRange = 0;           // 1: rangeStart ... rangeEnd when rangeEnd > rangeStart
     double rangeStart = 0.0;
     double rangeEnd = 0.0;
@@ -89,7 +108,7 @@ bool writeFile (const juce::AudioBuffer<float>& buffer, const Options& options, 
                 juce::String& error);
 
 // ".flac", ".ogg", ".aiff", or ".wav" for anything else.
-juce::String extensionFor (int format);
+juce::String extensionFor (Format format);
 
 // A name as it may stand in a file name: trimmed, made legal, dots as "_".
 juce::String legalName (const juce::String& name);

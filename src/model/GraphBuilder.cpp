@@ -128,7 +128,8 @@ bool makeEnvelopeLane (const juce::ValueTree& envelope, const std::vector<juce::
 
         lane.times.push_back ((double) point.getProperty (IDs::time));
         lane.values.push_back ((float) (double) point.getProperty (IDs::value));
-        lane.shapes.push_back ((uint8_t) juce::jlimit (0, 4, (int) point.getProperty (IDs::shape, 0)));
+        const auto shape = juce::jlimit (0, 4, (int) point.getProperty (IDs::shape, 0));
+        lane.shapes.push_back (static_cast<EnvelopeShape> (shape));
     }
 
     if (lane.times.empty())

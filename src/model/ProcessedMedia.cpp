@@ -177,8 +177,8 @@ bool fillClipFromItem (const juce::ValueTree& item, PlaybackGraph::Clip& clip, M
     clip.gain = (float) (double) item.getProperty (IDs::gain, 1.0);
     clip.fadeIn = (double) item.getProperty (IDs::fadeIn, 0.0);
     clip.fadeOut = (double) item.getProperty (IDs::fadeOut, 0.0);
-    clip.fadeInShape = (int) item.getProperty (IDs::fadeInShape, 0);
-    clip.fadeOutShape = (int) item.getProperty (IDs::fadeOutShape, 0);
+    clip.fadeInShape = static_cast<FadeShape> ((int) item.getProperty (IDs::fadeInShape, 0));
+    clip.fadeOutShape = static_cast<FadeShape> ((int) item.getProperty (IDs::fadeOutShape, 0));
     return true;
 }
 

@@ -71,7 +71,7 @@ std::vector<Task> buildTasks (Session& session, const Settings& settings, juce::
         end = settings.rangeEnd;
     }
 
-    if (settings.source != 2 && end <= start)
+    if (settings.source != Source::regions && end <= start)
     {
         error = pt ("Não há nada para renderizar no intervalo escolhido.");
         return {};
@@ -98,7 +98,7 @@ std::vector<Task> buildTasks (Session& session, const Settings& settings, juce::
         return tasks.back().graph;
     };
 
-    if (settings.source == 1)
+    if (settings.source == Source::stems)
     {
         int number = 0;
 
@@ -127,7 +127,7 @@ std::vector<Task> buildTasks (Session& session, const Settings& settings, juce::
         if (tasks.empty())
             error = pt ("Nenhuma trilha com itens para renderizar.");
     }
-    else if (settings.source == 2)
+    else if (settings.source == Source::regions)
     {
         for (const auto& region : getMarkers (project))
         {

@@ -174,7 +174,7 @@ void Session::syncState (const juce::ValueTree& node)
         state.mute.store ((bool) node.getProperty (IDs::mute, false));
         state.solo.store ((bool) node.getProperty (IDs::solo, false));
         state.phaseInvert.store ((bool) node.getProperty (IDs::mono, false));
-        state.outSide.store (0);
+        state.outSide.store (OutSide::both);
     }
     else if (node.hasType (IDs::TRACK))
     {
@@ -184,7 +184,7 @@ void Session::syncState (const juce::ValueTree& node)
         state->mute.store ((bool) node.getProperty (IDs::mute, false));
         state->solo.store ((bool) node.getProperty (IDs::solo, false));
         state->phaseInvert.store ((bool) node.getProperty (IDs::phaseInvert, false));
-        state->outSide.store (juce::jlimit (0, 2, (int) node.getProperty (IDs::outSide, 0)));
+        state->outSide.store (static_cast<OutSide> (juce::jlimit (0, 2, (int) node.getProperty (IDs::outSide, 0))));
     }
 }
 

@@ -30,7 +30,7 @@ RenderJob::Options renderOptions (const EngineLink* engine, double start, double
     RenderJob::Options options;
     options.sampleRate = engine != nullptr ? engine->sampleRate.load() : 48000.0;
     options.bitDepth = 32;
-    options.format = 0;
+    options.format = RenderJob::Format::wav;
     options.oggQuality = 6;
     options.start = start;
     options.end = end;

@@ -311,7 +311,7 @@ bool Session::reverseItems (juce::ValueTree item, juce::String& error)
             RenderJob::Options options;
             options.sampleRate = source->sampleRate;
             options.bitDepth = 32;
-            options.format = 0;
+            options.format = RenderJob::Format::wav;
 
             if (! RenderJob::writeFile (buffer, options, reversed, error))
                 return false;

@@ -993,14 +993,14 @@ TEST (AudioEngine, CallbackNeverAllocates)
     audio.clips.push_back (makeClip (ramp, 0.25));
     audio.clips.back().fadeIn = 0.1;
     audio.clips.back().fadeOut = 0.2;
-    audio.clips.back().fadeOutShape = 3;
+    audio.clips.back().fadeOutShape = FadeShape::sCurve;
     audio.parentIndex = 1;
     audio.ancestors = { 1 };
     PlaybackGraph::Envelope volume;
     volume.kind = PlaybackGraph::Envelope::trackVolume;
     volume.times = { 0.0, 1.0, 2.0 };
     volume.values = { 0.2f, 1.0f, 0.5f };
-    volume.shapes = { 2, 0, 0 };
+    volume.shapes = { EnvelopeShape::sCurve, EnvelopeShape::linear, EnvelopeShape::linear };
     audio.envelopes.push_back (volume);
     PlaybackGraph::Send send;
     send.targetIndex = 2;

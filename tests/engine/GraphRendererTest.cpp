@@ -273,8 +273,8 @@ TEST (GraphRenderer, ClipFadesAtTheirFirstMiddleAndLastSamples)
         auto clip = makeClip (constantSource (1.0f, 1.0f, 2000, 1000.0), 0.0, 1.0);
         clip.fadeIn = 0.1;
         clip.fadeOut = 0.1;
-        clip.fadeInShape = row.shape;
-        clip.fadeOutShape = row.shape;
+        clip.fadeInShape = static_cast<FadeShape> (row.shape);
+        clip.fadeOutShape = static_cast<FadeShape> (row.shape);
         graph.tracks[0].clips.push_back (clip);
         graph.allocateBuffers();
 
@@ -428,7 +428,7 @@ TEST (GraphRenderer, VolumeAndPanLanesRampOverThirtyTwoSampleChunks)
     // A hold that jumps at 50 ms is smoothed across the chunk that holds it.
     {
         auto hold = makeLane (Env::trackVolume, { 0.0, 0.05 }, { 1.0f, 0.25f });
-        hold.shapes = { 1, 0 };
+        hold.shapes = { EnvelopeShape::hold, EnvelopeShape::linear };
         const auto out = render ({ hold }, 0);
 
         EXPECT_FLOAT_EQ (out.getSample (0, 31), 1.0f);
@@ -512,12 +512,12 @@ TEST (GraphRenderer, PolarityOutputSideAndHardwareOutput)
 
     track.state->phaseInvert = false;
     track.state->volume = 1.0f;
-    track.state->outSide = 1;
+    track.state->outSide = OutSide::left;
     render();
     EXPECT_FLOAT_EQ (sampleOf (rig.master, 0, 3), 0.375f);
     EXPECT_FLOAT_EQ (sampleOf (rig.master, 1, 3), 0.0f);
 
-    track.state->outSide = 2;
+    track.state->outSide = OutSide::right;
     render();
     EXPECT_FLOAT_EQ (sampleOf (rig.master, 0, 3), 0.0f);
     EXPECT_FLOAT_EQ (sampleOf (rig.master, 1, 3), 0.375f);
@@ -1079,7 +1079,7 @@ TEST (GraphRenderer, RenderingAllocatesNothingAfterTheFirstBlock)
         auto clip = makeClip (makeSource (noise, noise), 0.0, 1.0);
         clip.fadeIn = 0.01;
         clip.fadeOut = 0.2;
-        clip.fadeOutShape = 3;
+        clip.fadeOutShape = FadeShape::sCurve;
         t.clips = { clip, makeClip (makeSource (noise, {}, 44100.0), 0.5, 2.0) };
         t.parentIndex = Folder;
         t.fx = { insert.fx };
@@ -1151,7 +1151,7 @@ TEST (GraphRenderer, RenderingAllocatesNothingAfterTheFirstBlock)
         graph.tracks[Keys].state->mute = (i / 50) % 3 == 1;
         graph.tracks[Voice].state->solo = (i / 70) % 4 == 2;
         insert.fx->bypass = (i / 90) % 2 == 1;
-        graph.tracks[Voice].state->outSide = (i / 30) % 3;
+        graph.tracks[Voice].state->outSide = static_cast<OutSide> ((i / 30) % 3);
         graph.master->phaseInvert = (i / 110) % 2 == 1;
         const auto jumped = i % 200 == 0;
         const auto playing = (i / 300) % 4 != 3;

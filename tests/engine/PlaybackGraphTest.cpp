@@ -7,12 +7,16 @@
 
 namespace
 {
+// The shapes are given as the project file stores them.
 PlaybackGraph::Envelope lane (std::vector<double> times, std::vector<float> values, std::vector<uint8_t> shapes = {})
 {
     PlaybackGraph::Envelope e;
     e.times = std::move (times);
     e.values = std::move (values);
-    e.shapes = std::move (shapes);
+
+    for (const auto shape : shapes)
+        e.shapes.push_back (static_cast<EnvelopeShape> (shape));
+
     return e;
 }
 
@@ -135,14 +139,16 @@ TEST (PlaybackGraphFade, ShapesAtAndBeyondTheEnds)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.shape);
-        EXPECT_NEAR (applyFadeShape (0.5f, c.shape), c.atHalf, 1e-6);
-        EXPECT_NEAR (applyFadeShape (0.0f, c.shape), 0.0f, 1e-6);
-        EXPECT_NEAR (applyFadeShape (1.0f, c.shape), 1.0f, 1e-6);
-        EXPECT_EQ (applyFadeShape (-0.5f, c.shape), applyFadeShape (0.0f, c.shape));
-        EXPECT_EQ (applyFadeShape (1.5f, c.shape), applyFadeShape (1.0f, c.shape));
+        const auto shape = static_cast<FadeShape> (c.shape);
+        EXPECT_NEAR (applyFadeShape (0.5f, shape), c.atHalf, 1e-6);
+        EXPECT_NEAR (applyFadeShape (0.0f, shape), 0.0f, 1e-6);
+        EXPECT_NEAR (applyFadeShape (1.0f, shape), 1.0f, 1e-6);
+        EXPECT_EQ (applyFadeShape (-0.5f, shape), applyFadeShape (0.0f, shape));
+        EXPECT_EQ (applyFadeShape (1.5f, shape), applyFadeShape (1.0f, shape));
     }
 
-    EXPECT_NEAR (applyFadeShape (0.25f, 3), 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * 0.25f), 1e-6);
+    EXPECT_NEAR (applyFadeShape (0.25f, FadeShape::sCurve),
+                 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * 0.25f), 1e-6);
 }
 
 TEST (PlaybackGraphDelayLine, DelaysExactlyItsLengthAcrossSplitBlocks)

@@ -8,11 +8,11 @@ TEST (RenderJobMix, RenderedMixAndStemsHoldTheirTracks)
     f.track ("Alto", 1.0, 0.5f);
     f.track ("Baixo", 0.5, 0.1f);
 
-    auto settings = f.settings (0);
+    auto settings = f.settings (Source::masterMix);
     settings.tailSeconds = 0.25;
     juce::String error;
     auto tasks = f.build (settings, error);
-    auto stems = f.build ([&] { auto s = f.settings (1); s.tailSeconds = 0.25; return s; }(), error);
+    auto stems = f.build ([&] { auto s = f.settings (Source::stems); s.tailSeconds = 0.25; return s; }(), error);
     tasks.insert (tasks.end(), stems.begin(), stems.end());
 
     juce::StringArray written;

@@ -8,16 +8,16 @@ TEST (RenderJobTasks, NothingToRenderGivesItsMessage)
 {
     struct Case
     {
-        int source;
+        RenderJob::Source source;
         bool withItems;
         const char* message;
     };
 
-    for (const auto& c : { Case { 0, false, "Não há nada para renderizar no intervalo escolhido." },
-                           Case { 1, false, "Não há nada para renderizar no intervalo escolhido." },
-                           Case { 2, true, "O projeto não tem regiões. Crie uma com Shift+M." } })
+    for (const auto& c : { Case { Source::masterMix, false, "Não há nada para renderizar no intervalo escolhido." },
+                           Case { Source::stems, false, "Não há nada para renderizar no intervalo escolhido." },
+                           Case { Source::regions, true, "O projeto não tem regiões. Crie uma com Shift+M." } })
     {
-        SCOPED_TRACE (c.source);
+        SCOPED_TRACE ((int) c.source);
         RenderFixture f;
         f.track ("A", c.withItems ? 1.0 : 0.0);
 
@@ -30,7 +30,7 @@ TEST (RenderJobTasks, NothingToRenderGivesItsMessage)
     // not make its target a folder.
     RenderFixture f;
     f.session.addSend (f.track ("B"), f.track ("C"));
-    auto stems = f.settings (1);
+    auto stems = f.settings (Source::stems);
     stems.useLoopRange = 1;
     stems.rangeStart = 5.0;
     stems.rangeEnd = 6.0;
@@ -57,7 +57,7 @@ TEST (RenderJobTasks, MasterRangeAndBaseName)
         RenderFixture f;
         f.track ("A", 2.5);
 
-        auto settings = f.settings (0);
+        auto settings = f.settings (Source::masterMix);
         settings.name = pt (c.name);
         settings.tailSeconds = 1.0;
         settings.sampleRate = 44100.0;
@@ -82,7 +82,7 @@ TEST (RenderJobTasks, MasterRangeAndBaseName)
     for (const auto& [start, end, expectedStart, expectedEnd] :
          { std::tuple { 4.0, 2.0, 0.0, 8.0 }, std::tuple { 2.0, 4.0, 2.0, 4.0 }, std::tuple { 3.0, 3.0, 0.0, 8.0 } })
     {
-        auto settings = f.settings (0);
+        auto settings = f.settings (Source::masterMix);
         settings.useLoopRange = 1;
         settings.rangeStart = start;
         settings.rangeEnd = end;
@@ -106,8 +106,8 @@ TEST (RenderJobTasks, StemsAreNumberedOverAllTracks)
     auto muted = f.track ("Muda", 1.0);
     muted.getChildWithName (IDs::ITEM).setProperty (IDs::itemMute, true, nullptr);
 
-    auto settings = f.settings (1);
-    settings.format = 1;
+    auto settings = f.settings (Source::stems);
+    settings.format = RenderJob::Format::flac;
     juce::String error;
     const auto tasks = f.build (settings, error);
 
@@ -142,7 +142,7 @@ TEST (RenderJobTasks, RegionsGetFilesOfTheirOwn)
     f.region (3.0, 4.0, "VERSO");
     f.region (3.0, 2.0, pt ("Ao contrário"));
 
-    auto settings = f.settings (2);
+    auto settings = f.settings (Source::regions);
     settings.useLoopRange = 1;
     settings.rangeStart = 0.5;
     settings.rangeEnd = 0.75;
@@ -186,13 +186,13 @@ TEST (RenderJobTasks, ProcessedMediaThatIsNotReadyStopsTheRender)
     });
 
     juce::String error;
-    EXPECT_EQ (f.build (f.settings (0), error).size(), 1u) << error;
+    EXPECT_EQ (f.build (f.settings (Source::masterMix), error).size(), 1u) << error;
     finisher.join();
 
     // One that is still pending when the wait gives up is not rendered at the
     // wrong pitch.
     SessionTestAccess::addPending (f.session, "never");
-    EXPECT_TRUE (f.build (f.settings (0), error).empty());
+    EXPECT_TRUE (f.build (f.settings (Source::masterMix), error).empty());
     EXPECT_EQ (error, pt ("A mídia processada dos itens (velocidade e altura) ainda não está pronta. "
                           "Tente renderizar novamente em instantes."));
     SessionTestAccess::removePending (f.session, "never");

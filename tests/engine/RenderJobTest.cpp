@@ -242,10 +242,11 @@ TEST (RenderJob, FormatsReadBackWithTheirBitsRateAndLength)
     {
         const auto name = juce::String (c.format) + "-" + juce::String (c.bits) + "-" + juce::String ((int) c.sampleRate);
         SCOPED_TRACE (name);
-        EXPECT_EQ (RenderJob::extensionFor (c.format), c.extension);
+        const auto format = static_cast<RenderJob::Format> (c.format);
+        EXPECT_EQ (RenderJob::extensionFor (format), c.extension);
 
         RenderJob::Options options;
-        options.format = c.format;
+        options.format = format;
         options.bitDepth = c.bits;
         options.sampleRate = c.sampleRate;
         const auto length = (int) c.sampleRate + 123;
@@ -330,7 +331,7 @@ TEST (RenderJob, OggQualityIndexReachesTheEncoder)
     for (const auto quality : { 2, 6, 9 })
     {
         RenderJob::Options options;
-        options.format = 2;
+        options.format = RenderJob::Format::oggVorbis;
         options.oggQuality = quality;
         const auto file = folder.child ("q" + juce::String (quality) + ".ogg");
         juce::String error;
@@ -372,7 +373,7 @@ TEST (RenderJob, FailedWritesKeepTheFileThatWasThere)
     // A new folder is made on the way.
     const auto nested = folder.child ("Renders/novo.flac");
     RenderJob::Options flac;
-    flac.format = 1;
+    flac.format = RenderJob::Format::flac;
     ASSERT_TRUE (RenderJob::writeFile (toneBuffer (4800, 0.5f), flac, nested, error)) << error;
     EXPECT_TRUE (nested.existsAsFile());
 }

@@ -9,6 +9,7 @@
 namespace renderjobtest
 {
 using namespace sessiontest;
+using Source = RenderJob::Source;
 
 // A session with a project of named tracks; tracks given a length get one
 // audio item on a real 1 kHz file from 0 s.
@@ -37,7 +38,7 @@ struct RenderFixture
         getMarkers (session.getProject()).appendChild (createRegion (start, end, name), nullptr);
     }
 
-    RenderJob::Settings settings (int source) const
+    RenderJob::Settings settings (RenderJob::Source source) const
     {
         RenderJob::Settings s;
         s.source = source;

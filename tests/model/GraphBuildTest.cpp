@@ -645,7 +645,8 @@ TEST (GraphBuild, EnvelopeLanesResolveTheirTargets)
     const auto& volume = lanes[0];
     EXPECT_EQ (volume.times, (std::vector<double> { 0.0, 1.0, 2.0, 3.0 }));
     EXPECT_EQ (volume.values, (std::vector<float> { 1.0f, 0.25f, 0.5f, 0.0f }));
-    EXPECT_EQ (volume.shapes, (std::vector<uint8_t> { 0, 1, 4, 0 }));
+    EXPECT_EQ (volume.shapes, (std::vector<EnvelopeShape> { EnvelopeShape::linear, EnvelopeShape::hold,
+                                                             EnvelopeShape::slowStart, EnvelopeShape::linear }));
     EXPECT_EQ (volume.valueAt (1.5), 0.25f); // the hold shape reaches the lane
 }
 

@@ -204,8 +204,8 @@ TEST (ProcessedMedia, ClipCarriesGainFadesAndTheTakeInPlay)
     EXPECT_EQ (clip.gain, 0.5f);
     EXPECT_EQ (clip.fadeIn, 0.1);
     EXPECT_EQ (clip.fadeOut, 0.2);
-    EXPECT_EQ (clip.fadeInShape, 3);
-    EXPECT_EQ (clip.fadeOutShape, 4);
+    EXPECT_EQ (clip.fadeInShape, FadeShape::sCurve);
+    EXPECT_EQ (clip.fadeOutShape, FadeShape::equalPower);
 
     // Defaults of an item that carries only its file.
     juce::ValueTree bare (IDs::ITEM);
@@ -214,7 +214,7 @@ TEST (ProcessedMedia, ClipCarriesGainFadesAndTheTakeInPlay)
     ASSERT_TRUE (fillClipFromItem (bare, plain, cache, nullptr));
     EXPECT_EQ (plain.gain, 1.0f);
     EXPECT_EQ (plain.fadeIn, 0.0);
-    EXPECT_EQ (plain.fadeInShape, 0);
+    EXPECT_EQ (plain.fadeInShape, FadeShape::linear);
     EXPECT_EQ (plain.playbackRate, 1.0);
 }
 

@@ -71,14 +71,15 @@ TEST (SessionChanges, PropertyChangesGoLiveAreIgnoredOrRebuild)
         { "track mute", &F::track, IDs::mute, true, false, [] (F& f) { return f.trackState().mute.load(); } },
         { "track solo", &F::track, IDs::solo, true, false, [] (F& f) { return f.trackState().solo.load(); } },
         { "track phase", &F::track, IDs::phaseInvert, true, false, [] (F& f) { return f.trackState().phaseInvert.load(); } },
-        { "track side clamped", &F::track, IDs::outSide, 5, false, [] (F& f) { return f.trackState().outSide.load() == 2; } },
+        { "track side clamped", &F::track, IDs::outSide, 5, false,
+          [] (F& f) { return f.trackState().outSide.load() == OutSide::right; } },
         { "master volume", &F::master, IDs::volume, 0.3, false,
           [] (F& f) { return f.session.getMasterState()->volume.load() == 0.3f; } },
         { "master mono", &F::master, IDs::mono, true, false, [] (F& f) {
               auto& m = *f.session.getMasterState();
-              return m.phaseInvert.load() && m.outSide.load() == 0; } },
+              return m.phaseInvert.load() && m.outSide.load() == OutSide::both; } },
         { "master side stays 0", &F::master, IDs::outSide, 2, false,
-          [] (F& f) { return f.session.getMasterState()->outSide.load() == 0; } },
+          [] (F& f) { return f.session.getMasterState()->outSide.load() == OutSide::both; } },
         { "send volume", &F::send, IDs::volume, 0.7, false,
           [] (F& f) { return f.session.getSendState (f.send[IDs::id].toString())->volume.load() == 0.7f; } },
         { "send mute", &F::send, IDs::mute, true, false,
