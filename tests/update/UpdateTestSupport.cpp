@@ -8,12 +8,12 @@ namespace
 // looks up only if they exist are missing, and a window's first property
 // change then ends the process with an X error. Interning them before JUCE
 // opens the display avoids that; libX11 is opened the way JUCE itself opens it.
-const bool windowManagerAtomsInterned = []
+void* const windowManagerAtomsDisplay = []() -> void*
 {
     auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
 
     if (x11 == nullptr || getenv ("DISPLAY") == nullptr)
-        return false;
+        return nullptr;
 
     using OpenDisplay = void* (*) (const char*);
     using InternAtom = unsigned long (*) (void*, const char*, int);
@@ -21,15 +21,15 @@ const bool windowManagerAtomsInterned = []
     auto intern = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
 
     if (open == nullptr || intern == nullptr)
-        return false;
+        return nullptr;
 
     auto* display = open (nullptr);
 
     if (display == nullptr)
-        return false;
+        return nullptr;
 
-    // The connection stays open: an X server that loses its last client resets
-    // and forgets its atoms.
+    // The connection stays open (and reachable from here): an X server that
+    // loses its last client resets and forgets its atoms.
     for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
                               "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
                               "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
@@ -38,7 +38,7 @@ const bool windowManagerAtomsInterned = []
                               "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE" })
         intern (display, name, 0);
 
-    return true;
+    return display;
 }();
 } // namespace
 
