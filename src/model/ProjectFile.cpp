@@ -1,6 +1,7 @@
 #include "model/ProjectFile.h"
 
 #include "model/ProjectTree.h"
+#include "platform/ReplacementFile.h"
 #include "platform/SafeXml.h"
 
 #include <charconv>
@@ -117,18 +118,33 @@ std::unique_ptr<juce::XmlElement> parseTreeFile (const juce::File& file)
     return parseXmlFileSafely (file);
 }
 
+juce::MemoryBlock treeFileBytes (const juce::ValueTree& tree)
+{
+    auto copy = tree.createCopy();
+    writeDoublesExactly (copy);
+
+    juce::MemoryOutputStream out;
+
+    if (const auto xml = copy.createXml())
+        xml->writeTo (out);
+
+    return out.getMemoryBlock();
+}
+
 bool writeTreeFile (const juce::ValueTree& tree, const juce::File& file)
 {
     // juce::File() has no folder to write into; the temporary file beside it
     // would land in an arbitrary place.
-    if (file == juce::File())
+    if (file == juce::File() || file.isDirectory())
         return false;
 
-    auto copy = tree.createCopy();
-    writeDoublesExactly (copy);
+    const auto bytes = treeFileBytes (tree);
 
-    const auto xml = copy.createXml();
-    return xml != nullptr && xml->writeTo (file);
+    if (bytes.isEmpty())
+        return false;
+
+    ReplacementFile::removeStaleTemporaries (file);
+    return ReplacementFile::replace (file, bytes.getData(), bytes.getSize());
 }
 
 juce::ValueTree loadProjectFile (const juce::File& file, juce::String& error)
@@ -162,6 +178,16 @@ juce::ValueTree loadProjectFile (const juce::File& file, juce::String& error)
     return tree;
 }
 
+namespace
+{
+juce::MemoryBlock projectFileBytes (const juce::ValueTree& project, const juce::File& file)
+{
+    auto copy = project.createCopy();
+    convertMediaPaths (copy, file.getParentDirectory(), true);
+    return treeFileBytes (copy);
+}
+} // namespace
+
 bool writeProjectFile (const juce::ValueTree& project, const juce::File& file)
 {
     if (file == juce::File())
@@ -170,6 +196,44 @@ bool writeProjectFile (const juce::ValueTree& project, const juce::File& file)
     auto copy = project.createCopy();
     convertMediaPaths (copy, file.getParentDirectory(), true);
     return writeTreeFile (copy, file);
+}
+
+juce::File safetyCopyOf (const juce::File& projectFile)
+{
+    return projectFile.withFileExtension ("orvan-bak");
+}
+
+bool replaceProjectFile (const juce::ValueTree& project, const juce::File& file)
+{
+    if (file == juce::File() || file.isDirectory())
+        return false;
+
+    const auto bytes = projectFileBytes (project, file);
+
+    if (bytes.isEmpty())
+        return false;
+
+    const auto safety = safetyCopyOf (file);
+    ReplacementFile::removeStaleTemporaries (file);
+    ReplacementFile::removeStaleTemporaries (safety);
+
+    ReplacementFile next (file);
+
+    if (! next.write (bytes.getData(), bytes.getSize()))
+        return false;
+
+    // Only now that the new version is whole on the disk does the previous one
+    // become the safety copy, itself replaced whole or not at all. A failed
+    // copy does not stop the save.
+    if (file.existsAsFile())
+    {
+        juce::MemoryBlock previous;
+
+        if (file.loadFileAsData (previous) && ! previous.isEmpty())
+            ReplacementFile::replace (safety, previous.getData(), previous.getSize());
+    }
+
+    return next.commit();
 }
 
 void convertMediaPaths (juce::ValueTree tree, const juce::File& projectFolder, bool toRelative)

@@ -17,12 +17,25 @@ juce::ValueTree loadProjectFile (const juce::File& file, juce::String& error);
 std::unique_ptr<juce::XmlElement> parseTreeFile (const juce::File& file);
 
 // Writes the tree as XML, every double as text that reads back to the same
-// number. The tree passed in is not changed.
+// number. The tree passed in is not changed. The file is replaced only by a
+// complete, checked new version (ReplacementFile): false, with the old file
+// untouched, when any byte does not reach the disk. Stale temporaries of
+// earlier, interrupted writes of this file are removed first.
 bool writeTreeFile (const juce::ValueTree& tree, const juce::File& file);
 
 // Writes the tree to the file, with media inside the file's folder stored
-// relative to it. The tree passed in is not changed.
+// relative to it. The tree passed in is not changed. Replaces as writeTreeFile.
 bool writeProjectFile (const juce::ValueTree& project, const juce::File& file);
+
+// The safety copy beside a project file: its extension replaced by "orvan-bak".
+juce::File safetyCopyOf (const juce::File& projectFile);
+
+// Saves the project over its file keeping the previous version as the safety
+// copy: the new version is written and checked first, then the file it
+// replaces is copied (through a temporary, so the copy is whole or the old
+// copy stays), then the new version renamed into place. A failure before the
+// rename leaves the file and the safety copy as they were.
+bool replaceProjectFile (const juce::ValueTree& project, const juce::File& file);
 
 // Rewrites the "file" of every ITEM in the subtree: to a path relative to the
 // project folder ("/" separators) when the media lies inside it, or back to an

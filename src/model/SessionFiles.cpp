@@ -11,12 +11,12 @@ juce::String cannotSaveMessage (const juce::File& file)
     return juce::String::fromUTF8 ("Não foi possível salvar ") + file.getFullPathName();
 }
 
-// Writes through a temporary file beside the target that replaces it only once
-// complete, so a failure leaves whatever was there untouched. A folder in the
-// file's place is never replaced.
+// writeProjectFile replaces the file only with a complete new version, so a
+// failure leaves whatever was there untouched; a folder in its place is never
+// replaced.
 bool writeProjectSafely (const juce::ValueTree& tree, const juce::File& file, juce::String& error)
 {
-    if (file != juce::File() && ! file.isDirectory() && writeProjectFile (tree, file))
+    if (writeProjectFile (tree, file))
         return true;
 
     error = cannotSaveMessage (file);
@@ -57,13 +57,11 @@ bool Session::saveProject (const juce::File& file, juce::String& error)
 {
     flushFxStates();
 
-    // The safety copy holds the version this save replaces; a failed copy
-    // does not stop the save.
-    if (file.existsAsFile())
-        file.copyFileTo (file.withFileExtension ("orvan-bak"));
-
-    if (! writeProjectSafely (project, file, error))
+    if (! replaceProjectFile (project, file))
+    {
+        error = cannotSaveMessage (file);
         return false;
+    }
 
     const auto fileChanged = projectFile != file;
     projectFile = file;

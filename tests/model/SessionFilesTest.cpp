@@ -2,7 +2,15 @@
 
 #include "model/ProjectFile.h"
 
+#include <chrono>
+#include <csignal>
+#include <map>
 #include <regex>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace sessiontest;
 
@@ -65,6 +73,11 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     juce::MemoryBlock block;
     file.loadFileAsData (block);
     return block;
+}
+
+size_t getProjectXmlSize (Session& session)
+{
+    return session.getProject().createXml()->toString().getNumBytesAsUTF8();
 }
 } // namespace
 
@@ -316,4 +329,181 @@ TEST (SessionFiles, EditedProjectSavesReopensAndComparesEqual)
     const auto again = folder.child ("de-novo.orvan");
     ASSERT_TRUE (reopened.saveProject (again));
     EXPECT_EQ (bytesOf (again), bytesOf (file));
+}
+
+namespace
+{
+// Limits the size of every file this process writes, as a disk that fills up
+// would: writes past the limit come back short or fail (SIGXFSZ ignored).
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        auto limited = previous;
+        limited.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+// Adds tracks until the project's file text passes the given size.
+void growBeyond (Session& session, size_t bytes)
+{
+    while (getProjectXmlSize (session) <= bytes)
+        for (int i = 0; i < 20; ++i)
+            addTrack (session, "Trilha com um nome comprido " + juce::String (i));
+}
+
+std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> contents;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+        contents[entry.getFile().getRelativePathFrom (folder)] = bytesOf (entry.getFile());
+
+    return contents;
+}
+} // namespace
+
+// A disk that fills up during a save: JUCE's writer reported a short file as
+// written and renamed it over the good project, and the safety copy had
+// already been replaced by the version being saved. Every writer of project
+// text must fail instead and leave every file as it was.
+TEST (SessionFiles, WritesThatDoNotFitChangeNoFile)
+{
+    SavedProject p;
+    addTrack (p.session, "Segunda");
+    ASSERT_TRUE (p.session.saveProject (p.file));    // the safety copy now holds the first version
+    p.addBackups ("20200101-0000", 10);
+
+    const auto limit = (rlim_t) bytesOf (p.file).getSize() + 64;
+    growBeyond (p.session, (size_t) limit + 20000);
+    const auto template_ = p.folder.child ("Trilhas").getChildFile ("t.orvantrack");
+    juce::String saveError;
+    ASSERT_TRUE (template_.getParentDirectory().createDirectory());
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> succeeds;
+    };
+    const Case cases[] {
+        { "save", [&] { return p.session.saveProject (p.file, saveError); } },
+        { "save as", [&] { return p.session.saveProject (p.folder.child ("outro.orvan")); } },
+        { "copy", [&] { return p.session.saveProjectCopy (p.folder.child ("copia.orvan"), true); } },
+        { "backup", [&] { return p.session.saveBackup (10) != juce::File(); } },
+        { "track template", [&] {
+              juce::Array<juce::ValueTree> tracks;
+              for (const auto& t : getTracks (p.session.getProject()))
+                  tracks.add (t);
+              return p.session.saveTrackTemplate (tracks, template_, true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = contentsOf (p.folder.get());
+        bool succeeded = true;
+        {
+            FileSizeLimit disk (limit);
+            succeeded = c.succeeds();
+        }
+        EXPECT_FALSE (succeeded);
+        EXPECT_EQ (contentsOf (p.folder.get()), before);
+    }
+
+    EXPECT_TRUE (p.session.isDirty());
+    EXPECT_EQ (p.session.getFile(), p.file);
+
+    EXPECT_EQ (saveError, juce::String::fromUTF8 ("Não foi possível salvar ") + p.file.getFullPathName());
+
+    // With room again, the save succeeds and the old version becomes the copy.
+    const auto previous = bytesOf (p.file);
+    ASSERT_TRUE (p.session.saveProject (p.file));
+    EXPECT_EQ (bytesOf (safetyCopyOf (p.file)), previous);
+    EXPECT_FALSE (p.session.isDirty());
+}
+
+// Temporaries left by a save that was killed: ours and those of JUCE's writer
+// of earlier versions. Only this project's go, at its next save.
+TEST (SessionFiles, StaleTemporariesOfTheProjectGoAtItsNextSave)
+{
+    SavedProject p;
+    const juce::StringArray stale { ".banda.orvan.0a1b2c3d.orvan-tmp", "banda_temp7f3a90.orvan",
+                                    ".banda.orvan-bak.12345678.orvan-tmp" };
+    const juce::StringArray kept { ".outra.orvan.0a1b2c3d.orvan-tmp", "banda_templates.orvan", "banda_temp12.wav",
+                                   ".banda.orvan.nao-hex.orvan-tmp", "banda.orvan-tmp" };
+
+    for (const auto& name : stale)
+        ASSERT_TRUE (p.folder.child (name).replaceWithText ("<PROJ"));
+    for (const auto& name : kept)
+        ASSERT_TRUE (p.folder.child (name).replaceWithText ("dados"));
+
+    ASSERT_TRUE (p.session.saveProject (p.file));
+
+    for (const auto& name : stale)
+        EXPECT_FALSE (p.folder.child (name).exists()) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE (p.folder.child (name).existsAsFile()) << name;
+
+    // A successful save leaves no temporary of its own.
+    const auto names = fileNames (p.folder.get());
+    EXPECT_EQ (names.size(), (int) kept.size() + 2) << names.joinIntoString (", ").toStdString();
+}
+
+// A save killed at any moment: the project file is always a whole project,
+// the safety copy is whole whenever it exists, and the next save clears
+// whatever temporary the kill left.
+TEST (SessionFiles, KilledSavesLeaveWholeFiles)
+{
+    orvantest::TempFolder folder;
+    const auto file = folder.child ("morto.orvan");
+    auto project = createEmptyProject();
+    for (int i = 0; i < 400; ++i)
+        getTracks (project).appendChild (createTrack ("Trilha " + juce::String (i), colourForTrack (i)), nullptr);
+    ASSERT_TRUE (replaceProjectFile (project, file));
+
+    juce::Random random (16);
+    const auto isWholeProject = [] (const juce::File& f)
+    {
+        juce::String error;
+        return loadProjectFile (f, error).isValid();
+    };
+
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        const auto child = fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
+        {
+            // Saves without end, changing the project each time.
+            for (int n = 0;; ++n)
+            {
+                project.setProperty ("n", n, nullptr);
+                replaceProjectFile (project, file);
+            }
+        }
+
+        std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (30000)));
+        kill (child, SIGKILL);
+        waitpid (child, nullptr, 0);
+
+        ASSERT_TRUE (isWholeProject (file)) << "trial " << trial;
+        if (safetyCopyOf (file).exists())
+            ASSERT_TRUE (isWholeProject (safetyCopyOf (file))) << "trial " << trial;
+    }
+
+    ASSERT_TRUE (replaceProjectFile (project, file));
+    EXPECT_EQ (fileNames (folder.get()), juce::StringArray ({ "morto.orvan", "morto.orvan-bak" }));
 }
