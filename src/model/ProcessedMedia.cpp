@@ -3,6 +3,7 @@
 #include "engine/RatePitch.h"
 #include "model/Identifiers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -240,9 +241,13 @@ void supersedeProcessedMedia (ProcessedMediaQueue& queue, const std::set<juce::S
     }
 }
 
-void waitForProcessedMedia (juce::CriticalSection& lock, const std::set<juce::String>& pending)
+void waitForProcessedMedia (juce::CriticalSection& lock, const std::set<juce::String>& pending,
+                            int timeoutMilliseconds)
 {
-    for (int attempt = 0; attempt < 6000; ++attempt)
+    constexpr int checkMilliseconds = 5;
+    const auto checks = (std::max (timeoutMilliseconds, 0) + checkMilliseconds - 1) / checkMilliseconds;
+
+    for (int attempt = 0; attempt < checks; ++attempt)
     {
         {
             const juce::ScopedLock sl (lock);
@@ -251,6 +256,6 @@ void waitForProcessedMedia (juce::CriticalSection& lock, const std::set<juce::St
                 return;
         }
 
-        juce::Thread::sleep (5);
+        juce::Thread::sleep (checkMilliseconds);
     }
 }

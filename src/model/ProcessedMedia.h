@@ -75,5 +75,7 @@ std::shared_ptr<const MediaSource> requestProcessedSource (ProcessedMediaQueue& 
 // starts, and neither stores anything. Their requests leave `pending` at once.
 void supersedeProcessedMedia (ProcessedMediaQueue& queue, const std::set<juce::String>& stillWanted);
 
-// Waits until no request is pending, checking every 5 ms, at most 6000 times.
-void waitForProcessedMedia (juce::CriticalSection& lock, const std::set<juce::String>& pending);
+// Waits until no request is pending, checking every 5 ms for at most the
+// given time (rounded up to whole checks).
+void waitForProcessedMedia (juce::CriticalSection& lock, const std::set<juce::String>& pending,
+                            int timeoutMilliseconds);

@@ -114,7 +114,8 @@ public:
     // the engine. Pending processed-media jobs that this build no longer asks
     // for are stopped.
     std::shared_ptr<PlaybackGraph> buildGraph();
-    // Blocks until no processed-media job is queued or running.
+    // Blocks until no processed-media job is queued or running, for at most
+    // half a minute.
     void waitForPendingMedia();
 
     juce::ValueTree addSend (juce::ValueTree source, juce::ValueTree destination);
@@ -233,6 +234,8 @@ private:
     std::set<juce::String> refusedMedia;
     // The requests of the graph build in progress, if any.
     std::set<juce::String>* requestsOfBuild = nullptr;
+    // How long a render, freeze or glue waits for processed media.
+    int mediaWaitMilliseconds = 30000;
 
     void handleAsyncUpdate() override;
 

@@ -52,7 +52,7 @@ std::shared_ptr<const MediaSource> Session::getProcessedSource (const juce::File
 
 void Session::waitForPendingMedia()
 {
-    waitForProcessedMedia (pendingLock, pendingMedia);
+    waitForProcessedMedia (pendingLock, pendingMedia, mediaWaitMilliseconds);
 }
 
 std::shared_ptr<PlaybackGraph> Session::buildGraph()

@@ -177,6 +177,7 @@ TEST (RenderJobTasks, ProcessedMediaThatIsNotReadyStopsTheRender)
 {
     RenderFixture f;
     f.track ("A", 1.0);
+    SessionTestAccess::setMediaWait (f.session, 2000);
 
     // A copy that finishes while the render waits is fine.
     SessionTestAccess::addPending (f.session, "soon");

@@ -454,10 +454,10 @@ TEST (FreezeGlue, GlueWaitsForProcessedCopies)
 
 // A copy that never becomes ready (here a request the test holds open) makes
 // glue refuse with a message after the wait, leaving the items as they are.
-// The wait is the session's full one, so this case takes half a minute.
 TEST (FreezeGlue, GlueRefusesWhileProcessedCopiesArePending)
 {
     SavedSession s;
+    SessionTestAccess::setMediaWait (s.session, 500);
     auto item = addItem (s.track, s.low, 0.0, 1.0);
     SessionTestAccess::addPending (s.session, "held-open");
     const auto before = s.session.getProject().toXmlString();

@@ -15,6 +15,9 @@ struct SessionTestAccess
     static std::weak_ptr<bool> token (Session& s) { return s.alive; }
     // What a finished media job does.
     static void requestRebuild (Session& s) { s.requestRebuild(); }
+    // Shortens the wait for processed media, so that a test of a copy that
+    // never gets ready need not wait the full half minute.
+    static void setMediaWait (Session& s, int milliseconds) { s.mediaWaitMilliseconds = milliseconds; }
 
     static void addPending (Session& s, const juce::String& key)
     {
