@@ -1,0 +1,263 @@
+#include "app/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "model/ProjectTree.h"
+#include "model/Session.h"
+#include "ui/Fonts.h"
+#include "ui/OrvanLookAndFeel.h"
+#include "ui/Palette.h"
+#include "ui/Questions.h"
+#include "ui/TextFormats.h"
+
+namespace
+{
+juce::String tabsTooltip()
+{
+    return utf8 ("Projetos abertos (at\xc3\xa9 ") + juce::String (ProjectTabs::maxTabs)
+           + utf8 ("). Clique para trocar; s\xc3\xb3 a aba ativa toca. Ctrl+Tab passa para a pr\xc3\xb3xima.");
+}
+} // namespace
+
+MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& commands,
+                              juce::ApplicationProperties& appSettings)
+    : session (s), commandManager (commands), settings (appSettings), projectTabs (s)
+{
+    shownProject = session.getProject();
+
+    addAndMakeVisible (resizerBar);
+    addAndMakeVisible (projectTabs);
+
+    projectTabs.onSelect = [this] (int index) { selectProjectTab (index); };
+    projectTabs.onClose = [this] (int index) { closeProjectTab (index); };
+    projectTabs.onNewTab = [this] { addProjectTab ({}, {}); };
+    projectTabs.onMenu = [this] (int index, juce::Point<int> where) { showProjectTabMenu (index, where); };
+    projectTabs.setTooltip (tabsTooltip());
+
+    layout.setItemLayout (0, 120, -1.0, -0.62);
+    layout.setItemLayout (1, 46, 46, 46);
+    layout.setItemLayout (2, 6, 6, 6);
+    layout.setItemLayout (3, 160, 700, 300);
+
+    if (mobileMode)
+        editState.mixerVisible = false;
+
+    commandManager.registerAllCommandsForTarget (this);
+    commandManager.setFirstCommandTarget (this);
+
+    auto* user = settings.getUserSettings();
+    if (user != nullptr)
+    {
+        if (auto xml = user->getXmlValue ("keyMappings"))
+            commandManager.getKeyMappings()->restoreFromXml (*xml);
+
+        user->setValue ("autosaveMinutes", user->getIntValue ("autosaveMinutes", 5));
+        editState.countInBars = user->getIntValue ("countInBars", 0);
+        editState.autoPunch = user->getBoolValue ("autoPunch", false);
+        editState.recordReplace = user->getBoolValue ("recordReplace", false);
+    }
+
+    session.changes.addChangeListener (this);
+    editState.addChangeListener (this);
+
+    setWantsKeyboardFocus (true);
+    setSize (1400, 860);
+    updateTitle();
+}
+
+MainComponent::~MainComponent()
+{
+    if (auto* user = settings.getUserSettings())
+        if (auto xml = commandManager.getKeyMappings()->createXml (true))
+            user->setValue ("keyMappings", xml.get());
+
+    session.changes.removeChangeListener (this);
+    editState.removeChangeListener (this);
+    commandManager.setFirstCommandTarget (nullptr);
+    treeBoundWindows.clear();
+}
+
+AudioEngine* MainComponent::getEngine() const
+{
+    return dynamic_cast<AudioEngine*> (session.getEngine());
+}
+
+//==============================================================================
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::windowBackground);
+    if (! mobileMode)
+        drawLogo (g);
+}
+
+void MainComponent::drawLogo (juce::Graphics& g) const
+{
+    const juce::Rectangle<float> box (12.0f, 12.0f, 30.0f, 30.0f);
+    g.setGradientFill (juce::ColourGradient (Palette::accent, 12.0f, 12.0f, Palette::accentGradientEnd, 42.0f, 42.0f,
+                                             false));
+    g.fillRoundedRectangle (box, 8.0f);
+
+    g.setColour (juce::Colours::white.withAlpha (0.95f));
+    const juce::PathStrokeType stroke (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    for (int i = 0; i < 3; ++i)
+    {
+        const float y = (0.15f + 0.35f * (float) i) * 14.0f + 20.0f;
+        juce::Path wave;
+        wave.startNewSubPath (20.0f, y);
+        wave.cubicTo (24.62f, y - 3.0f, 29.24f, y + 3.0f, 34.0f, y);
+        g.strokePath (wave, stroke);
+    }
+
+    g.setColour (Palette::text);
+    g.setFont (orvanFont (19.0f, juce::Font::bold));
+    g.drawText ("Orvan", juce::Rectangle<int> (51, 0, 81, 54), juce::Justification::centredLeft, false);
+}
+
+void MainComponent::resized()
+{
+    const auto areas = MainLayout::compute (getLocalBounds(), mobileMode, editState.transportVisible);
+    projectTabs.setBounds (areas.tabs);
+    transportArea = areas.transport;
+
+    const auto content = areas.content;
+    mixerVisibleNow = editState.mixerVisible;
+    if (mixerVisibleNow)
+    {
+        layout.setItemLayout (1, 0, 0, 0);
+        juce::Component* parts[] = { &arrangeSlot, nullptr, &resizerBar, &mixerSlot };
+        layout.layOutComponents (parts, 4, content.getX(), content.getY(), content.getWidth(), content.getHeight(),
+                                 true, true);
+        resizerBar.setVisible (true);
+    }
+    else
+    {
+        arrangeSlot.setBounds (content);
+        mixerSlot.setBounds ({});
+        resizerBar.setVisible (false);
+    }
+}
+
+//==============================================================================
+void MainComponent::applyTheme (const juce::String& themeName, juce::Colour accent)
+{
+    OrvanLookAndFeel::applyTheme (themeName);
+    OrvanLookAndFeel::setAccentColour (accent);
+    if (auto* lf = dynamic_cast<OrvanLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        lf->applyPalette();
+
+    if (auto* user = settings.getUserSettings())
+    {
+        user->setValue ("theme", themeName);
+        user->setValue ("accent", accent.toString());
+    }
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* c = desktop.getComponent (i);
+        if (auto* window = dynamic_cast<juce::DocumentWindow*> (c))
+            window->setBackgroundColour (Palette::windowBackground);
+        c->sendLookAndFeelChange();
+        c->repaint();
+    }
+    menuItemsChanged();
+}
+
+void MainComponent::updateTitle()
+{
+    const int active = session.getActiveTab();
+    const auto title = session.getTabName (active) + (session.isDirty() ? " *" : "") + " - Orvan";
+    projectTabs.setTooltip (tabsTooltip());
+    projectTabs.repaint();
+    if (onTitleChanged)
+        onTitleChanged (title);
+}
+
+void MainComponent::zoomToFit()
+{
+    editState.zoomToFit (getProjectLength (session.getProject()), getArrangeArea().getWidth());
+}
+
+void MainComponent::showMessage (const juce::String& text)
+{
+    Questions::current().showMessage ("Orvan", text, Questions::Icon::warning);
+}
+
+void MainComponent::stopTransport()
+{
+    if (auto* engine = getEngine())
+        engine->stop();
+    editState.paused = false;
+}
+
+//==============================================================================
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &session.changes)
+    {
+        if (session.getProject() != shownProject)
+        {
+            treeBoundWindows.clear();
+            shownProject = session.getProject();
+        }
+        updateTitle();
+    }
+    else if (source == &editState)
+    {
+        if (auto* engine = getEngine())
+            engine->setLoop (editState.loopOn, editState.loopA, editState.loopB);
+    }
+}
+
+void MainComponent::addTreeBoundWindow (std::unique_ptr<juce::Component> window)
+{
+    treeBoundWindows.add (window.release());
+}
+
+//==============================================================================
+juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
+{
+    return juce::JUCEApplication::getInstance();
+}
+
+void MainComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    getExtraCommands (commands);
+}
+
+void MainComponent::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    getExtraCommandInfo (commandID, result);
+}
+
+bool MainComponent::perform (const InvocationInfo& info)
+{
+    return performExtra (info);
+}
+
+void MainComponent::getExtraCommands (juce::Array<juce::CommandID>&)
+{
+}
+
+bool MainComponent::getExtraCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&)
+{
+    return false;
+}
+
+bool MainComponent::performExtra (const InvocationInfo&)
+{
+    return false;
+}
+
+juce::StringArray MainComponent::getMenuBarNames()
+{
+    return {};
+}
+
+juce::PopupMenu MainComponent::getMenuForIndex (int, const juce::String&)
+{
+    return {};
+}
+
+void MainComponent::menuItemSelected (int, int)
+{
+}

@@ -1,0 +1,314 @@
+#include "app/OrvanApplication.h"
+
+#include "OrvanBinaryData.h"
+#include "app/CommandLine.h"
+#include "app/MainComponent.h"
+#include "app/OrvanSplash.h"
+#include "app/OrvanTooltipWindow.h"
+#include "app/StartupSettings.h"
+#include "engine/AudioEngine.h"
+#include "engine/PluginHost.h"
+#include "model/Session.h"
+#include "ui/MenuHelp.h"
+#include "ui/Questions.h"
+#include "ui/TextFormats.h"
+
+//==============================================================================
+std::unique_ptr<AudioEngine> OrvanApplication::Parts::makeEngine()
+{
+    return std::make_unique<AudioEngine>();
+}
+
+juce::String OrvanApplication::Parts::openDevice (AudioEngine& e, const juce::XmlElement* savedState)
+{
+    return e.openDevice (savedState);
+}
+
+std::unique_ptr<juce::XmlElement> OrvanApplication::Parts::deviceState (AudioEngine& e)
+{
+    return e.deviceManager.createStateXml();
+}
+
+std::unique_ptr<PluginHost> OrvanApplication::Parts::makePluginHost()
+{
+    return std::make_unique<PluginHost>();
+}
+
+juce::String OrvanApplication::Parts::knownPlugins (PluginHost& host)
+{
+    return host.saveKnownPlugins();
+}
+
+std::unique_ptr<Session> OrvanApplication::Parts::makeSession (AudioEngine& e, PluginHost& host)
+{
+    return std::make_unique<Session> (&e, &host);
+}
+
+void OrvanApplication::Parts::quit()
+{
+    juce::JUCEApplication::quit();
+}
+
+//==============================================================================
+OrvanApplication::OrvanApplication() : OrvanApplication (std::make_unique<Parts>())
+{
+}
+
+OrvanApplication::OrvanApplication (std::unique_ptr<Parts> p) : parts (std::move (p))
+{
+}
+
+OrvanApplication::~OrvanApplication() = default;
+
+const juce::String OrvanApplication::getApplicationName()
+{
+    return {};
+}
+
+const juce::String OrvanApplication::getApplicationVersion()
+{
+    return versionText;
+}
+
+bool OrvanApplication::moreThanOneInstanceAllowed()
+{
+    return true;
+}
+
+MainComponent* OrvanApplication::getMainComponent() const
+{
+    return mainWindow != nullptr ? &mainWindow->getMainComponent() : nullptr;
+}
+
+void OrvanApplication::initialise (const juce::String& commandLine)
+{
+    const auto translation = juce::String::fromUTF8 (OrvanBinaryData::translation_ptbr_txt,
+                                                     OrvanBinaryData::translation_ptbr_txtSize);
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (translation, false));
+
+    mobileMode = commandLine.contains ("--mobile");
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    if (! commandLine.contains ("--no-splash"))
+    {
+        splash = std::make_unique<OrvanSplash> (versionText);
+        splash->show();
+    }
+
+    runStartupStep (0, commandLine);
+}
+
+void OrvanApplication::setSplashStatus (const juce::String& text, float progress)
+{
+    if (splash != nullptr)
+        splash->setStatus (text, progress);
+}
+
+void OrvanApplication::runStartupStep (int step, juce::String commandLine)
+{
+    switch (step)
+    {
+        case 0:
+        {
+            setSplashStatus (utf8 ("Carregando configura\xc3\xa7\xc3\xb5" "es..."), 0.10f);
+            settings.setStorageParameters (StartupSettings::options());
+            auto& user = *settings.getUserSettings();
+            StartupSettings::runMigrations (user);
+            StartupSettings::applyLook (user, commandLine, lookAndFeel);
+            break;
+        }
+        case 1:
+        {
+            setSplashStatus (utf8 ("Abrindo dispositivo de \xc3\xa1udio..."), 0.30f);
+            const auto state = settings.getUserSettings()->getXmlValue ("audioDevice");
+            engine = parts->makeEngine();
+            deviceError = parts->openDevice (*engine, state.get());
+            break;
+        }
+        case 2:
+            setSplashStatus ("Carregando lista de plugins...", 0.55f);
+            pluginHost = parts->makePluginHost();
+            pluginHost->loadKnownPlugins (settings.getUserSettings()->getValue ("knownPlugins", {}));
+            break;
+        case 3:
+            setSplashStatus (utf8 ("Preparando a sess\xc3\xa3o..."), 0.70f);
+            session = parts->makeSession (*engine, *pluginHost);
+            break;
+        case 4:
+        {
+            setSplashStatus ("Montando a interface...", 0.85f);
+            mainWindow = std::make_unique<MainWindow> (*this);
+            tooltipWindow = std::make_unique<OrvanTooltipWindow>();
+
+            if (deviceError.isNotEmpty())
+                Questions::current().showMessage (
+                    "Orvan", utf8 ("Problema ao abrir o dispositivo de \xc3\xa1udio:\n") + deviceError,
+                    Questions::Icon::warning);
+
+            const auto files = CommandLine::files (commandLine);
+            if (! files.isEmpty())
+                setSplashStatus ("Abrindo " + files.getFirst().getFileName() + "...", 0.95f);
+            // Opening and importing them belongs to the file commands, which
+            // are not part of this window yet.
+
+            startUpdater (commandLine);
+            scheduleSnapshot (commandLine);
+            setSplashStatus ("Pronto", 1.0f);
+            started = true;
+
+            const int delay = splash != nullptr ? CommandLine::splashRemainingMs (splash->getShownAt(),
+                                                                                  juce::Time::getMillisecondCounter())
+                                                : 0;
+            std::weak_ptr<bool> token = alive;
+            juce::Timer::callAfterDelay (delay, [this, token]
+            {
+                if (! token.expired())
+                    removeSplash();
+            });
+            return;
+        }
+        default:
+            return;
+    }
+
+    std::weak_ptr<bool> token = alive;
+    juce::Timer::callAfterDelay (splash != nullptr ? 60 : 0, [this, token, step, commandLine]
+    {
+        if (! token.expired())
+            runStartupStep (step + 1, commandLine);
+    });
+}
+
+void OrvanApplication::removeSplash()
+{
+    splash.reset();
+    if (mainWindow != nullptr)
+    {
+        mainWindow->toFront (true);
+        mainWindow->getMainComponent().grabKeyboardFocus();
+    }
+}
+
+void OrvanApplication::startUpdater (const juce::String& commandLine)
+{
+    if (commandLine.contains ("--sem-atualizacao"))
+        return;
+    // The update checker is not part of the program yet.
+}
+
+void OrvanApplication::scheduleSnapshot (const juce::String& commandLine)
+{
+    const auto path = CommandLine::snapshotPath (commandLine);
+    if (path.isEmpty() || mainWindow == nullptr)
+        return;
+
+    mainWindow->storeWindowState = false;
+    mainWindow->setFullScreen (false);
+    mainWindow->setBounds (CommandLine::snapshotBounds (CommandLine::snapshotWidth (commandLine)));
+
+    const auto output = CommandLine::snapshotFile (path);
+    juce::Component::SafePointer<MainWindow> window (mainWindow.get());
+    juce::Timer::callAfterDelay (4500, [this, window, output]
+    {
+        if (window == nullptr)
+            return;
+        const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+        output.deleteFile();
+        juce::FileOutputStream stream (output, 32768);
+        if (stream.openedOk())
+            juce::PNGImageFormat().writeImageToStream (image, stream);
+        parts->quit();
+    });
+}
+
+void OrvanApplication::anotherInstanceStarted (const juce::String&)
+{
+    // Every launch runs on its own (moreThanOneInstanceAllowed), so the
+    // framework never calls this.
+}
+
+void OrvanApplication::systemRequestedQuit()
+{
+    if (mainWindow == nullptr || session == nullptr)
+    {
+        parts->quit();
+        return;
+    }
+
+    if (engine != nullptr)
+        engine->stop();
+
+    std::weak_ptr<bool> token = alive;
+    mainWindow->getMainComponent().confirmCloseAllTabs ([this, token]
+    {
+        if (! token.expired())
+            parts->quit();
+    });
+}
+
+void OrvanApplication::shutdown()
+{
+    auto* user = settings.getUserSettings();
+
+    if (engine != nullptr)
+        if (auto state = parts->deviceState (*engine))
+            user->setValue ("audioDevice", state.get());
+    if (pluginHost != nullptr)
+        user->setValue ("knownPlugins", parts->knownPlugins (*pluginHost));
+    settings.saveIfNeeded();
+
+    splash.reset();
+    MenuHelp::getInstance().shutdown();
+    tooltipWindow.reset();
+    mainWindow.reset();
+    session.reset();
+    engine.reset();
+    pluginHost.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+//==============================================================================
+OrvanApplication::MainWindow::MainWindow (OrvanApplication& application)
+    : juce::DocumentWindow ("Orvan", Palette::windowBackground, juce::DocumentWindow::allButtons, true),
+      app (application)
+{
+    setUsingNativeTitleBar (true);
+
+    mainComponent = std::make_unique<MainComponent> (*app.session, app.commandManager, app.settings);
+    mainComponent->onTitleChanged = [this] (const juce::String& title) { setName (title); };
+    mainComponent->updateTitle();
+
+    setContentNonOwned (mainComponent.get(), true);
+    if (! mobileMode)
+        setMenuBar (mainComponent.get());
+    addKeyListener (app.commandManager.getKeyMappings());
+
+    setResizable (true, true);
+    setResizeLimits (mobileMode ? 360 : 800, 400, 10000, 10000);
+    if (mobileMode)
+        centreWithSize (1280, 800);
+    else
+        centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+
+    auto* user = app.settings.getUserSettings();
+    if (! mobileMode && user != nullptr && user->containsKey ("windowState"))
+        restoreWindowStateFromString (user->getValue ("windowState"));
+
+    mainComponent->grabKeyboardFocus();
+}
+
+OrvanApplication::MainWindow::~MainWindow()
+{
+    if (auto* user = app.settings.getUserSettings(); user != nullptr && storeWindowState)
+        user->setValue ("windowState", getWindowStateAsString());
+    setMenuBar (nullptr);
+    removeKeyListener (app.commandManager.getKeyMappings());
+    clearContentComponent();
+    mainComponent.reset();
+}
+
+void OrvanApplication::MainWindow::closeButtonPressed()
+{
+    app.systemRequestedQuit();
+}

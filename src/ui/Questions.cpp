@@ -1,0 +1,65 @@
+#include "ui/Questions.h"
+
+namespace
+{
+juce::MessageBoxIconType iconType (Questions::Icon icon)
+{
+    switch (icon)
+    {
+        case Questions::Icon::info:     return juce::MessageBoxIconType::InfoIcon;
+        case Questions::Icon::warning:  return juce::MessageBoxIconType::WarningIcon;
+        case Questions::Icon::question: return juce::MessageBoxIconType::QuestionIcon;
+        case Questions::Icon::none:     break;
+    }
+    return juce::MessageBoxIconType::NoIcon;
+}
+
+Questions* installed = nullptr;
+} // namespace
+
+void Questions::showMessage (const juce::String& title, const juce::String& text, Icon icon)
+{
+    juce::AlertWindow::showMessageBoxAsync (iconType (icon), title, text);
+}
+
+void Questions::ask (const juce::String& title, const juce::String& text, const juce::StringArray& buttons,
+                     Icon icon, std::function<void (int)> onAnswer)
+{
+    auto options = juce::MessageBoxOptions().withTitle (title).withMessage (text).withIconType (iconType (icon));
+    for (const auto& b : buttons)
+        options = options.withButton (b);
+
+    // JUCE numbers the buttons 1, 2, ... with the last one as 0, which is
+    // also the answer of Escape: the cancelling choice comes last in every
+    // question of the program, so both mean the same.
+    const int count = buttons.size();
+    juce::AlertWindow::showAsync (options, [count, onAnswer] (int result)
+    {
+        if (onAnswer != nullptr)
+            onAnswer (count <= 1 || result == 0 ? juce::jmax (0, count - 1) : result - 1);
+    });
+}
+
+void Questions::chooseFileToSave (const juce::String& title, const juce::File& initialFile,
+                                  const juce::String& pattern, std::function<void (juce::File)> onChosen)
+{
+    chooser = std::make_unique<juce::FileChooser> (title, initialFile, pattern);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [onChosen] (const juce::FileChooser& fc)
+                          {
+                              if (onChosen != nullptr)
+                                  onChosen (fc.getResult());
+                          });
+}
+
+Questions& Questions::current()
+{
+    static Questions standard;
+    return installed != nullptr ? *installed : standard;
+}
+
+void Questions::install (Questions* questions)
+{
+    installed = questions;
+}

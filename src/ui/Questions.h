@@ -1,0 +1,41 @@
+#pragma once
+
+#include "OrvanJuce.h"
+
+#include <functional>
+
+// Every message box, question and file chooser of the program goes through
+// the installed Questions object, so that tests answer them. All of it is
+// asynchronous: the answer arrives later on the message thread. The default
+// object shows JUCE's own boxes and choosers.
+class Questions
+{
+public:
+    virtual ~Questions() = default;
+
+    enum class Icon { none, info, warning, question };
+
+    // A box with a text and one "OK" button.
+    virtual void showMessage (const juce::String& title, const juce::String& text, Icon icon);
+
+    // A box with the buttons in the order given, the cancelling one last; the
+    // answer is the index of the button pressed (closing the box counts as the
+    // last button).
+    virtual void ask (const juce::String& title, const juce::String& text, const juce::StringArray& buttons,
+                      Icon icon, std::function<void (int answer)> onAnswer);
+
+    // A save-file chooser starting at initialFile with a wildcard pattern such
+    // as "*.orvan"; the answer is juce::File() when the user cancelled.
+    virtual void chooseFileToSave (const juce::String& title, const juce::File& initialFile,
+                                   const juce::String& pattern, std::function<void (juce::File)> onChosen);
+
+    // The object in use; the default one until another is installed.
+    static Questions& current();
+
+    // Installs another object (null: the default one again); the caller keeps
+    // it alive while it is installed.
+    static void install (Questions* questions);
+
+private:
+    std::unique_ptr<juce::FileChooser> chooser;
+};

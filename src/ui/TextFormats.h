@@ -1,0 +1,18 @@
+#pragma once
+
+#include "OrvanJuce.h"
+
+// Every text of the program that holds more than ASCII goes through here:
+// juce::String's const char* constructor asserts on non-ASCII bytes.
+inline juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
+// A linear gain as decibels with one decimal and no unit: "-inf" at 0 or
+// below, floored at -100.0, "+" in front above +0.05 dB (2.0 gives "+6.0").
+juce::String gainToDbText (double gain);
+
+// Seconds as minutes:seconds.milliseconds ("1:15.500"), rounded to the
+// millisecond, minutes unpadded and without hours, "-" before a negative time.
+juce::String formatMinutesSeconds (double seconds);

@@ -1,0 +1,169 @@
+#include "ShellTestSupport.h"
+#include "app/OrvanApplication.h"
+#include "engine/PluginHost.h"
+#include "ui/MenuHelp.h"
+#include "ui/TextFormats.h"
+
+namespace
+{
+using Log = std::shared_ptr<juce::StringArray>;
+
+struct LoggingEngine : AudioEngine
+{
+    explicit LoggingEngine (Log l) : log (std::move (l)) {}
+    ~LoggingEngine() override { log->add ("engine"); }
+    Log log;
+};
+
+// At its deletion the session checks what must already have happened.
+struct LoggingSession : Session
+{
+    LoggingSession (AudioEngine& e, PluginHost& h, Log l, OrvanApplication& a)
+        : Session (&e, &h), log (std::move (l)), app (a) {}
+
+    ~LoggingSession() override
+    {
+        log->add ("session");
+        const auto onDisk = juce::parseXML (StartupSettings::options().getDefaultFile());
+        windowsLeft = juce::TopLevelWindow::getNumTopLevelWindows();
+        windowStateKept = app.getSettings().getUserSettings()->containsKey ("windowState");
+        savedBeforeWindowsWent = onDisk != nullptr && onDisk->toString().contains ("DEVICESETUP")
+                                 && onDisk->toString().contains ("KNOWNPLUGINS");
+        checked = true;
+    }
+
+    Log log;
+    OrvanApplication& app;
+    static inline int windowsLeft = -1;
+    static inline bool windowStateKept = false, savedBeforeWindowsWent = false, checked = false;
+};
+
+struct FakeParts : OrvanApplication::Parts
+{
+    Log log = std::make_shared<juce::StringArray>();
+    OrvanApplication* app = nullptr;
+
+    std::unique_ptr<AudioEngine> makeEngine() override { return std::make_unique<LoggingEngine> (log); }
+    juce::String openDevice (AudioEngine&, const juce::XmlElement*) override { return "sem placa"; }
+    std::unique_ptr<juce::XmlElement> deviceState (AudioEngine&) override
+    {
+        log->add ("deviceState");
+        return std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    }
+    juce::String knownPlugins (PluginHost&) override
+    {
+        log->add ("knownPlugins");
+        return "<KNOWNPLUGINS/>";
+    }
+    std::unique_ptr<Session> makeSession (AudioEngine& e, PluginHost& h) override
+    {
+        return std::make_unique<LoggingSession> (e, h, log, *app);
+    }
+    void quit() override { log->add ("quit"); }
+};
+
+struct ApplicationTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        StartupSettings::options().getDefaultFile().deleteFile();
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+        auto p = std::make_unique<FakeParts>();
+        parts = p.get();
+        app = std::make_unique<OrvanApplication> (std::move (p));
+        parts->app = app.get();
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        juce::JUCEApplicationBase::createInstance = nullptr;
+    }
+
+    void start (const juce::String& commandLine)
+    {
+        app->initialise (commandLine);
+        ASSERT_TRUE (orvantest::runMessageLoopUntil ([this] { return app->isStarted(); }));
+        questions.settle();
+    }
+
+    shelltest::ScriptedQuestions questions;
+    FakeParts* parts = nullptr;
+    std::unique_ptr<OrvanApplication> app;
+};
+} // namespace
+
+TEST_F (ApplicationTest, StartsInOrderAndShowsTheDeviceError)
+{
+    start ("--no-splash --sem-atualizacao");
+
+    ASSERT_NE (app->getMainWindow(), nullptr);
+    EXPECT_EQ (app->getSplash(), nullptr);
+    EXPECT_NE (app->getSession(), nullptr);
+    EXPECT_EQ (app->getMainWindow()->getName(), utf8 ("Sem t\xc3\xadtulo - Orvan"));
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(),
+               dynamic_cast<juce::LookAndFeel*> (&app->getMainWindow()->getLookAndFeel()));
+    ASSERT_EQ (questions.messages.size(), 1);
+    EXPECT_EQ (questions.messages[0], utf8 ("Problema ao abrir o dispositivo de \xc3\xa1udio:\nsem placa"));
+    EXPECT_EQ (juce::translate ("Cancel"), "Cancelar");
+    EXPECT_EQ (juce::translate ("Sort by manufacturer"), "Por fabricante");
+
+    auto* user = app->getSettings().getUserSettings();
+    EXPECT_EQ (user->getValue ("theme"), "Orvan");
+    EXPECT_EQ (user->getValue ("accent"), "ffff8a3d");
+    EXPECT_EQ (user->getIntValue ("autosaveMinutes"), 5);
+
+    app->shutdown();
+}
+
+TEST_F (ApplicationTest, QuitAsksAboutEachModifiedTabAndCancelKeepsRunning)
+{
+    start ("--no-splash --sem-atualizacao");
+    auto& main = *app->getMainComponent();
+    auto& session = *app->getSession();
+    session.addTrack ("A");
+    main.addProjectTab ({}, "B");
+    session.addTrack ("B");
+
+    questions.answers = { 1, 2 };   // "Não salvar", then "Cancelar"
+    app->systemRequestedQuit();
+    questions.settle();
+    EXPECT_EQ (questions.asked.size(), 2);
+    EXPECT_FALSE (parts->log->contains ("quit"));
+    EXPECT_EQ (session.getNumTabs(), 2);
+
+    questions.answers = { 1, 1 };
+    app->systemRequestedQuit();
+    questions.settle();
+    EXPECT_EQ (questions.asked.size(), 4);
+    EXPECT_TRUE (parts->log->contains ("quit"));
+
+    app->shutdown();
+}
+
+TEST_F (ApplicationTest, ShutdownStoresSettingsFirstThenTearsDownInOrder)
+{
+    start ("--no-splash --sem-atualizacao");
+    LoggingSession::checked = false;
+    app->shutdown();
+
+    EXPECT_EQ (parts->log->joinIntoString (", "), "deviceState, knownPlugins, session, engine");
+    ASSERT_TRUE (LoggingSession::checked);
+    EXPECT_TRUE (LoggingSession::savedBeforeWindowsWent);
+    EXPECT_EQ (LoggingSession::windowsLeft, 0);     // tooltip and main window went first
+    EXPECT_TRUE (LoggingSession::windowStateKept);  // stored as the main window went
+    EXPECT_EQ (app->getSession(), nullptr);
+    EXPECT_EQ (app->getEngine(), nullptr);
+    EXPECT_EQ (app->getPluginHost(), nullptr);
+    EXPECT_EQ (dynamic_cast<OrvanLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
+
+TEST_F (ApplicationTest, SplashShowsTheStepsAndGoesAfterItsTime)
+{
+    const auto before = juce::Time::getMillisecondCounter();
+    start ("--sem-atualizacao");
+    ASSERT_NE (app->getSplash(), nullptr);
+    EXPECT_TRUE (orvantest::runMessageLoopUntil ([this] { return app->getSplash() == nullptr; }, 5000));
+    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - before), 1390);
+    app->shutdown();
+}

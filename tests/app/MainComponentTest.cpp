@@ -1,0 +1,204 @@
+#include "ShellTestSupport.h"
+#include "ui/TextFormats.h"
+
+using shelltest::ShellRig;
+
+TEST (MainComponent, LaysOutTheViewsBelowTheStrip)
+{
+    ShellRig rig;
+    rig.main.setSize (1800, 1040);
+    EXPECT_EQ (rig.main.getProjectTabs().getBounds(), juce::Rectangle<int> (132, 0, 1800 - 138 - 1026, 54));
+    EXPECT_EQ (rig.main.getTransportArea(), juce::Rectangle<int> (768, 0, 1026, 54));
+
+    const auto arrange = rig.main.getArrangeArea();
+    const auto mixer = rig.main.getMixerArea();
+    EXPECT_EQ (arrange.getPosition(), juce::Point<int> (6, 54));
+    EXPECT_EQ (arrange.getWidth(), 1788);
+    EXPECT_EQ (rig.main.getResizerBarArea().getHeight(), 6);
+    EXPECT_EQ (mixer.getBottom(), 1034);
+    EXPECT_EQ (arrange.getHeight() + 6 + mixer.getHeight(), 980);
+    EXPECT_GE (mixer.getHeight(), 160);
+
+    rig.main.getEditState().mixerVisible = false;
+    rig.main.resized();
+    EXPECT_EQ (rig.main.getArrangeArea(), juce::Rectangle<int> (6, 54, 1788, 980));
+    EXPECT_TRUE (rig.main.getMixerArea().isEmpty());
+    EXPECT_TRUE (rig.main.getResizerBarArea().isEmpty());
+}
+
+TEST (MainComponent, EveryEditStateChangeSendsTheLoopToTheEngine)
+{
+    ShellRig rig;
+    auto& edit = rig.main.getEditState();
+    edit.loopOn = true;
+    edit.loopA = 2.0;
+    edit.loopB = 6.0;
+    edit.sendChangeMessage();
+    rig.questions.settle();
+    EXPECT_TRUE (rig.engine.loopEnabled.load());
+    EXPECT_DOUBLE_EQ (rig.engine.loopStartSeconds.load(), 2.0);
+    EXPECT_DOUBLE_EQ (rig.engine.loopEndSeconds.load(), 6.0);
+
+    // The engine's loop changed elsewhere; the next edit-state change (a
+    // cursor move) puts the window's loop back.
+    rig.engine.setLoop (false, 0.0, 0.0);
+    edit.cursor = 3.0;
+    edit.sendChangeMessage();
+    rig.questions.settle();
+    EXPECT_TRUE (rig.engine.loopEnabled.load());
+}
+
+TEST (MainComponent, TabSwitchParksTheViewAndClosesTreeWindows)
+{
+    ShellRig rig;
+    rig.main.setSize (1400, 860);
+    auto& edit = rig.main.getEditState();
+    edit.cursor = 12.5;
+    edit.pps = 300.0;
+    edit.loopOn = true;
+    edit.loopA = 4.0;
+    edit.loopB = 8.0;
+    edit.selectedItemIds.add ("item-1");
+
+    ASSERT_TRUE (rig.main.addProjectTab ({}, "Segundo"));
+    rig.main.addTreeBoundWindow (std::make_unique<juce::Component>());
+    rig.questions.settle();
+
+    // The new tab has no stored view: everything reset and zoomed to fit.
+    EXPECT_EQ (rig.session.getActiveTab(), 1);
+    EXPECT_DOUBLE_EQ (edit.cursor, 0.0);
+    EXPECT_FALSE (edit.loopOn);
+    EXPECT_TRUE (edit.selectedItemIds.isEmpty());
+    EXPECT_DOUBLE_EQ (edit.pps, (double) rig.main.getArrangeArea().getWidth() / 10.0);
+
+    rig.main.selectProjectTab (0);
+    rig.questions.settle();
+    EXPECT_EQ (rig.main.getNumTreeBoundWindows(), 0);
+    EXPECT_DOUBLE_EQ (edit.cursor, 12.5);
+    EXPECT_DOUBLE_EQ (edit.pps, 300.0);
+    EXPECT_DOUBLE_EQ (rig.engine.getPositionSeconds(), 12.5);
+    EXPECT_TRUE (rig.engine.loopEnabled.load());
+    EXPECT_DOUBLE_EQ (rig.engine.loopEndSeconds.load(), 8.0);
+}
+
+TEST (MainComponent, AFifthTabIsRefused)
+{
+    ShellRig rig;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (rig.main.addProjectTab ({}, {}));
+    EXPECT_FALSE (rig.main.addProjectTab ({}, {}));
+    EXPECT_EQ (rig.session.getNumTabs(), 4);
+    ASSERT_EQ (rig.questions.messages.size(), 1);
+    EXPECT_EQ (rig.questions.messages[0],
+               utf8 ("J\xc3\xa1 h\xc3\xa1 4 projetos abertos. Feche uma aba para abrir outro."));
+}
+
+TEST (MainComponent, ClosingTheOnlyTabLeavesAnUntitledOne)
+{
+    ShellRig rig;
+    rig.makeActiveDirty();
+    rig.questions.answers = { 1 };   // "Não salvar"
+    rig.main.closeProjectTab (0);
+    rig.questions.settle();
+
+    EXPECT_EQ (rig.questions.asked.size(), 1);
+    EXPECT_EQ (rig.session.getNumTabs(), 1);
+    EXPECT_FALSE (rig.session.isDirty());
+    EXPECT_EQ (rig.session.getTabName (0), utf8 ("Sem t\xc3\xadtulo"));
+}
+
+TEST (MainComponent, ClosingTabsAsksOnlyAboutModifiedOnes)
+{
+    ShellRig rig;
+    rig.main.addProjectTab ({}, "B");
+    rig.makeActiveDirty();
+    rig.main.addProjectTab ({}, "C");
+    rig.main.selectProjectTab (0);
+
+    // An inactive clean tab goes at once, without becoming active.
+    rig.main.closeProjectTab (2);
+    EXPECT_TRUE (rig.questions.asked.isEmpty());
+    EXPECT_EQ (rig.session.getNumTabs(), 2);
+    EXPECT_EQ (rig.session.getActiveTab(), 0);
+
+    // An inactive dirty one is shown first, then asked about; "Cancelar" keeps it.
+    rig.questions.answers = { 2 };
+    rig.main.closeProjectTab (1);
+    rig.questions.settle();
+    EXPECT_EQ (rig.questions.asked.size(), 1);
+    EXPECT_EQ (rig.session.getActiveTab(), 1);
+    EXPECT_EQ (rig.session.getNumTabs(), 2);
+}
+
+TEST (MainComponent, ConfirmWalkFollowsTheAnswers)
+{
+    // Tabs A (dirty), B (clean), C (dirty), C active.
+    struct Case
+    {
+        std::deque<int> answers;
+        int questions;
+        bool continued;
+        int activeAfter;
+        bool aDirtyAfter;
+    };
+    const Case cases[] = {
+        { { 1, 1 }, 2, true, 2, true },    // "Não salvar" twice: the walk ends, both stay dirty
+        { { 1, 2 }, 2, false, 2, true },   // "Cancelar" at C keeps all three, C active
+        { { 2 }, 1, false, 0, true },      // "Cancelar" at A stops at A
+    };
+
+    for (const auto& c : cases)
+    {
+        ShellRig rig;
+        rig.makeActiveDirty();
+        rig.main.addProjectTab ({}, "B");
+        rig.main.addProjectTab ({}, "C");
+        rig.makeActiveDirty();
+        rig.questions.answers = c.answers;
+
+        bool continued = false;
+        rig.main.confirmCloseAllTabs ([&] { continued = true; });
+        rig.questions.settle();
+
+        EXPECT_EQ (rig.questions.asked.size(), c.questions);
+        EXPECT_EQ (continued, c.continued);
+        EXPECT_EQ (rig.session.getNumTabs(), 3);
+        EXPECT_EQ (rig.session.getActiveTab(), c.activeAfter);
+        EXPECT_EQ (rig.session.isTabDirty (0), c.aDirtyAfter);
+    }
+}
+
+TEST (MainComponent, SavingFromTheQuestionRunsTheContinuationOnlyAfterASave)
+{
+    ShellRig rig;
+    rig.makeActiveDirty();
+
+    // "Salvar" on an untitled project asks for a file; a cancelled chooser ends the chain.
+    rig.questions.answers = { 0 };
+    bool continued = false;
+    rig.main.confirmDiscardChanges ([&] { continued = true; });
+    rig.questions.settle();
+    EXPECT_FALSE (continued);
+    EXPECT_TRUE (rig.session.isDirty());
+
+    rig.questions.answers = { 0 };
+    rig.questions.fileToSave = rig.folder.child ("gravado");
+    rig.main.confirmDiscardChanges ([&] { continued = true; });
+    rig.questions.settle();
+    EXPECT_TRUE (continued);
+    EXPECT_TRUE (rig.folder.child ("gravado.orvan").existsAsFile());
+    EXPECT_FALSE (rig.session.isDirty());
+}
+
+TEST (MainComponent, TitleFollowsTheActiveProject)
+{
+    ShellRig rig;
+    juce::String title;
+    rig.main.onTitleChanged = [&] (const juce::String& t) { title = t; };
+    rig.main.updateTitle();
+    EXPECT_EQ (title, utf8 ("Sem t\xc3\xadtulo - Orvan"));
+
+    rig.makeActiveDirty();
+    rig.questions.settle();
+    EXPECT_EQ (title, utf8 ("Sem t\xc3\xadtulo * - Orvan"));
+}

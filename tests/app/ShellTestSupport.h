@@ -1,0 +1,97 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "app/MainComponent.h"
+#include "app/StartupSettings.h"
+#include "engine/AudioEngine.h"
+#include "model/Session.h"
+#include "ui/Questions.h"
+
+#include <deque>
+
+namespace shelltest
+{
+// Answers the program's questions from a script, one answer per question,
+// delivered later from the message loop as real boxes do. Records what was
+// asked and every message shown.
+struct ScriptedQuestions : Questions
+{
+    ScriptedQuestions()  { Questions::install (this); }
+    ~ScriptedQuestions() override { Questions::install (nullptr); }
+
+    std::deque<int> answers;
+    juce::StringArray asked, messages;
+    juce::File fileToSave;
+    int pending = 0;
+
+    void showMessage (const juce::String&, const juce::String& text, Icon) override { messages.add (text); }
+
+    void ask (const juce::String&, const juce::String& text, const juce::StringArray&, Icon,
+              std::function<void (int)> onAnswer) override
+    {
+        asked.add (text);
+        const int answer = answers.empty() ? 2 : answers.front();
+        if (! answers.empty())
+            answers.pop_front();
+        ++pending;
+        juce::MessageManager::callAsync ([this, answer, onAnswer]
+        {
+            --pending;
+            onAnswer (answer);
+        });
+    }
+
+    void chooseFileToSave (const juce::String&, const juce::File&, const juce::String&,
+                           std::function<void (juce::File)> onChosen) override
+    {
+        ++pending;
+        juce::MessageManager::callAsync ([this, onChosen]
+        {
+            --pending;
+            onChosen (fileToSave);
+        });
+    }
+
+    // Runs the message loop until every question asked so far is answered.
+    void settle()
+    {
+        for (int round = 0; round < 20; ++round)
+        {
+            bool reached = false;
+            juce::MessageManager::callAsync ([&reached] { reached = true; });
+            orvantest::runMessageLoopUntil ([&reached] { return reached; });
+            if (pending == 0)
+                return;
+        }
+    }
+};
+
+// Settings in a folder of their own.
+inline juce::PropertiesFile::Options settingsIn (const juce::File& folder)
+{
+    auto options = StartupSettings::options();
+    options.folderName = folder.getFullPathName();
+    return options;
+}
+
+// Application settings stored in the given folder, ready when constructed.
+struct FolderSettings : juce::ApplicationProperties
+{
+    explicit FolderSettings (const juce::File& folder) { setStorageParameters (settingsIn (folder)); }
+};
+
+// A main component on a real engine (no device opened) and session.
+struct ShellRig
+{
+    orvantest::TempFolder folder;
+    ScriptedQuestions questions;
+    AudioEngine engine;
+    Session session { &engine, nullptr };
+    FolderSettings settings { folder.get() };
+    juce::ApplicationCommandManager commands;
+    MainComponent main { session, commands, settings };
+
+    // Gives the active tab an unsaved edit.
+    void makeActiveDirty() { session.addTrack ("Trilha"); }
+};
+} // namespace shelltest

@@ -1,0 +1,39 @@
+#include "TestSupport.h"
+
+namespace
+{
+// How many distinct colours an area of the image holds (capped).
+int colourVariety (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::set<juce::uint32> colours;
+    for (int y = area.getY(); y < area.getBottom() && colours.size() < 64; y += 1)
+        for (int x = area.getX(); x < area.getRight(); x += 1)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return (int) colours.size();
+}
+} // namespace
+
+// The real program in snapshot mode on an empty project: it writes the whole
+// main window and quits by itself.
+TEST (Snapshot, WritesTheWholeMainWindowAndQuits)
+{
+    orvantest::TempFolder folder;
+    const auto png = folder.child ("tela.png");
+
+    juce::ChildProcess program;
+    ASSERT_TRUE (program.start (juce::StringArray { ORVAN_PROGRAM, "--no-splash", "--sem-atualizacao",
+                                                    "--snapshot=" + png.getFullPathName(), "--snapshot-w=1800" },
+                                0));
+    ASSERT_TRUE (program.waitForProcessToFinish (60000));
+    EXPECT_EQ (program.getExitCode(), 0u);
+    ASSERT_TRUE (png.existsAsFile());
+
+    const auto image = juce::ImageFileFormat::loadFrom (png);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 1800);
+    EXPECT_EQ (image.getHeight(), 1040);
+
+    // The logo and the tab strip in the top strip (below the menu bar).
+    EXPECT_GT (colourVariety (image, { 0, 0, 132, 100 }), 8);
+    EXPECT_GT (colourVariety (image, { 132, 0, 400, 100 }), 8);
+}

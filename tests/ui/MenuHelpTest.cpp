@@ -1,0 +1,71 @@
+#include "TestSupport.h"
+#include "ui/MenuHelp.h"
+#include "ui/TextFormats.h"
+
+TEST (MenuHelp, TableHoldsEveryNameOnce)
+{
+    EXPECT_EQ (MenuHelp::getNumEntries(), 341);
+    EXPECT_EQ (MenuHelp::getNumPrefixEntries(), 11);
+}
+
+TEST (MenuHelp, FindsHelpForMenuAndTooltipTexts)
+{
+    struct Case { juce::String text; juce::String expectedStart; };
+    const Case cases[] = {
+        // Prefix entries: an undo step's name, a grid division; the bare word too.
+        { utf8 ("Desfazer Mover marcador"), utf8 ("Desfaz a \xc3\xbaltima") },
+        { "Refazer", "Refaz o que foi desfeito." },
+        { "Grade: 1/16", utf8 ("Tamanho da divis\xc3\xa3o da grade") },
+        // Normalisation: trailing dots and colons, case, blanks, a second line.
+        { "Salvar como...", "Salva o projeto com outro nome" },
+        { "  SALVAR COMO:  ", "Salva o projeto com outro nome" },
+        { utf8 ("Procurar atualiza\xc3\xa7\xc3\xb5" "es..."), "Verifica se h" },
+        { "Novo projeto\nqualquer coisa", "Fecha o projeto da aba atual" },
+        // An exact entry with parentheses, and the "(" rule for a key name.
+        { "Aproximar (+)", "Aumenta o zoom horizontal." },
+        { "Gravar (R)", utf8 ("Come\xc3\xa7" "a a gravar") },
+        // Nothing.
+        { "", "" },
+        { "Sem entrada nenhuma", "" },
+        { "...", "" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto help = MenuHelp::findHelp (c.text);
+        if (c.expectedStart.isEmpty())
+            EXPECT_TRUE (help.isEmpty()) << c.text << " -> " << help;
+        else
+            EXPECT_TRUE (help.startsWith (c.expectedStart)) << c.text << " -> " << help;
+    }
+}
+
+TEST (MenuHelp, ExactEntriesComeBeforePrefixes)
+{
+    // An exact name wins even where a prefix name would also fit.
+    EXPECT_TRUE (MenuHelp::findHelp (utf8 ("Modo de grava\xc3\xa7\xc3\xa3o: normal")).startsWith ("Grava do come"));
+    EXPECT_TRUE (MenuHelp::findHelp ("Modo: Touch").startsWith (utf8 ("Modo de automa\xc3\xa7\xc3\xa3o")));
+    EXPECT_TRUE (MenuHelp::findHelp ("Tomadas (3)").startsWith ("Escolhe qual das tomadas"));
+}
+
+TEST (MenuHelp, TooltipsGainTheirHelpOnASecondLine)
+{
+    EXPECT_EQ (MenuHelp::withHelp ("Gravar"), "Gravar\n" + MenuHelp::findHelp ("Gravar"));
+    const auto twoLines = utf8 ("Gravar\nj\xc3\xa1 explicado");
+    EXPECT_EQ (MenuHelp::withHelp (twoLines), twoLines);
+    EXPECT_EQ (MenuHelp::withHelp (""), "");
+    EXPECT_EQ (MenuHelp::withHelp ("Sem entrada nenhuma"), "Sem entrada nenhuma");
+}
+
+TEST (MenuHelp, BubbleOpensLeftOfAMenuNearTheRightEdge)
+{
+    const juce::Rectangle<int> display (0, 0, 1280, 800);
+    const juce::Point<int> size (200, 60);
+
+    EXPECT_EQ (MenuHelp::bubblePosition ({ 100, 100, 300, 400 }, { 150, 200 }, display, size),
+               juce::Point<int> (406, 188));
+    EXPECT_EQ (MenuHelp::bubblePosition ({ 900, 100, 300, 400 }, { 950, 200 }, display, size),
+               juce::Point<int> (694, 188));
+    // Kept inside the display at the bottom and the top.
+    EXPECT_EQ (MenuHelp::bubblePosition ({ 100, 100, 300, 700 }, { 150, 790 }, display, size).y, 740);
+    EXPECT_EQ (MenuHelp::bubblePosition ({ 100, 0, 300, 400 }, { 150, 5 }, display, size).y, 0);
+}

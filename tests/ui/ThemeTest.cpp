@@ -1,0 +1,168 @@
+#include "TestSupport.h"
+#include "ui/OrvanLookAndFeel.h"
+#include "ui/TextFormats.h"
+
+namespace
+{
+// Restores the start-up look after each test, since Palette is program-wide.
+struct ThemeTest : ::testing::Test
+{
+    void TearDown() override
+    {
+        OrvanLookAndFeel::applyTheme ("Orvan");
+        OrvanLookAndFeel::setAccentColour (juce::Colour (0xffff8a3d));
+    }
+};
+
+// Counts the pixels of a colour close to the given one.
+int countNear (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area, int tolerance = 24)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (std::abs (p.getRed() - colour.getRed()) <= tolerance
+                && std::abs (p.getGreen() - colour.getGreen()) <= tolerance
+                && std::abs (p.getBlue() - colour.getBlue()) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+juce::Image paintSlider (OrvanLookAndFeel& lf, juce::Slider& slider, int w, int h)
+{
+    slider.setLookAndFeel (&lf);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setBounds (0, 0, w, h);
+    juce::Image image (juce::Image::RGB, w, h, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        slider.paintEntireComponent (g, false);
+    }
+    slider.setLookAndFeel (nullptr);
+    return image;
+}
+} // namespace
+
+TEST_F (ThemeTest, UnknownOrMiscasedNamesGiveTheDarkFlatTheme)
+{
+    for (const auto* name : { "orvan", "", "Tema inexistente", "ORVAN" })
+    {
+        OrvanLookAndFeel::applyTheme ("Orvan");
+        OrvanLookAndFeel::applyTheme (name);
+        EXPECT_EQ (Palette::windowBackground, juce::Colour (0xff1b1d22)) << name;
+        EXPECT_EQ (Palette::text, juce::Colour (0xffd9dce2)) << name;
+        EXPECT_FALSE (themedLook) << name;
+    }
+
+    OrvanLookAndFeel::applyTheme ("Preto e laranja");
+    EXPECT_TRUE (themedLook);
+    EXPECT_EQ (Palette::windowBackground, juce::Colour (0xff0e0f12));
+    OrvanLookAndFeel::applyTheme (utf8 ("Cl\xc3\xa1ssico"));
+    EXPECT_FALSE (themedLook);
+    EXPECT_EQ (Palette::trackPanel, juce::Colour (0xff818989));
+}
+
+TEST_F (ThemeTest, FlatThemesDeriveTheirPanelColours)
+{
+    OrvanLookAndFeel::setAccentColour (juce::Colour (0xff4f9dde));
+
+    OrvanLookAndFeel::applyTheme ("Claro");
+    EXPECT_EQ (Palette::trackNameFieldSelected, juce::Colour (0xffffffff));   // light window background
+    EXPECT_EQ (Palette::trackPanel, juce::Colour (0xffffffff));
+    EXPECT_EQ (Palette::stripBackground, juce::Colour (0xffe9eaee).darker (0.15f));
+    EXPECT_EQ (Palette::timelineBackground, juce::Colour (0xffdfe1e6).brighter (0.03f));
+    EXPECT_EQ (Palette::editCursor, juce::Colour (0xff4f9dde));
+
+    for (const auto* name : { "Grafite", "Escuro" })
+    {
+        OrvanLookAndFeel::applyTheme (name);
+        EXPECT_EQ (Palette::trackNameFieldSelected, Palette::controlBackground.brighter (0.35f)) << name;
+        EXPECT_EQ (Palette::trackPanelSelected, Palette::controlBackground.brighter (0.15f)) << name;
+        EXPECT_EQ (Palette::stripPanel, Palette::controlBackground.brighter (0.2f)) << name;
+        EXPECT_EQ (Palette::timeSelection, Palette::trackRowSelected.brighter (0.1f)) << name;
+    }
+}
+
+TEST_F (ThemeTest, TheEditCursorFollowsTheAccentOnlyUnderOrvan)
+{
+    const juce::Colour blue (0xff4f9dde), pink (0xffe0609a);
+    struct Case { const char* theme; juce::Colour cursorAfter; };
+    const Case cases[] = { { "Escuro", blue }, { "Orvan", pink }, { "Preto e laranja", juce::Colour (0xffff8a3d) } };
+
+    for (const auto& c : cases)
+    {
+        OrvanLookAndFeel::setAccentColour (blue);
+        OrvanLookAndFeel::applyTheme (c.theme);
+        OrvanLookAndFeel::setAccentColour (pink);
+        EXPECT_EQ (Palette::editCursor, c.cursorAfter) << c.theme;
+        EXPECT_EQ (Palette::selectionTint, pink) << c.theme;
+        EXPECT_EQ (Palette::accentGradientEnd, pink.withRotatedHue (-0.1f).brighter (0.05f)) << c.theme;
+    }
+}
+
+TEST_F (ThemeTest, ApplyPaletteReachesJuceWidgets)
+{
+    OrvanLookAndFeel lf;
+    OrvanLookAndFeel::applyTheme ("Claro");
+    lf.applyPalette();
+    EXPECT_EQ (lf.findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (0xffe9eaee));
+    EXPECT_EQ (lf.findColour (juce::PopupMenu::highlightedBackgroundColourId), Palette::accent.withAlpha (0.35f));
+    EXPECT_EQ (lf.findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0x00000000));
+    EXPECT_EQ (OrvanLookAndFeel::getThemeNames()[0], "Orvan");
+    EXPECT_EQ (OrvanLookAndFeel::getAccentPresets().size(), 6u);
+}
+
+TEST_F (ThemeTest, BipolarSliderFillsFromItsCentre)
+{
+    OrvanLookAndFeel lf;
+    OrvanLookAndFeel::applyTheme ("Orvan");
+
+    // A track colour of its own (not the accent) is filled plainly.
+    juce::Slider pan (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    pan.setRange (-1.0, 1.0);
+    pan.setColour (juce::Slider::trackColourId, juce::Colour (0xff2ec4a6));
+
+    pan.setValue (0.0, juce::dontSendNotification);
+    auto image = paintSlider (lf, pan, 200, 20);
+    const juce::Rectangle<int> track (0, 8, 200, 4);
+    EXPECT_EQ (countNear (image, juce::Colour (0xff2ec4a6), track), 0);
+
+    pan.setValue (-0.5, juce::dontSendNotification);
+    image = paintSlider (lf, pan, 200, 20);
+    // Filled between the thumb (a quarter in) and the centre, nothing right of it.
+    EXPECT_GT (countNear (image, juce::Colour (0xff2ec4a6), { 60, 8, 35, 4 }), 60);
+    EXPECT_EQ (countNear (image, juce::Colour (0xff2ec4a6), { 105, 8, 90, 4 }), 0);
+}
+
+TEST_F (ThemeTest, CentredBipolarKnobDrawsNoValueArc)
+{
+    OrvanLookAndFeel lf;
+    OrvanLookAndFeel::applyTheme ("Orvan");
+    OrvanLookAndFeel::setAccentColour (juce::Colour (0xff2ec4a6));
+
+    juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    knob.setRange (-1.0, 1.0);
+    knob.setValue (0.0, juce::dontSendNotification);
+    EXPECT_EQ (countNear (paintSlider (lf, knob, 60, 60), juce::Colour (0xff2ec4a6), { 0, 0, 60, 60 }), 0);
+
+    knob.setValue (0.8, juce::dontSendNotification);
+    EXPECT_GT (countNear (paintSlider (lf, knob, 60, 60), juce::Colour (0xff2ec4a6), { 0, 0, 60, 60 }), 20);
+}
+
+TEST_F (ThemeTest, TooltipTitleIsBoldAccentOnlyWithALineBreak)
+{
+    const auto plain = OrvanLookAndFeel::layoutTooltip ("Gravar");
+    ASSERT_EQ (plain.getNumLines(), 1);
+    EXPECT_FALSE (plain.getLine (0).runs[0]->font.isBold());
+
+    const auto titled = OrvanLookAndFeel::layoutTooltip (utf8 ("Gravar\nCome\xc3\xa7" "a a gravar."));
+    ASSERT_GE (titled.getNumLines(), 2);
+    const auto* titleRun = titled.getLine (0).runs[0];
+    EXPECT_TRUE (titleRun->font.isBold());
+    EXPECT_EQ (titleRun->colour, Palette::accent);
+    EXPECT_FALSE (titled.getLine (titled.getNumLines() - 1).runs[0]->font.isBold());
+    EXPECT_LE (titled.getWidth(), 320.0f);
+}
