@@ -26,7 +26,7 @@ juce::String OrvanApplication::Parts::openDevice (AudioEngine& e, const juce::Xm
 
 std::unique_ptr<juce::XmlElement> OrvanApplication::Parts::deviceState (AudioEngine& e)
 {
-    return e.deviceManager.createStateXml();
+    return e.getDeviceManager().createStateXml();
 }
 
 std::unique_ptr<PluginHost> OrvanApplication::Parts::makePluginHost()

@@ -111,6 +111,9 @@ public:
     // of the transport in device samples (seconds at the device's rate).
     bool isPlaying() const noexcept                     { return playing.load(); }
     bool isRecording() const noexcept                   { return recording.load(); }
+    bool isLoopOn() const noexcept                      { return loopEnabled.load(); }
+    double getLoopStartSeconds() const noexcept         { return loopStartSeconds.load(); }
+    double getLoopEndSeconds() const noexcept           { return loopEndSeconds.load(); }
     juce::int64 getPositionSamples() const noexcept     { return positionSamples.load(); }
     double getPositionSeconds() const;
 

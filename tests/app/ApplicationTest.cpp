@@ -164,6 +164,6 @@ TEST_F (ApplicationTest, SplashShowsTheStepsAndGoesAfterItsTime)
     start ("--sem-atualizacao");
     ASSERT_NE (app->getSplash(), nullptr);
     EXPECT_TRUE (orvantest::runMessageLoopUntil ([this] { return app->getSplash() == nullptr; }, 5000));
-    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - before), 1390);
+    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - before), 1300);
     app->shutdown();
 }

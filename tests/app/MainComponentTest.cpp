@@ -35,9 +35,9 @@ TEST (MainComponent, EveryEditStateChangeSendsTheLoopToTheEngine)
     edit.loopB = 6.0;
     edit.sendChangeMessage();
     rig.questions.settle();
-    EXPECT_TRUE (rig.engine.loopEnabled.load());
-    EXPECT_DOUBLE_EQ (rig.engine.loopStartSeconds.load(), 2.0);
-    EXPECT_DOUBLE_EQ (rig.engine.loopEndSeconds.load(), 6.0);
+    EXPECT_TRUE (rig.engine.isLoopOn());
+    EXPECT_DOUBLE_EQ (rig.engine.getLoopStartSeconds(), 2.0);
+    EXPECT_DOUBLE_EQ (rig.engine.getLoopEndSeconds(), 6.0);
 
     // The engine's loop changed elsewhere; the next edit-state change (a
     // cursor move) puts the window's loop back.
@@ -45,7 +45,7 @@ TEST (MainComponent, EveryEditStateChangeSendsTheLoopToTheEngine)
     edit.cursor = 3.0;
     edit.sendChangeMessage();
     rig.questions.settle();
-    EXPECT_TRUE (rig.engine.loopEnabled.load());
+    EXPECT_TRUE (rig.engine.isLoopOn());
 }
 
 TEST (MainComponent, TabSwitchParksTheViewAndClosesTreeWindows)
@@ -77,8 +77,8 @@ TEST (MainComponent, TabSwitchParksTheViewAndClosesTreeWindows)
     EXPECT_DOUBLE_EQ (edit.cursor, 12.5);
     EXPECT_DOUBLE_EQ (edit.pps, 300.0);
     EXPECT_DOUBLE_EQ (rig.engine.getPositionSeconds(), 12.5);
-    EXPECT_TRUE (rig.engine.loopEnabled.load());
-    EXPECT_DOUBLE_EQ (rig.engine.loopEndSeconds.load(), 8.0);
+    EXPECT_TRUE (rig.engine.isLoopOn());
+    EXPECT_DOUBLE_EQ (rig.engine.getLoopEndSeconds(), 8.0);
 }
 
 TEST (MainComponent, AFifthTabIsRefused)

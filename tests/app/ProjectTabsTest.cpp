@@ -61,6 +61,7 @@ TEST (ProjectTabs, ClicksReachTheCallbacks)
     tabs.onSelect = [&] (int i) { calls.add ("select " + juce::String (i)); };
     tabs.onClose = [&] (int i) { calls.add ("close " + juce::String (i)); };
     tabs.onNewTab = [&] { calls.add ("new"); };
+    tabs.onMenu = [&] (int i, juce::Point<int>) { calls.add ("menu " + juce::String (i)); };
 
     const auto click = [&] (juce::Point<int> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
@@ -73,7 +74,7 @@ TEST (ProjectTabs, ClicksReachTheCallbacks)
     click ({ 250, 27 });                     // tab 1
     click ({ 160 + 185 * 2, 27 });           // tab 2's close box
     click ({ 570, 27 });                     // "+"
-    click ({ 250, 27 }, juce::ModifierKeys::rightButtonModifier);   // menu: not wired here
+    click ({ 250, 27 }, juce::ModifierKeys::rightButtonModifier);
     click ({ 60, 27 });                      // the active tab: no select
-    EXPECT_EQ (calls.joinIntoString (", "), "select 1, close 2, new");
+    EXPECT_EQ (calls.joinIntoString (", "), "select 1, close 2, new, menu 1");
 }
