@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace
@@ -111,7 +112,15 @@ std::vector<MeterEntry> meterEntries (const juce::MidiFile& midi, const TempoMap
         }
         else
         {
-            message->getTimeSignatureInfo (state.num, state.den);
+            // JUCE shifts by the stored exponent unchecked; a crafted byte
+            // gives no meter anyone writes, so such an event is skipped.
+            const auto* data = message->getMetaEventData();
+
+            if (message->getMetaEventLength() < 2 || data[0] == 0 || data[1] > 6)
+                continue;
+
+            state.num = data[0];
+            state.den = 1 << data[1];
         }
 
         state.tick = message->getTimeStamp();
@@ -124,6 +133,71 @@ std::vector<MeterEntry> meterEntries (const juce::MidiFile& midi, const TempoMap
 
     return entries;
 }
+
+int clampedControllerValue (int controller, int value)
+{
+    return controller == 128 ? juce::jlimit (-8192, 8191, value) : juce::jlimit (0, 127, value);
+}
+
+// The controller events of one imported track, gathered in one pass with the
+// rule of setControllerEvent (one value per controller and position, the
+// later replacing the earlier in its place) and then appended in the order
+// they first appeared. Writing them one by one with setControllerEvent scans
+// the item for each, which made a dense file take minutes.
+class ControllerEvents
+{
+public:
+    void add (const juce::MidiMessage& message, double beat)
+    {
+        if (message.isController())
+            add (message.getControllerNumber(), beat, message.getControllerValue());
+        else if (message.isPitchWheel())
+            add (128, beat, message.getPitchWheelValue() - 8192);
+        else if (message.isChannelPressure())
+            add (129, beat, message.getChannelPressureValue());
+    }
+
+    void appendTo (juce::ValueTree item) const
+    {
+        for (const auto& event : events)
+        {
+            juce::ValueTree cc (IDs::CC);
+            cc.setProperty (IDs::beat, event.beat, nullptr);
+            cc.setProperty (IDs::ctrl, event.controller, nullptr);
+            cc.setProperty (IDs::value, event.value, nullptr);
+            item.appendChild (cc, nullptr);
+        }
+    }
+
+private:
+    struct Event
+    {
+        int controller;
+        double beat;
+        int value;
+    };
+
+    void add (int controller, double beat, int value)
+    {
+        value = clampedControllerValue (controller, value);
+        beat = std::max (beat, 0.0);
+
+        auto& positions = byController[controller];
+        const auto near = positions.lower_bound (beat - 1.0e-6);
+
+        if (near != positions.end() && std::abs (near->first - beat) < 1.0e-6)
+        {
+            events[near->second].value = value;
+            return;
+        }
+
+        positions.emplace (beat, events.size());
+        events.push_back ({ controller, beat, value });
+    }
+
+    std::vector<Event> events;
+    std::map<int, std::map<double, size_t>> byController;
+};
 
 juce::String trackNameOf (const juce::MidiMessageSequence& sequence)
 {
@@ -153,7 +227,7 @@ juce::ValueTree addNote (juce::ValueTree item, int pitch, double beat, double du
 juce::ValueTree setControllerEvent (juce::ValueTree item, int controller, double beat, int value,
                                     juce::UndoManager* undo)
 {
-    value = controller == 128 ? juce::jlimit (-8192, 8191, value) : juce::jlimit (0, 127, value);
+    value = clampedControllerValue (controller, value);
     beat = std::max (beat, 0.0);
 
     for (auto cc : item)
@@ -318,9 +392,12 @@ bool Session::importMidiFile (const juce::File& file, double start, juce::String
         auto item = createMidiItem (track, place.x, std::max (end, oneBeat));
         item.setProperty (IDs::name, name, nullptr);
 
+        ControllerEvents controllers;
+
         for (const auto* event : sequence)
-            setControllerFromMessage (item, event->message, place.itemBeatOf (map, event->message.getTimeStamp()),
-                                      nullptr);
+            controllers.add (event->message, place.itemBeatOf (map, event->message.getTimeStamp()));
+
+        controllers.appendTo (item);
 
         for (const auto* event : sequence)
         {

@@ -515,4 +515,77 @@ TEST (ImportMidiFile, AFileWithoutNotesLeavesEvenTheTempo)
     EXPECT_EQ (error, juce::String::fromUTF8 ("O arquivo MIDI não tem notas."));
     EXPECT_EQ (f.project().toXmlString(), before);
 }
+
+// Dense controller data (a pitch-bend sweep with repeated positions, several
+// controllers sharing ticks) must import exactly as writing each event with
+// setControllerEvent would: one value per controller and position, the later
+// one kept, in the order the positions first appeared.
+TEST (ImportMidiFile, DenseControllersKeepOneValuePerControllerAndPosition)
+{
+    ImportFixture f;
+    const auto file = f.folder.child ("denso.mid");
+    auto track = notesOnBeats (1, 1, 60);
+
+    for (int i = 0; i < 2400; ++i)
+    {
+        const auto beat = (i / 2) / 480.0;
+        track.addEvent (at (juce::MidiMessage::pitchWheel (1, (i * 37) % 16384), beat));
+        if (i % 3 == 0)
+            track.addEvent (at (juce::MidiMessage::controllerEvent (1, 7, i % 128), beat));
+        if (i % 5 == 0)
+            track.addEvent (at (juce::MidiMessage::channelPressureChange (1, (i / 5) % 128), beat));
+    }
+    track.sort();
+    ASSERT_TRUE (writeMidi (file, { track }, 0));
+
+    juce::String error;
+    ASSERT_TRUE (f.session.importMidiFile (file, 0.0, error)) << error;
+    const auto imported = onlyItem (getTracks (f.project()).getChild (0));
+
+    // The reference: every event written one by one, in file order.
+    juce::ValueTree reference (IDs::ITEM);
+    juce::MidiFile midi;
+    juce::FileInputStream in (file);
+    ASSERT_TRUE (midi.readFrom (in));
+    for (const auto* event : *midi.getTrack (0))
+        setControllerFromMessage (reference, event->message, event->message.getTimeStamp() / ticks, nullptr);
+
+    juce::ValueTree ccs (IDs::ITEM);
+    for (const auto& child : imported)
+        if (child.hasType (IDs::CC))
+            ccs.appendChild (child.createCopy(), nullptr);
+
+    ASSERT_EQ (ccs.getNumChildren(), reference.getNumChildren());
+    for (int i = 0; i < ccs.getNumChildren(); ++i)
+    {
+        const auto a = ccs.getChild (i), b = reference.getChild (i);
+        ASSERT_EQ ((int) a[IDs::ctrl], (int) b[IDs::ctrl]) << i;
+        ASSERT_NEAR ((double) a[IDs::beat], (double) b[IDs::beat], 1.0e-9) << i;
+        ASSERT_EQ ((int) a[IDs::value], (int) b[IDs::value]) << i;
+    }
+}
+
+// Meter events JUCE decodes by an unchecked shift (a denominator exponent of
+// 253) or that give a meter of zero beats are skipped; the rest still apply.
+TEST (ImportMidiFile, ImpossibleMetersAreSkipped)
+{
+    ImportFixture f;
+    const auto file = f.folder.child ("compasso.mid");
+    auto track = notesOnBeats (1, 4, 60);
+    const juce::uint8 hugeDenominator[] = { 0xff, 0x58, 4, 7, 253, 24, 8 };
+    const juce::uint8 zeroBeats[] = { 0xff, 0x58, 4, 0, 2, 24, 8 };
+    track.addEvent (at (juce::MidiMessage (hugeDenominator, sizeof (hugeDenominator)), 0));
+    track.addEvent (at (juce::MidiMessage (zeroBeats, sizeof (zeroBeats)), 0));
+    track.addEvent (at (juce::MidiMessage::timeSignatureMetaEvent (6, 8), 2));
+    ASSERT_TRUE (writeMidi (file, { track }));
+
+    juce::String error;
+    ASSERT_TRUE (f.session.importMidiFile (file, 0.0, error)) << error;
+    EXPECT_EQ ((int) f.project()[IDs::timeSigNum], 4);
+    EXPECT_EQ ((int) f.project()[IDs::timeSigDen], 4);
+    const auto tempo = f.project().getChildWithName (IDs::TEMPOMAP).getChild (0);
+    EXPECT_EQ ((int) tempo[IDs::timeSigNum], 6);
+    EXPECT_EQ ((int) tempo[IDs::timeSigDen], 8);
+}
+
 } // namespace
