@@ -247,7 +247,8 @@ TEST_F (ProcessedMediaJobs, OneJobPerCopyThenTheCopyFromTheCache)
     EXPECT_EQ (request (path, 2.0), nullptr); // the same copy again while it is being made
     EXPECT_LE (pool.getNumJobs(), 1);
 
-    ASSERT_TRUE (waitFor ([this] { return pendingCount() == 0; }));
+    // The job leaves the pending set just before it returns to the pool.
+    ASSERT_TRUE (waitFor ([this] { return pendingCount() == 0 && pool.getNumJobs() == 0; }));
     ASSERT_TRUE (orvantest::runMessageLoopUntil ([this] { return rebuild.count.load() > 0; }));
 
     const auto key = processedMediaKey (processedMediaRequest (juce::File (path), 2.0, 0.0, true));
