@@ -520,6 +520,18 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     bool jumped = positionJumped.exchange (false) || isPlaying != lastBlockPlayed;
     lastBlockPlayed = isPlaying;
 
+    // A graph handed over while playing on has not sent the notes the old one
+    // left sounding. The old graph stays held here until the next hand-over,
+    // and the list of retired graphs holds it as long as this does, so letting
+    // it go never frees it on this thread.
+    if (current != lastRenderedGraph)
+    {
+        if (isPlaying && ! jumped && lastRenderedGraph != nullptr)
+            renderer.releaseNotesOnHandOver (*lastRenderedGraph, g, rate, positionSamples.load());
+
+        lastRenderedGraph = current;
+    }
+
     for (int t = 0; t < numSamples;)
     {
         const auto storedPosition = positionSamples.load();

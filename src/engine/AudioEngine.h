@@ -269,6 +269,7 @@ private:
     std::atomic<juce::int64> droppedMidiEvents { 0 };
     LoopBounds audioLoop;   // audio thread only
     bool lastBlockPlayed = false;   // audio thread only
+    std::shared_ptr<PlaybackGraph> lastRenderedGraph;   // audio thread only
     // Sends the tracks' MIDI blocks off the audio thread; started with the
     // first MIDI output a graph uses.
     const std::unique_ptr<MidiOutDispatcher> midiOutDispatcher;

@@ -105,6 +105,104 @@ juce::uint32 midiChannelsOf (const PlaybackGraph::Track& track) noexcept
 GraphRenderer::GraphRenderer()
     : midiMemory ((size_t) maxRememberedTracks)
 {
+    pendingReleases.reserve (maxPendingReleases);
+}
+
+namespace
+{
+// The time the track's MIDI is read at when the graph is rendered from
+// positionSamples: its sources are read ahead by the latency after it.
+double trackSeconds (const PlaybackGraph& graph, const PlaybackGraph::Track& track, double sampleRate,
+                     juce::int64 positionSamples) noexcept
+{
+    return (double) (positionSamples + graph.totalLatency - track.inputLatency) / sampleRate;
+}
+
+// Whether the renderer, playing on from `time`, has sent the note's note-on
+// and has its note-off still to send.
+bool holdsNoteAt (const PlaybackGraph::Note& note, double time) noexcept
+{
+    return note.end > note.start && note.start < time && note.end >= time;
+}
+
+const PlaybackGraph::Track* findTrackOf (const PlaybackGraph& graph, const TrackState* state, size_t hint) noexcept
+{
+    if (hint < graph.tracks.size() && graph.tracks[hint].state.get() == state)
+        return &graph.tracks[hint];
+
+    for (const auto& track : graph.tracks)
+        if (track.state.get() == state)
+            return &track;
+
+    return nullptr;
+}
+} // namespace
+
+void GraphRenderer::releaseNotesOnHandOver (const PlaybackGraph& previous, const PlaybackGraph& next,
+                                            double sampleRate, juce::int64 positionSamples) noexcept
+{
+    if (sampleRate <= 0.0)
+        return;
+
+    for (size_t i = 0; i < previous.tracks.size(); ++i)
+    {
+        const auto& old = previous.tracks[i];
+
+        if (! old.usesMidi || old.state == nullptr || old.notes.empty())
+            continue;
+
+        const auto* kept = findTrackOf (next, old.state.get(), i);
+
+        if (kept == nullptr || ! kept->usesMidi)
+            continue;
+
+        const auto oldTime = trackSeconds (previous, old, sampleRate, positionSamples);
+        const auto newTime = trackSeconds (next, *kept, sampleRate, positionSamples);
+        const auto newFirst = firstReaching (kept->notes, kept->longestNote, newTime);
+
+        for (auto it = firstReaching (old.notes, old.longestNote, oldTime); it != old.notes.end(); ++it)
+        {
+            if (it->start >= oldTime)
+                break;
+
+            if (! holdsNoteAt (*it, oldTime))
+                continue;
+
+            const auto channel = midiChannel (it->channel);
+            const auto pitch = juce::jlimit (0, 127, it->pitch);
+            auto endsItself = false;
+
+            for (auto n = newFirst; n != kept->notes.end() && n->start < newTime && ! endsItself; ++n)
+                endsItself = holdsNoteAt (*n, newTime) && midiChannel (n->channel) == channel
+                             && juce::jlimit (0, 127, n->pitch) == pitch;
+
+            if (endsItself)
+                continue;
+
+            if (pendingReleases.size() == maxPendingReleases)
+            {
+                releaseAllPending = true;
+                return;
+            }
+
+            pendingReleases.push_back ({ old.state.get(), channel, pitch });
+        }
+    }
+}
+
+void GraphRenderer::addPendingReleases (const PlaybackGraph::Track& track)
+{
+    if (releaseAllPending)
+    {
+        for (int channel = 1; channel <= 16; ++channel)
+            addMidi (midiBuffer, juce::MidiMessage::allNotesOff (channel), 0);
+
+        return;
+    }
+
+    for (const auto& release : pendingReleases)
+        if (release.state == track.state.get())
+            addMidi (midiBuffer, juce::MidiMessage::noteOff (release.channel, release.pitch, (juce::uint8) 0), 0);
 }
 
 void GraphRenderer::prepare (int maxBlockSize)
@@ -262,6 +360,10 @@ void GraphRenderer::render (PlaybackGraph& graph, double sampleRate, juce::int64
 
         renderTrack (block, i, trackPosition, io, playing, positionJumped);
     }
+
+    // Owed note-offs go out with one block only.
+    pendingReleases.clear();
+    releaseAllPending = false;
 
     if (! graph.masterFx.empty())
     {
@@ -551,6 +653,8 @@ void GraphRenderer::collectMidi (const BlockContext& block, int index, juce::int
     if (positionJumped)
         for (int channel = 1; channel <= 16; ++channel)
             addMidi (midiBuffer, juce::MidiMessage::allNotesOff (channel), 0);
+    else if (releaseAllPending || ! pendingReleases.empty())
+        addPendingReleases (track);
 
     if (playing)
     {

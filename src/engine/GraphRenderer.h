@@ -44,6 +44,15 @@ public:
 
     int getMaxBlockSize() const noexcept { return maxBlock; }
 
+    // Call before the first block of `next` when it replaces `previous` while
+    // the transport plays on from positionSamples without a jump. Every note
+    // that `previous` had sounding on a track that `next` keeps (the same live
+    // record), and that `next` does not hold on itself, gets its note-off at
+    // the start of that track's next block: the new graph would never end it.
+    // Audio thread; allocates nothing.
+    void releaseNotesOnHandOver (const PlaybackGraph& previous, const PlaybackGraph& next, double sampleRate,
+                                 juce::int64 positionSamples) noexcept;
+
     // Left and right gains of volume v at pan p (clamped to -1..1): full level
     // on the side the pan moves to, the other side attenuated linearly.
     static void balanceGains (float volume, float pan, float& left, float& right) noexcept;
@@ -98,6 +107,20 @@ private:
 
     int maxBlock = 0;
     std::atomic<juce::int64> droppedMidiEvents { 0 };
+
+    // Note-offs owed after a hand-over, sent with the next block. Reserved in
+    // the constructor; beyond it, every MIDI track gets all-notes-off instead.
+    struct PendingRelease
+    {
+        const TrackState* state = nullptr;
+        int channel = 1;
+        int pitch = 0;
+    };
+    static constexpr size_t maxPendingReleases = 2048;
+    std::vector<PendingRelease> pendingReleases;
+    bool releaseAllPending = false;
+
+    void addPendingReleases (const PlaybackGraph::Track& track);
 
     // Adds to a buffer reserved with trackMidiBytes, counting what is dropped.
     void addMidi (juce::MidiBuffer& buffer, const juce::uint8* data, int numBytes, int position) noexcept;

@@ -328,6 +328,66 @@ TEST (AudioEngine, PlayStopStressLeavesNoNoteHanging)
     EXPECT_EQ (hung, 0) << "cycles that left notes hanging after the stop";
 }
 
+// A graph handed over while a note sounds knows nothing of that note: the
+// engine releases what the old graph had sounding unless the new graph holds
+// the same note on and so ends it itself.
+TEST (AudioEngine, HandOverWhilePlayingReleasesNotesTheNewGraphWillNotEnd)
+{
+    struct Case
+    {
+        const char* what;
+        PlaybackGraph::Note replacement;
+        bool trackMovesDown;
+        bool stillSounding;
+    };
+
+    const Case cases[] = {
+        { "note shortened to before the position", { 0.0, 0.3, 60, 100, 1 }, false, false },
+        { "note left as it was", { 0.0, 2.0, 60, 100, 1 }, false, true },
+        { "note moved to another pitch", { 0.0, 2.0, 62, 100, 1 }, false, false },
+        { "note moved to another channel", { 0.0, 2.0, 60, 100, 2 }, false, false },
+        { "track moved below a new one, note shortened", { 0.0, 0.3, 60, 100, 1 }, true, false },
+        { "track moved below a new one, note as it was", { 0.0, 2.0, 60, 100, 1 }, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Rig rig;
+        rig.start();
+
+        auto tracker = std::make_unique<NoteTracker>();
+        auto* notes = tracker.get();
+        auto track = makeTrack();
+        track.usesMidi = true;
+        track.notes.push_back ({ 0.0, 2.0, 60, 100, 1 });
+        track.fx.push_back (makeFx (std::move (tracker)));
+
+        auto edited = track;
+        edited.notes = { c.replacement };
+
+        rig.engine.setGraph (makeGraph ({ std::move (track) }));
+        rig.engine.play();
+
+        for (int block = 0; block < 47; ++block)
+            rig.run (512);
+
+        ASSERT_TRUE (notes->isSounding (1, 60));
+
+        std::vector<PlaybackGraph::Track> tracks;
+
+        if (c.trackMovesDown)
+            tracks.push_back (makeTrack());
+
+        tracks.push_back (std::move (edited));
+        rig.engine.setGraph (makeGraph (std::move (tracks)));
+
+        rig.run (512);
+        EXPECT_EQ (notes->isSounding (1, 60), c.stillSounding);
+        EXPECT_FALSE (notes->isSounding (1, 62)) << "the new graph starts no note begun earlier";
+    }
+}
+
 TEST (AudioEngine, StoppedRendersInputsButHoldsTheTransport)
 {
     Rig rig;
