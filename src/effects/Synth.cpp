@@ -53,6 +53,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout SynthProcessor::createLayout
 
 void SynthProcessor::prepareToPlay (double sampleRate, int)
 {
+    // A preparation starts from silence: a note held or releasing from
+    // earlier playing would otherwise sound on into whatever comes next (an
+    // offline render prepares every built-in before it starts).
+    synth.allNotesOff (0, false);
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
     for (int i = 0; i < synth.getNumVoices(); ++i)

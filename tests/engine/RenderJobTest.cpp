@@ -184,6 +184,49 @@ TEST (RenderJob, EffectsAndDelayLinesStartEachRenderFromSilence)
     EXPECT_TRUE (std::any_of (heard.begin(), heard.end(), [] (int i) { return std::abs (i - 19200) < 10; }));
 }
 
+// What a processor holds from live playback (a voice still sounding, an
+// envelope, a reverb's or a delay's tail) must not reach a render: after the
+// reset before a render, a silent range renders silent through every built-in.
+TEST (RenderJob, LiveVoicesAndTailsOfEveryBuiltinStayOutOfARender)
+{
+    for (const auto* type : { "eq", "comp", "gate", "limiter", "delay", "reverb", "chorus", "filter", "distortion",
+                              "utility", "convolution", "multiband", "pitch", "tuner", "synth" })
+    {
+        SCOPED_TRACE (type);
+        auto fx = builtin (type);
+        ASSERT_NE (fx->processor, nullptr);
+
+        // Live playback: a loud tone and a held chord, blocks of 512.
+        juce::AudioBuffer<float> scratch (16, 512);
+        juce::MidiBuffer chord;
+
+        for (int pitch : { 48, 55, 60, 64 })
+            chord.addEvent (juce::MidiMessage::noteOn (1, pitch, (juce::uint8) 120), 0);
+
+        for (int block = 0; block < 40; ++block)
+        {
+            auto live = toneBuffer (512, 0.8f);
+            juce::MidiBuffer midi;
+
+            if (block == 0)
+                midi = chord;
+
+            fx->process (live, 512, scratch, midi);
+        }
+
+        auto graph = std::make_unique<PlaybackGraph>();
+        addTracks (*graph, 1);
+        graph->tracks[0].usesMidi = true;
+        graph->tracks[0].fx.push_back (fx);
+        graph->allocateBuffers();
+
+        juce::AudioBuffer<float> out;
+        ASSERT_TRUE (RenderJob::renderOffline (*graph, optionsFor (5.0, 5.5), out, {}));
+        const auto heard = nonSilentSamples (out);
+        EXPECT_TRUE (heard.empty()) << heard.size() << " samples heard, the first at " << heard.front();
+    }
+}
+
 TEST (RenderJob, Normalisation)
 {
     // A constant 0.5 for one second.
