@@ -7,6 +7,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(ORVAN_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
 # XML from outside is read with expat rather than JUCE's own parser.
 pkg_check_modules(ORVAN_EXPAT REQUIRED IMPORTED_TARGET expat)
+# The media readers: libsndfile (WAV, AIFF, FLAC, Ogg) and libmpg123 (MP3, gapless).
+pkg_check_modules(ORVAN_DECODERS REQUIRED IMPORTED_TARGET sndfile libmpg123)
 
 add_library(orvan_juce STATIC)
 

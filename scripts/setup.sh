@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   zam-plugins jackd2 sox ffmpeg flac liblo-tools
-  clang
+  libsndfile1-dev libmpg123-dev mpg123 lame clang
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "engine/MediaSource.h"
 
 #include "platform/MediaFoundationReader.h"
+#include "platform/StreamingDecoder.h"
 
 void MediaSource::buildPeaks()
 {
@@ -35,13 +36,30 @@ juce::int64 uncompressedFramesInFile (const juce::AudioFormatReader& reader, juc
                           && format != juce::AiffAudioFormat().getFormatName()))
         return -1;
 
-    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
+    // Samples under 8 bits still take at least a byte per channel and frame
+    // here: counted as 0 they would turn the bound off.
+    const auto bytesPerSample = std::max ((juce::int64) 1, ((juce::int64) reader.bitsPerSample + 7) / 8);
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * bytesPerSample;
     return bytesPerFrame > 0 ? fileBytes / bytesPerFrame : -1;
 }
 
 bool readWholeReader (juce::AudioFormatReader& reader, int maxChannels, juce::AudioBuffer<float>& output,
-                      double& sampleRate, juce::int64 fileBytes)
+                      double& sampleRate, juce::int64 fileBytes, int maxFrames)
 {
+    const int readerChannels = (int) reader.numChannels;
+    const int channels = readerChannels <= 0 ? 1 : std::min (readerChannels, std::max (1, maxChannels));
+    maxFrames = std::clamp (maxFrames, 0, maxMediaSamples);
+
+    if (auto* decoder = dynamic_cast<StreamingDecoder*> (&reader))
+    {
+        // Only what really decodes counts, whatever the header claims.
+        if (decodeAllFrames (*decoder, channels, output, maxFrames, reader.lengthInSamples, fileBytes) <= 0)
+            return false;
+
+        sampleRate = reader.sampleRate;
+        return true;
+    }
+
     auto available = reader.lengthInSamples;
 
     // The header bytes count as data here, so a complete file is never cut.
@@ -51,9 +69,7 @@ bool readWholeReader (juce::AudioFormatReader& reader, int maxChannels, juce::Au
     if (available <= 0)
         return false;
 
-    const int readerChannels = (int) reader.numChannels;
-    const int channels = readerChannels <= 0 ? 1 : std::min (readerChannels, std::max (1, maxChannels));
-    const int length = (int) std::min (available, (juce::int64) maxMediaSamples);
+    const int length = (int) std::min (available, (juce::int64) maxFrames);
 
     output.setSize (channels, length);
     reader.read (&output, 0, length, 0, true, channels >= 2);

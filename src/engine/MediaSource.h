@@ -27,13 +27,17 @@ struct MediaSource
 // The most samples per channel that are decoded; longer files are cut there.
 constexpr int maxMediaSamples = 0x7FFFFFFE;
 
-// Reads every sample of the reader, up to maxMediaSamples, into output: its first
-// channel and, with maxChannels of 2 or more, its second. False when the reader
-// holds no samples. With the byte size of the file behind the reader, an
-// uncompressed file whose header claims more samples than the file can hold
-// (an unfinished or cut-off WAV file) is read only as far as its bytes go.
+// Reads every sample of the reader, up to maxFrames (at most maxMediaSamples),
+// into output: its first channel and, with maxChannels of 2 or more, its second.
+// False when the reader holds no samples. A reader of the program's own formats
+// is read to the real end of its audio, the buffer growing as it decodes, so a
+// cut or lying file gives exactly the frames it holds. Any other reader is read
+// as far as its header says, and, with the byte size of the file behind it, an
+// uncompressed file whose header claims more samples than the file can hold (an
+// unfinished or cut-off WAV file) only as far as its bytes go. May throw
+// std::bad_alloc.
 bool readWholeReader (juce::AudioFormatReader& reader, int maxChannels, juce::AudioBuffer<float>& output,
-                      double& sampleRate, juce::int64 fileBytes = -1);
+                      double& sampleRate, juce::int64 fileBytes = -1, int maxFrames = maxMediaSamples);
 
 // The most sample frames that the file's bytes can hold when the reader reads
 // uncompressed WAV or AIFF data, or -1 when that is not known.

@@ -21,12 +21,18 @@ namespace
 // once a scope is open.
 std::atomic<bool> active { false };
 std::atomic<long> calls { 0 };
+std::atomic<std::size_t> largest { 0 };
 pthread_t owner {};
 
-inline void noteCall() noexcept
+inline void noteCall (std::size_t bytes = 0) noexcept
 {
     if (active.load (std::memory_order_relaxed) && pthread_equal (pthread_self(), owner))
+    {
         calls.fetch_add (1, std::memory_order_relaxed);
+
+        if (bytes > largest.load (std::memory_order_relaxed))
+            largest.store (bytes, std::memory_order_relaxed);
+    }
 }
 } // namespace
 
@@ -44,19 +50,19 @@ void __libc_free (void*);
 
 void* malloc (std::size_t size)
 {
-    noteCall();
+    noteCall (size);
     return __libc_malloc (size);
 }
 
 void* calloc (std::size_t count, std::size_t size)
 {
-    noteCall();
+    noteCall (count * size);
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* p, std::size_t size)
 {
-    noteCall();
+    noteCall (size);
     return __libc_realloc (p, size);
 }
 
@@ -76,12 +82,15 @@ MallocScope::MallocScope()
 {
     owner = pthread_self();
     calls.store (0);
+    largest.store (0);
     active.store (true);
 }
 
 MallocScope::~MallocScope() { active.store (false); }
 
 long MallocScope::count() const { return calls.load(); }
+
+std::size_t MallocScope::largestRequest() const { return largest.load(); }
 
 bool MallocScope::isLive()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Counts the C allocator's calls (malloc, calloc, realloc, free) made on the
 // calling thread while a scope is alive. JUCE's buffers, MIDI buffers and
 // messages allocate through these rather than operator new, so a test of the
@@ -16,6 +18,8 @@ public:
     MallocScope& operator= (const MallocScope&) = delete;
 
     long count() const;
+    // The largest single request in bytes (a calloc's count times size).
+    std::size_t largestRequest() const;
 
     static bool isLive();
 };

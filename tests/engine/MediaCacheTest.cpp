@@ -24,20 +24,6 @@ double relativeError (const juce::AudioBuffer<float>& decoded, const juce::Audio
 
     return energy > 0.0 ? diff / energy : 1.0;
 }
-
-// The offset (0 ... maxOffset) at which the decoded channel matches the
-// reference best: lossy encoders put a delay in front of the audio.
-int bestOffset (const juce::AudioBuffer<float>& decoded, const juce::AudioBuffer<float>& reference, int maxOffset)
-{
-    int best = 0;
-    double bestError = 1.0e9;
-
-    for (int offset = 0; offset <= maxOffset; ++offset)
-        if (const auto e = relativeError (decoded, reference, 0, offset); e < bestError)
-            bestError = e, best = offset;
-
-    return best;
-}
 } // namespace
 
 TEST (MediaCacheDecode, ReadsWhatTheProgramsOwnWritersWrite)
@@ -140,10 +126,82 @@ TEST (MediaCacheDecode, ReadsAWavFileCutOffBeforeItsHeaderWasFinishedOnlyAsFarAs
     const auto source = cache.get (file, &error);
     ASSERT_NE (source, nullptr) << error;
 
-    // Not the 1 073 741 823 frames the header claims: the file's samples plus at most its header's worth.
-    EXPECT_GE (source->audio.getNumSamples(), 1000);
-    EXPECT_LE (source->audio.getNumSamples(), 1000 + 64);
+    // Not the 1 073 741 823 frames the header claims, nor the header's bytes read as audio: the file's samples.
+    EXPECT_EQ (source->audio.getNumSamples(), 1000);
     EXPECT_NEAR (source->audio.getSample (0, 999), 0.5f * std::sin (juce::MathConstants<double>::twoPi * 220.0 * 999 / 48000.0), 1.0e-3);
+}
+
+TEST (MediaCacheDecode, CutFilesGiveExactlyTheFramesThatDecode)
+{
+    orvantest::TempFolder temp;
+    const auto signal = mediatest::makeTestSignal (2, 30000, 44100.0);
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+
+    // A FLAC file of whole 4096-frame blocks is byte for byte the start of a
+    // longer one of the same signal, except for the stream header's counts: cut
+    // there, the longer file still claims all its frames.
+    const int wholeBlocks = 3 * 4096;
+    juce::AudioBuffer<float> start (2, wholeBlocks);
+    for (int c = 0; c < 2; ++c)
+        start.copyFrom (c, 0, signal, c, 0, wholeBlocks);
+
+    const auto shortFlac = temp.child ("short.flac");
+    const auto fullFlac = temp.child ("full.flac");
+    const auto fullWav = temp.child ("full.wav");
+    ASSERT_TRUE (mediatest::writeAudioFile (flac, shortFlac, start, 44100.0, 16));
+    ASSERT_TRUE (mediatest::writeAudioFile (flac, fullFlac, signal, 44100.0, 16));
+    ASSERT_TRUE (mediatest::writeAudioFile (wav, fullWav, signal, 44100.0, 16));
+
+    juce::MemoryBlock shortBytes, fullBytes, wavBytes;
+    ASSERT_TRUE (shortFlac.loadFileAsData (shortBytes) && fullFlac.loadFileAsData (fullBytes)
+                 && fullWav.loadFileAsData (wavBytes));
+    const auto frameStart = (size_t) 42;
+    ASSERT_EQ (std::memcmp ((const char*) shortBytes.getData() + frameStart,
+                            (const char*) fullBytes.getData() + frameStart, shortBytes.getSize() - frameStart),
+               0)
+        << "the writer's blocks are no longer 4096 frames";
+
+    const auto wavDataStart = wavBytes.getSize() - 30000 * 4;
+
+    struct Case
+    {
+        const char* name;
+        const juce::MemoryBlock& bytes;
+        const char* extension;
+        size_t keptBytes;
+        int frames;
+    };
+
+    const Case cases[] = {
+        { "WAV cut inside a frame", wavBytes, "wav", wavDataStart + 600 * 4 + 3, 600 },
+        { "WAV cut after its header", wavBytes, "wav", wavDataStart + 1, 0 },
+        { "FLAC cut at a block's end", fullBytes, "flac", shortBytes.getSize(), wholeBlocks },
+        { "FLAC cut inside a block", fullBytes, "flac", shortBytes.getSize() + 500, wholeBlocks },
+    };
+
+    // No fallback decoder, which could pad or refuse on its own terms.
+    ScopedEnvironment path ("PATH", temp.child ("nothing").getFullPathName());
+
+    for (const auto& c : cases)
+    {
+        const auto file = temp.child (juce::String ("cut.") + c.extension);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.keptBytes));
+
+        MediaCache cache;
+        juce::String error;
+        const auto source = cache.get (file, &error);
+
+        if (c.frames == 0)
+        {
+            EXPECT_EQ (source, nullptr) << c.name;
+            continue;
+        }
+
+        ASSERT_NE (source, nullptr) << c.name << ": " << error;
+        ASSERT_EQ (source->audio.getNumSamples(), c.frames) << c.name;
+        EXPECT_LT (mediatest::maxDifference (source->audio, signal, 2, c.frames), 1.0e-4f) << c.name;
+    }
 }
 
 // Files made with Debian's ffmpeg program: MP3 goes through the program's own
@@ -189,13 +247,10 @@ TEST_F (MediaCacheCompressed, DecodesMp3WithTheBuiltInReaderEvenWithoutFfmpeg)
 
     EXPECT_EQ (decoded->sampleRate, 44100.0);
     ASSERT_EQ (decoded->audio.getNumChannels(), 2);
-    // The encoder's delay and padding come with the samples.
-    EXPECT_GE (decoded->audio.getNumSamples(), 22050);
-    EXPECT_LE (decoded->audio.getNumSamples(), 22050 + 4096);
-
-    const int offset = bestOffset (decoded->audio, signal, 3000);
-    EXPECT_LT (relativeError (decoded->audio, signal, 0, offset), 0.01);
-    EXPECT_LT (relativeError (decoded->audio, signal, 1, offset), 0.01);
+    // Gapless: the encoder's delay and padding, which the file's header records, are left out.
+    EXPECT_EQ (decoded->audio.getNumSamples(), 22050);
+    EXPECT_LT (relativeError (decoded->audio, signal, 0, 0), 0.01);
+    EXPECT_LT (relativeError (decoded->audio, signal, 1, 0), 0.01);
 }
 
 TEST_F (MediaCacheCompressed, DecodesOpusAndM4aThroughFfmpeg)
@@ -435,9 +490,11 @@ TEST (MediaCacheWildcard, ListsEveryOpenableExtensionOnce)
             EXPECT_TRUE (patterns.contains ("*." + e)) << c.name << " " << e;
 
         // Fallback extensions follow the registered ones in their own order.
+        juce::StringArray registeredPatterns;
+        registeredPatterns.addTokens (registered.toLowerCase(), ";", {});
         int last = -1;
         for (const auto& e : fallbacks)
-            if (! c.claimed.contains ("." + e, true))
+            if (! registeredPatterns.contains ("*." + e))
             {
                 const int at = patterns.indexOf ("*." + e);
                 EXPECT_GT (at, last) << c.name << " " << e;
