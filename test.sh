@@ -25,6 +25,7 @@ if [ -z "${ORVAN_SKIP_SANITIZERS:-}" ]; then
   run_sanitized thread test_effects 'TunerProcessor\.RingIsReadWhileTheAudioThreadWritesIt'
   run_sanitized address test_model 'SessionLifetime\.'
   run_sanitized address test_update 'UpdaterCheck\.UpdaterDeletedDuringACheck|UpdaterInstall\.DeletedDuringADownload'
+  run_sanitized address test_engine 'MediaHostileFiles\.|MediaCacheDecode\.Cut'
 fi
 
 # The readers of outside files (projects, templates, effect states, MIDI and

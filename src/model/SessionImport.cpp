@@ -72,6 +72,69 @@ struct MeterEntry
     int den = 4;
 };
 
+// JUCE's file reader puts a note-off before a note-on of the same tick, so a
+// note whose off shares its on's tick would sound until its key's next event.
+// Such an off belongs to that on unless the key is sounding already (then it
+// ends the earlier note and the on starts a new one).
+void placeSameTickNoteOffsAfterTheirNoteOns (juce::MidiMessageSequence& sequence)
+{
+    std::vector<juce::MidiMessage> events;
+    events.reserve ((size_t) sequence.getNumEvents());
+
+    for (const auto* event : sequence)
+        events.push_back (event->message);
+
+    const auto keyOf = [] (const juce::MidiMessage& m) { return (size_t) (m.getChannel() * 128 + m.getNoteNumber()); };
+    std::vector<int> sounding (17 * 128, 0);
+    bool moved = false;
+
+    for (size_t start = 0; start < events.size();)
+    {
+        auto end = start;
+
+        while (end < events.size() && events[end].getTimeStamp() == events[start].getTimeStamp())
+            ++end;
+
+        for (auto i = start; i < end;)
+        {
+            const auto& m = events[i];
+
+            if (m.isNoteOn())
+                ++sounding[keyOf (m)];
+            else if (m.isNoteOff() && sounding[keyOf (m)] > 0)
+                --sounding[keyOf (m)];
+            else if (m.isNoteOff())
+            {
+                auto on = i + 1;
+
+                while (on < end && ! (events[on].isNoteOn() && keyOf (events[on]) == keyOf (m)))
+                    ++on;
+
+                if (on < end)
+                {
+                    // The off moves just behind its on; the event now at i is looked at next.
+                    std::rotate (events.begin() + (std::ptrdiff_t) i, events.begin() + (std::ptrdiff_t) i + 1,
+                                 events.begin() + (std::ptrdiff_t) on + 1);
+                    moved = true;
+                    continue;
+                }
+            }
+
+            ++i;
+        }
+
+        start = end;
+    }
+
+    if (! moved)
+        return;
+
+    sequence.clear();
+
+    for (const auto& m : events)
+        sequence.addEvent (m);
+}
+
 bool hasNotes (const juce::MidiMessageSequence& sequence)
 {
     for (const auto* event : sequence)
@@ -323,7 +386,9 @@ bool Session::importMidiFile (const juce::File& file, double start, juce::String
     {
         juce::FileInputStream in (file);
 
-        if (! in.openedOk() || ! midi.readFrom (in, true) || midi.getNumTracks() == 0
+        // Note-offs are matched per track below, once same-tick notes are in
+        // order: matched here, they would already be attached to the wrong notes.
+        if (! in.openedOk() || ! midi.readFrom (in, false) || midi.getNumTracks() == 0
             || ! place.clock.read (midi.getTimeFormat()))
         {
             error = unreadable;
@@ -374,6 +439,7 @@ bool Session::importMidiFile (const juce::File& file, double start, juce::String
     for (int t = 0; t < midi.getNumTracks(); ++t)
     {
         auto sequence = *midi.getTrack (t);
+        placeSameTickNoteOffsAfterTheirNoteOns (sequence);
         sequence.updateMatchedPairs();
 
         if (! hasNotes (sequence))

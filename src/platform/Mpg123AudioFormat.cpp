@@ -105,7 +105,11 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override
     {
-        if (startSampleInFile != position && ! ended)
+        if (startSampleInFile != position && startSampleInFile < restartBelow)
+        {
+            restart();
+        }
+        else if (startSampleInFile != position)
         {
             const auto at = mpg123_seek (handle.get(), (off_t) startSampleInFile, SEEK_SET);
             ended = at < 0;
@@ -136,6 +140,22 @@ public:
     }
 
 private:
+    // A seek into the first frames leaves the decoder in another state than a
+    // fresh start (there is nothing before them to prime it with), and the
+    // first samples would differ from a read from the top: it starts over.
+    void restart()
+    {
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        mpg123_close (handle.get());
+        ended = ! input->setPosition (0) || mpg123_open_handle (handle.get(), input) != MPG123_OK
+             || mpg123_getformat (handle.get(), &rate, &channels, &encoding) != MPG123_OK || rate != frameRate
+             || channels != frameChannels;
+        position = 0;
+    }
+
+    static constexpr juce::int64 restartBelow = 4 * 1152;
+
     int finish()
     {
         ended = true;

@@ -1,5 +1,7 @@
 #include "ItemOpsTestSupport.h"
 
+#include <map>
+
 using namespace itemtest;
 
 namespace
@@ -588,4 +590,41 @@ TEST (ImportMidiFile, ImpossibleMetersAreSkipped)
     EXPECT_EQ ((int) tempo[IDs::timeSigDen], 8);
 }
 
+
+TEST (ImportMidiFile, ANoteEndingOnTheTickItStartsGetsTheShortestLength)
+{
+    ImportFixture f;
+    const auto file = f.folder.child ("batidas.mid");
+
+    // Each note-off follows its note-on at the same tick, as the file stores them.
+    juce::MidiMessageSequence track;
+    const auto note = [&track] (int key, double on, double off)
+    {
+        track.addEvent (at (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), on));
+        track.addEvent (at (juce::MidiMessage::noteOff (1, key), off));
+    };
+
+    note (60, 1.0, 1.0);   // same tick, the key played again a beat later
+    note (60, 2.0, 2.5);
+    note (62, 0.0, 1.0);   // held, then struck again on the tick it is let go
+    note (62, 1.0, 1.5);
+    note (64, 3.0, 3.0);   // same tick, the last event of its key
+    ASSERT_TRUE (writeMidi (file, { track }));
+
+    juce::String error;
+    ASSERT_TRUE (f.session.importMidiFile (file, 0.0, error)) << error;
+
+    std::map<std::pair<int, double>, double> lengths;
+    for (const auto& n : onlyItem (getTracks (f.project()).getChild (0)))
+        if (n.hasType (IDs::NOTE))
+            lengths[{ (int) n[IDs::pitch], num (n, IDs::beat) }] = num (n, IDs::dur);
+
+    const std::map<std::pair<int, double>, double> expected {
+        { { 60, 1.0 }, 0.01 }, { { 60, 2.0 }, 0.5 }, { { 62, 0.0 }, 1.0 }, { { 62, 1.0 }, 0.5 }, { { 64, 3.0 }, 0.01 },
+    };
+    ASSERT_EQ (lengths.size(), expected.size());
+
+    for (const auto& [key, length] : expected)
+        EXPECT_NEAR (lengths[key], length, 1e-9) << "key " << key.first << " at beat " << key.second;
+}
 } // namespace
