@@ -1,6 +1,7 @@
 #include "engine/RecordingWriters.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/DiskWavWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -194,6 +195,15 @@ void RecordingFileWriter::finish()
     if (stream != nullptr && stream->getStatus().failed())
         writeError.store (true);
 
+    if (const auto* disk = dynamic_cast<DiskWavWriter*> (writer.get()))
+    {
+        framesOnDisk = disk->getFramesOnDisk();
+        diskFull = disk->wasDiskFull();
+
+        if (disk->hasFailed())
+            writeError.store (true);
+    }
+
     writer.reset();
 }
 
@@ -238,12 +248,30 @@ juce::String describeRecordingLoss (const juce::File& file, juce::int64 droppedS
     return text;
 }
 
+juce::String describeFullDisk (const juce::File& file, double keptSeconds, double recordedSeconds)
+{
+    const auto seconds = [] (double s) { return juce::String (std::max (0.0, s), 1).replaceCharacter ('.', ','); };
+
+    if (keptSeconds <= 0.0)
+        return juce::String::fromUTF8 ("O disco ficou cheio: nada da gravação de \"") + file.getFileName()
+             + juce::String::fromUTF8 ("\" pôde ser mantido.");
+
+    return juce::String::fromUTF8 ("O disco ficou cheio durante a gravação de \"") + file.getFileName()
+         + juce::String::fromUTF8 ("\": foram mantidos ") + seconds (keptSeconds)
+         + juce::String::fromUTF8 (" s dos ") + seconds (recordedSeconds) + juce::String::fromUTF8 (" s gravados.");
+}
+
 //==============================================================================
 // The engine's recording: the writers of one recording, fed by the callback.
 namespace
 {
 constexpr int recordedMidiSlots = 100000;
-constexpr int outputStreamBytes = 32768;
+constexpr double leastFreeSeconds = 5.0;        // of audio the disk must take to start
+
+juce::int64 bytesForSeconds (double rate, int channels)
+{
+    return (juce::int64) (rate * leastFreeSeconds) * channels * 3 + 44;
+}
 constexpr double shortestTake = 0.01;          // seconds after the latency
 constexpr double midiTimeTolerance = 0.001;   // seconds before the take's start
 
@@ -316,31 +344,33 @@ bool AudioEngine::startRecording (const std::vector<RecordTarget>& targets, doub
             // A failure leaves the files made so far on disk, closed.
             // A file already there may be a take just recorded (the same
             // targets handed in twice): it is never replaced.
-            target.file.getParentDirectory().createDirectory();
-            std::unique_ptr<juce::FileOutputStream> stream;
+            const auto folder = target.file.getParentDirectory();
+            folder.createDirectory();
 
-            if (! target.file.exists())
-                stream = target.file.createOutputStream (outputStreamBytes);
-
-            if (stream == nullptr || target.file == juce::File())
+            if (target.file == juce::File() || target.file.exists())
             {
                 error = juce::String::fromUTF8 ("Não foi possível criar ") + target.file.getFullPathName();
                 return false;
             }
 
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> wavWriter (
-                wav.createWriterFor (stream.get(), rate, (unsigned int) w.numChannels, 24, {}, 0));
-
-            if (wavWriter == nullptr)
+            // A disk that cannot take even a few seconds would give an empty
+            // file and nothing else.
+            if (folder.isDirectory() && folder.getBytesFreeOnVolume() < bytesForSeconds (rate, w.numChannels))
             {
-                error = juce::String::fromUTF8 ("Falha ao criar o arquivo WAV de gravação.");
+                error = juce::String::fromUTF8 ("Não há espaço livre no disco para gravar em ")
+                      + folder.getFullPathName() + juce::String::fromUTF8 (": libere espaço e tente de novo.");
                 return false;
             }
 
-            auto* fileStream = stream.release();   // the writer owns it now
-            w.writer = std::make_unique<RecordingFileWriter> (wavWriter.release(), recordingThread,
-                                                              RecordingFileWriter::fifoSamplesPerChannel, fileStream);
+            auto wavWriter = DiskWavWriter::create (target.file, rate, w.numChannels);
+
+            if (wavWriter == nullptr)
+            {
+                error = juce::String::fromUTF8 ("Não foi possível criar ") + target.file.getFullPathName();
+                return false;
+            }
+
+            w.writer = std::make_unique<RecordingFileWriter> (wavWriter.release(), recordingThread);
         }
 
         writers.push_back (std::move (w));
@@ -421,7 +451,16 @@ std::vector<RecordedTake> AudioEngine::stopRecording (juce::String& warning)
 
             w.writer->finish();
 
-            if (recorded - latency <= shortestTake)
+            // The take is as long as what reached the disk, never longer.
+            const auto onDisk = w.writer->getFramesOnDisk();
+            const auto kept = onDisk >= 0 ? std::min (recorded, (double) onDisk / rate) : recorded;
+            const auto diskFull = w.writer->wasDiskFull();
+
+            if (diskFull)
+                appendSentence (warning, describeFullDisk (w.file, kept - latency > shortestTake ? kept - latency : 0.0,
+                                                           recorded - latency));
+
+            if (kept - latency <= shortestTake)
             {
                 w.writer.reset();
                 w.file.deleteFile();
@@ -429,7 +468,7 @@ std::vector<RecordedTake> AudioEngine::stopRecording (juce::String& warning)
             }
 
             appendSentence (warning, describeRecordingLoss (w.file, w.writer->getDroppedSamples(),
-                                                            w.writer->hadWriteError(), rate));
+                                                            w.writer->hadWriteError() && ! diskFull, rate));
             w.writer.reset();
 
             RecordedTake take;
@@ -437,7 +476,7 @@ std::vector<RecordedTake> AudioEngine::stopRecording (juce::String& warning)
             take.file = w.file;
             take.start = recordStartSeconds;
             take.offset = latency;
-            take.length = recorded - latency;
+            take.length = kept - latency;
             take.punchLength = punchLengthSeconds;
             takes.push_back (std::move (take));
             continue;

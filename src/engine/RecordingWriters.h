@@ -49,6 +49,11 @@ public:
     // True when the file itself refused a write (for instance a full disk).
     bool hadWriteError() const noexcept             { return writeError.load(); }
 
+    // After finish, for a DiskWavWriter: the frames the file holds, and whether
+    // the disk filled up. -1 and false for any other writer.
+    juce::int64 getFramesOnDisk() const noexcept    { return framesOnDisk; }
+    bool wasDiskFull() const noexcept               { return diskFull; }
+
 private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::FileOutputStream* const stream;     // owned by the writer
@@ -63,6 +68,8 @@ private:
     std::atomic<juce::int64> dropped { 0 };
     std::atomic<bool> writeError { false };
     bool finished = false;
+    juce::int64 framesOnDisk = -1;
+    bool diskFull = false;
 
     int useTimeSlice() override;
     int writeQueued();
@@ -82,3 +89,7 @@ bool fillRecordedMidiSlot (RecordedMidiEvent& slot, const juce::MidiMessageMetad
 // not keep up (or a write the file refused); empty when nothing was lost.
 juce::String describeRecordingLoss (const juce::File& file, juce::int64 droppedSamples, bool writeError,
                                     double sampleRate);
+
+// The Portuguese warning for a take cut short by a full disk: how much of what
+// was recorded the file kept (seconds; 0 when nothing was kept).
+juce::String describeFullDisk (const juce::File& file, double keptSeconds, double recordedSeconds);

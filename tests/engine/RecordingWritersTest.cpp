@@ -3,7 +3,9 @@
 
 #include "AllocationCounter.h"
 #include "MallocCounter.h"
+#include "FileSizeLimit.h"
 #include "engine/AudioEngine.h"
+#include "engine/DiskWavWriter.h"
 #include "engine/RecordingWriters.h"
 #include "EngineTestRig.h"
 
@@ -824,4 +826,160 @@ TEST (RecordingWriters, RecordingNeverAllocates)
     EXPECT_TRUE (warning.isEmpty()) << warning;
     ASSERT_EQ (takes.size(), 3u);
     EXPECT_GT (takes[2].events.size(), 100u);
+}
+
+namespace
+{
+// Pushes frames [from, from + numSamples) of every channel (channel c offset
+// by c * 1000), as the callback would.
+juce::int64 pushFrames (RecordingFileWriter& writer, juce::int64 from, juce::int64 numSamples)
+{
+    const int channels = writer.getNumChannels();
+    std::vector<std::vector<float>> block ((size_t) channels, std::vector<float> (512));
+    std::vector<const float*> pointers;
+    for (auto& b : block)
+        pointers.push_back (b.data());
+
+    for (auto end = from + numSamples; from < end; from += 512)
+    {
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < 512; ++i)
+                block[(size_t) c][(size_t) i] = marker (from + i + c * 1000);
+
+        writer.write (pointers.data(), 512);
+    }
+
+    return from;
+}
+} // namespace
+
+// A disk that fills up in the middle of a take (here a file-size limit a few
+// bytes into a frame): JUCE's writer left padding, a header rewritten after the
+// failure with its first bytes zeroed, and a length that was never on disk, so
+// the file did not open. The file must open, hold exactly the whole frames
+// that reached the disk, each at its place, and say the disk was full.
+TEST (RecordingFileWriter, FullDiskKeepsAndOpensWhatReachedIt)
+{
+    orvantest::TempFolder folder;
+
+    const struct
+    {
+        int channels;
+        juce::int64 frames;   // that fit before the limit
+        int extraBytes;       // of a frame cut off by the limit
+    } cases[] = { { 1, 60000, 2 }, { 2, 70001, 4 }, { 1, 30000, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.channels);
+        const auto file = folder.child ("cheio" + juce::String (c.channels) + "-" + juce::String (c.frames) + ".wav");
+        juce::TimeSliceThread thread ("Teste de disco cheio");
+        thread.startThread();
+
+        {
+            orvantest::FileSizeLimit disk ((rlim_t) (44 + c.frames * 3 * c.channels + c.extraBytes));
+            auto wav = DiskWavWriter::create (file, 48000.0, c.channels);
+            ASSERT_NE (wav, nullptr);
+            RecordingFileWriter writer (wav.release(), thread);
+
+            // 3 s at device pace: headers are rewritten every second before
+            // and after the disk fills up.
+            for (juce::int64 position = 0; position < 144000;)
+            {
+                position = pushFrames (writer, position, 12288);
+                ASSERT_TRUE (waitFor ([&writer] { return writer.getNumQueued() == 0; }));
+            }
+
+            writer.finish();
+            EXPECT_TRUE (writer.hadWriteError());
+            EXPECT_TRUE (writer.wasDiskFull());
+            EXPECT_EQ (writer.getFramesOnDisk(), c.frames);
+        }
+
+        EXPECT_EQ (file.getSize(), 44 + c.frames * 3 * c.channels);
+        const auto audio = readWav (file);
+        ASSERT_NE (audio, nullptr);
+        ASSERT_EQ (audio->getNumChannels(), c.channels);
+        ASSERT_EQ (audio->getNumSamples(), c.frames);
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int k = 0; k < audio->getNumSamples(); ++k)
+                ASSERT_EQ (audio->getSample (ch, k), marker (k + ch * 1000)) << ch << " " << k;
+    }
+}
+
+// The engine's take of a full disk: the item is as long as the file, and the
+// warning says the disk filled up and how much of the take was kept.
+TEST (RecordingWriters, FullDiskTakeIsAsLongAsItsFileAndSaysSo)
+{
+    orvantest::TempFolder folder;
+    const auto file = folder.child ("cheia.wav");
+    RecordingRig rig (1);
+    juce::String error;
+    std::vector<RecordedTake> takes;
+    juce::String warning;
+
+    {
+        orvantest::FileSizeLimit disk (44 + 2 * 48000 * 3);
+        ASSERT_TRUE (rig.engine.startRecording ({ audioTarget ("t1", file) }, 0.0, error, 0.0, false)) << error;
+
+        for (int block = 0; block < 400; ++block)
+        {
+            rig.run();
+            rig.keepPace();
+        }
+
+        takes = rig.engine.stopRecording (warning);
+    }
+
+    ASSERT_EQ (takes.size(), 1u);
+    EXPECT_DOUBLE_EQ (takes[0].length, 2.0);
+    EXPECT_EQ (warning, juce::String::fromUTF8 ("O disco ficou cheio durante a gravação de \"cheia.wav\": "
+                                                "foram mantidos 2,0 s dos 4,3 s gravados."));
+    const auto audio = readWav (file);
+    ASSERT_NE (audio, nullptr);
+    EXPECT_EQ (audio->getNumSamples(), 96000);
+
+    // Full almost at once: no take, no file, and a message saying so.
+    const auto empty = folder.child ("vazia.wav");
+    {
+        orvantest::FileSizeLimit disk (44 + 300);
+        ASSERT_TRUE (rig.engine.startRecording ({ audioTarget ("t1", empty) }, 0.0, error, 0.0, false)) << error;
+
+        for (int block = 0; block < 100; ++block)
+            rig.run();
+
+        takes = rig.engine.stopRecording (warning);
+    }
+
+    EXPECT_TRUE (takes.empty());
+    EXPECT_FALSE (empty.exists());
+    EXPECT_EQ (warning, juce::String::fromUTF8 ("O disco ficou cheio: nada da gravação de \"vazia.wav\" pôde ser mantido."));
+}
+
+// A disk without room for a few seconds of audio refuses the recording before
+// any file is made (it used to start and leave an empty file).
+TEST (RecordingWriters, FullDiskRefusesToStart)
+{
+    orvantest::TempFolder folder;
+    const auto mountPoint = folder.child ("pequeno");
+    ASSERT_TRUE (mountPoint.createDirectory());
+
+    if (! orvantest::runTool ({ "mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", mountPoint.getFullPathName() }))
+        GTEST_SKIP() << "no small filesystem can be mounted here";
+
+    const auto takesFolder = mountPoint.getChildFile ("Gravacoes");
+    const auto file = takesFolder.getChildFile ("take.wav");
+
+    {
+        RecordingRig rig (1);
+        juce::String error;
+        EXPECT_FALSE (rig.engine.startRecording ({ audioTarget ("t1", file) }, 0.0, error, 0.0, false));
+        EXPECT_EQ (error, juce::String::fromUTF8 ("Não há espaço livre no disco para gravar em ")
+                              + takesFolder.getFullPathName() + juce::String::fromUTF8 (": libere espaço e tente de novo."));
+        EXPECT_FALSE (rig.engine.isRecording());
+        EXPECT_FALSE (file.exists());
+    }
+
+    EXPECT_TRUE (orvantest::runTool ({ "umount", mountPoint.getFullPathName() }));
 }

@@ -1,14 +1,13 @@
+#include "FileSizeLimit.h"
 #include "SessionTestSupport.h"
 
 #include "model/ProjectFile.h"
 
 #include <chrono>
-#include <csignal>
 #include <map>
 #include <regex>
 #include <thread>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -333,29 +332,6 @@ TEST (SessionFiles, EditedProjectSavesReopensAndComparesEqual)
 
 namespace
 {
-// Limits the size of every file this process writes, as a disk that fills up
-// would: writes past the limit come back short or fail (SIGXFSZ ignored).
-struct FileSizeLimit
-{
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        auto limited = previous;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
-
 // Adds tracks until the project's file text passes the given size.
 void growBeyond (Session& session, size_t bytes)
 {
@@ -415,7 +391,7 @@ TEST (SessionFiles, WritesThatDoNotFitChangeNoFile)
         const auto before = contentsOf (p.folder.get());
         bool succeeded = true;
         {
-            FileSizeLimit disk (limit);
+            orvantest::FileSizeLimit disk (limit);
             succeeded = c.succeeds();
         }
         EXPECT_FALSE (succeeded);
