@@ -1,12 +1,7 @@
 #include "update/UpdateDialog.h"
 
-namespace
-{
-juce::String pt (const char* utf8) { return juce::String::fromUTF8 (utf8); }
-
-// One place for the font constructor, which differs between JUCE versions.
-juce::Font dialogFont (float height, int style) { return juce::Font (height, style); }
-} // namespace
+#include "ui/Fonts.h"
+#include "ui/TextFormats.h"
 
 UpdateDialogLook updateDialogLook (Updater::State state, bool mandatory, bool inPlace, const juce::String& errorText)
 {
@@ -17,33 +12,33 @@ UpdateDialogLook updateDialogLook (Updater::State state, bool mandatory, bool in
     {
         case S::available:
             if (inPlace)
-                look = { {}, pt ("Atualizar agora"), true, pt ("Depois"), false };
+                look = { {}, utf8 ("Atualizar agora"), true, utf8 ("Depois"), false };
             else
-                look = { pt ("Esta cópia do Orvan é a portátil: baixe a versão nova na página que vai abrir."),
-                         pt ("Baixar nova versão"), true, pt ("Depois"), false };
+                look = { utf8 ("Esta cópia do Orvan é a portátil: baixe a versão nova na página que vai abrir."),
+                         utf8 ("Baixar nova versão"), true, utf8 ("Depois"), false };
             break;
         case S::downloading:
-            look = { pt ("Baixando em segundo plano... você pode continuar usando o Orvan."),
-                     pt ("Baixando..."), false, pt ("Continuar em segundo plano"), true };
+            look = { utf8 ("Baixando em segundo plano... você pode continuar usando o Orvan."),
+                     utf8 ("Baixando..."), false, utf8 ("Continuar em segundo plano"), true };
             break;
         case S::verifying:
-            look = { pt ("Conferindo o arquivo baixado..."), pt ("Conferindo..."), false,
-                     pt ("Continuar em segundo plano"), true };
+            look = { utf8 ("Conferindo o arquivo baixado..."), utf8 ("Conferindo..."), false,
+                     utf8 ("Continuar em segundo plano"), true };
             break;
         case S::ready:
-            look = { pt ("Download concluído. Reiniciar agora para atualizar?"), pt ("Reiniciar agora"), true,
-                     pt ("Ao fechar o Orvan"), false };
+            look = { utf8 ("Download concluído. Reiniciar agora para atualizar?"), utf8 ("Reiniciar agora"), true,
+                     utf8 ("Ao fechar o Orvan"), false };
             break;
         case S::error:
-            look = { errorText.isNotEmpty() ? errorText : pt ("Não foi possível baixar a atualização."),
-                     pt ("Tentar de novo"), true, pt ("Depois"), false };
+            look = { errorText.isNotEmpty() ? errorText : utf8 ("Não foi possível baixar a atualização."),
+                     utf8 ("Tentar de novo"), true, utf8 ("Depois"), false };
             break;
         case S::idle:
             break;
     }
 
     if (mandatory)
-        look.secondButton = pt ("Sair do Orvan");
+        look.secondButton = utf8 ("Sair do Orvan");
 
     look.progressVisible = ! look.firstEnabled;
     return look;
@@ -51,7 +46,7 @@ UpdateDialogLook updateDialogLook (Updater::State state, bool mandatory, bool in
 
 UpdateDialog::Content::Content()
 {
-    title.setFont (dialogFont (19.0f, juce::Font::bold));
+    title.setFont (orvanFont (19.0f, juce::Font::bold));
     notes.setMultiLine (true, true);
     notes.setReadOnly (true);
     notes.setCaretVisible (false);
@@ -95,7 +90,7 @@ void UpdateDialog::Content::resized()
 }
 
 UpdateDialog::UpdateDialog()
-    : juce::DialogWindow (pt ("Atualização do Orvan"), juce::Colours::darkgrey, true)
+    : juce::DialogWindow (utf8 ("Atualização do Orvan"), juce::Colours::darkgrey, true)
 {
     setUsingNativeTitleBar (true);
     setResizable (false, false);

@@ -9,10 +9,11 @@
 #include "platform/SystemSignatureVerifier.h"
 #include "platform/UpdateFolder.h"
 
+#include "ui/Questions.h"
+#include "ui/TextFormats.h"
+
 namespace
 {
-juce::String pt (const char* utf8) { return juce::String::fromUTF8 (utf8); }
-
 constexpr double firstCheckDelayMs = 2000.0;
 constexpr double checkIntervalMs = 3600000.0;
 constexpr double quietAfterBusyMs = 5000.0;
@@ -39,12 +40,12 @@ juce::String checkInstaller (const juce::File& file, const juce::String& digest,
     const auto actual = sha256OfFile (file);
 
     if (actual.isEmpty() || actual != digest)
-        return pt (msgDigest);
+        return utf8 (msgDigest);
 
     // The manifest's "signed" flag comes from the same release as the file, so
     // whoever could change one could change both: the signature is always required.
     if (verifier == nullptr || ! verifier->isValid (file))
-        return pt (msgSignature);
+        return utf8 (msgSignature);
 
     return {};
 }
@@ -96,7 +97,7 @@ Updater::Services Updater::Services::system()
     s.launcher = std::make_shared<SystemProcessLauncher>();
     s.showMessage = [] (const juce::String& title, const juce::String& text)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
+        Questions::current().showMessage (title, text, Questions::Icon::info);
     };
     s.quit = [] { if (juce::JUCEApplicationBase::getInstance() != nullptr) juce::JUCEApplicationBase::quit(); };
     s.requestQuit = []
@@ -232,9 +233,9 @@ void Updater::handleCheckResult (bool reachable, std::optional<Update::Release> 
     if (! newRelease.has_value())
     {
         if (manual && services.showMessage)
-            services.showMessage (pt ("Atualização do Orvan"),
-                                  reachable ? pt ("Você já está usando a versão mais recente (") + currentVersion + ")."
-                                            : pt ("Não foi possível procurar atualizações agora. Confira a conexão com a internet."));
+            services.showMessage (utf8 ("Atualização do Orvan"),
+                                  reachable ? utf8 ("Você já está usando a versão mais recente (") + currentVersion + ")."
+                                            : utf8 ("Não foi possível procurar atualizações agora. Confira a conexão com a internet."));
         return;
     }
 
@@ -304,7 +305,7 @@ void Updater::startDownload()
     if (file == juce::File() || ! file.deleteFile())
     {
         state = State::error;
-        errorText = pt (msgStartFailed);
+        errorText = utf8 (msgStartFailed);
     }
     else
     {
@@ -344,7 +345,7 @@ void Updater::finishDownload (bool ok)
 
     if (! ok)
     {
-        fail (pt (msgDownloadFailed));
+        fail (utf8 (msgDownloadFailed));
         return;
     }
 
@@ -457,7 +458,7 @@ void Updater::restartAndInstall()
             return;
         }
 
-        fail (errorText.isNotEmpty() ? errorText : pt (msgLaunch));
+        fail (errorText.isNotEmpty() ? errorText : utf8 (msgLaunch));
     };
 
     if (runBeforeInstall)
@@ -502,11 +503,11 @@ void Updater::updateDialogContent()
     auto& c = dialog->getContent();
     const auto look = updateDialogLook (state, release->mandatory, canInstallInPlace(), errorText);
 
-    c.title.setText (pt ("Nova versão disponível (v") + release->version.toString() + ")", juce::dontSendNotification);
-    c.versionLine.setText (pt ("Você está usando a versão ") + currentVersion
-                               + (release->mandatory ? pt (". Esta atualização é obrigatória.") : juce::String()),
+    c.title.setText (utf8 ("Nova versão disponível (v") + release->version.toString() + ")", juce::dontSendNotification);
+    c.versionLine.setText (utf8 ("Você está usando a versão ") + currentVersion
+                               + (release->mandatory ? utf8 (". Esta atualização é obrigatória.") : juce::String()),
                            juce::dontSendNotification);
-    c.notes.setText (release->notes.isNotEmpty() ? release->notes : pt ("(sem notas desta versão)"), false);
+    c.notes.setText (release->notes.isNotEmpty() ? release->notes : utf8 ("(sem notas desta versão)"), false);
     c.status.setText (look.status, juce::dontSendNotification);
     c.firstButton.setButtonText (look.firstButton);
     c.firstButton.setEnabled (look.firstEnabled);

@@ -39,8 +39,9 @@ public:
         std::function<juce::File()> downloadFolder; // the user's own folder; empty when unusable
 
         // The real ones: high-resolution counter, the install marker beside the
-        // executable, the system's signature check, child processes, an alert
-        // box, the running application's quit calls and the user's cache folder.
+        // executable, the system's signature check, child processes, the
+        // program's Questions, the running application's quit calls and the
+        // user's cache folder.
         static Services system();
     };
 
