@@ -12,6 +12,7 @@
 #include "ui/MenuHelp.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
+#include "update/Updater.h"
 
 //==============================================================================
 std::unique_ptr<AudioEngine> OrvanApplication::Parts::makeEngine()
@@ -193,7 +194,33 @@ void OrvanApplication::startUpdater (const juce::String& commandLine)
 {
     if (commandLine.contains ("--sem-atualizacao"))
         return;
-    // The update checker is not part of the program yet.
+
+    auto isBusy = [this]
+    {
+        return session != nullptr && engine != nullptr && (engine->isPlaying() || engine->isRecording());
+    };
+
+    // Installing quits like the window's close button: the projects are saved
+    // or discarded first, and a cancel keeps the program (and the installer) waiting.
+    auto runBeforeInstall = [this] (std::function<void()> install)
+    {
+        if (mainWindow != nullptr)
+            mainWindow->getMainComponent().confirmCloseAllTabs (std::move (install));
+        else
+            install();
+    };
+
+    auto services = Updater::Services::system();
+    services.quit = [this] { parts->quit(); };
+    services.requestQuit = [this] { systemRequestedQuit(); };
+
+    updater = std::make_unique<Updater> (versionText, isBusy, runBeforeInstall,
+                                         commandLine.contains ("--updates-teste"), std::move (services));
+
+    if (mainWindow != nullptr)
+        mainWindow->getMainComponent().onCheckForUpdates = [this] { updater->checkNow(); };
+
+    updater->start();
 }
 
 void OrvanApplication::scheduleSnapshot (const juce::String& commandLine)
@@ -256,6 +283,14 @@ void OrvanApplication::shutdown()
     if (pluginHost != nullptr)
         user->setValue ("knownPlugins", parts->knownPlugins (*pluginHost));
     settings.saveIfNeeded();
+
+    if (updater != nullptr)
+    {
+        updater->applicationClosing();
+        if (mainWindow != nullptr)
+            mainWindow->getMainComponent().onCheckForUpdates = nullptr;
+        updater.reset();
+    }
 
     splash.reset();
     MenuHelp::getInstance().shutdown();

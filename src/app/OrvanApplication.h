@@ -9,6 +9,7 @@ class OrvanSplash;
 class OrvanTooltipWindow;
 class PluginHost;
 class Session;
+class Updater;
 
 // The application: start-up in five steps with the splash, the settings
 // file, the long-lived objects in a fixed order, the quit request that asks
@@ -50,7 +51,8 @@ public:
     void runStartupStep (int step, juce::String commandLine);
     void setSplashStatus (const juce::String& text, float progress);
     void scheduleSnapshot (const juce::String& commandLine);
-    // The updater's single entry point; it arrives with its own change.
+    // Creates and starts the updater unless the command line holds
+    // "--sem-atualizacao"; "--updates-teste" reads the test feed's release list.
     void startUpdater (const juce::String& commandLine);
 
     // True once step 4 has run.
@@ -64,6 +66,7 @@ public:
     MainWindow* getMainWindow() const               { return mainWindow.get(); }
     MainComponent* getMainComponent() const;
     OrvanSplash* getSplash() const                  { return splash.get(); }
+    Updater* getUpdater() const                     { return updater.get(); }
 
     static constexpr const char* versionText = "1.6.2";
 
@@ -80,6 +83,7 @@ private:
     std::unique_ptr<Session> session;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<OrvanSplash> splash;
+    std::unique_ptr<Updater> updater;
     juce::String deviceError;
     bool started = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);

@@ -124,6 +124,7 @@ public:
     const juce::String& getErrorText() const noexcept                { return errorText; }
     const juce::String& getCurrentVersion() const noexcept           { return currentVersion; }
     bool isChecking() const noexcept                                 { return checking; }
+    bool isTestMode() const noexcept                                 { return testMode; }
     bool isDialogWanted() const noexcept                             { return dialogWanted; }
     bool isForceShow() const noexcept                                { return forceShow; }
     bool willInstallAtClose() const noexcept                         { return installAtClose; }

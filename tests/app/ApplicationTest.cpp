@@ -3,6 +3,7 @@
 #include "engine/PluginHost.h"
 #include "ui/MenuHelp.h"
 #include "ui/TextFormats.h"
+#include "update/Updater.h"
 
 namespace
 {
@@ -113,7 +114,34 @@ TEST_F (ApplicationTest, StartsInOrderAndShowsTheDeviceError)
     EXPECT_EQ (user->getValue ("accent"), "ffff8a3d");
     EXPECT_EQ (user->getIntValue ("autosaveMinutes"), 5);
 
+    EXPECT_EQ (app->getUpdater(), nullptr);         // "--sem-atualizacao"
+    EXPECT_FALSE (app->getMainComponent()->onCheckForUpdates);
+
     app->shutdown();
+}
+
+TEST_F (ApplicationTest, UpdaterAnswersTheCheckCommandUntilShutdown)
+{
+    // Nothing listens on port 1, so the check fails at once without leaving the machine.
+    setenv ("ORVAN_UPDATE_API", "http://127.0.0.1:1", 1);
+    start ("--no-splash --updates-teste");
+
+    auto* updater = app->getUpdater();
+    ASSERT_NE (updater, nullptr);
+    EXPECT_TRUE (updater->isTestMode());
+    EXPECT_EQ (updater->getCurrentVersion(), "1.6.2");
+
+    auto& check = app->getMainComponent()->onCheckForUpdates;
+    ASSERT_TRUE (check);
+    check();
+    EXPECT_TRUE (updater->isChecking());
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([updater] { return ! updater->isChecking(); }, 10000));
+    EXPECT_TRUE (questions.messages.contains (
+        utf8 ("N\xc3\xa3o foi poss\xc3\xadvel procurar atualiza\xc3\xa7\xc3\xb5" "es agora. Confira a conex\xc3\xa3o com a internet.")));
+
+    app->shutdown();
+    EXPECT_EQ (app->getUpdater(), nullptr);
+    unsetenv ("ORVAN_UPDATE_API");
 }
 
 TEST_F (ApplicationTest, QuitAsksAboutEachModifiedTabAndCancelKeepsRunning)
