@@ -148,7 +148,7 @@ TEST (ConvolutionProcessor, SyntheticRoomLengthFollowsTheSampleRateAndIsDetermin
 TEST (ConvolutionProcessor, FullyWetImpulseGivesTheNormalisedRoom)
 {
     ConvolutionProcessor processor;
-    setParam (processor, "mix", 100.0f);
+    setParameter (processor, "mix", 100.0f);
     processor.prepareToPlay (48000.0, blockSize);
 
     const auto out = impulseResponse (processor, 96000);
@@ -170,8 +170,8 @@ TEST (ConvolutionProcessor, MixZeroIsTheDryInputAndMixHundredOnlyTheScaledWet)
     const auto input = makeSine (300.0, 48000.0, 24000, 0.4f);
 
     ConvolutionProcessor dryOnly;
-    setParam (dryOnly, "mix", 0.0f);
-    setParam (dryOnly, "predelay", 30.0f);
+    setParameter (dryOnly, "mix", 0.0f);
+    setParameter (dryOnly, "predelay", 30.0f);
     dryOnly.prepareToPlay (48000.0, blockSize);
     juce::AudioBuffer<float> dry (input);
     processInBlocks (dryOnly, dry, blockSize);
@@ -181,9 +181,9 @@ TEST (ConvolutionProcessor, MixZeroIsTheDryInputAndMixHundredOnlyTheScaledWet)
     auto wetAt = [&] (float gainDb)
     {
         ConvolutionProcessor processor;
-        setParam (processor, "mix", 100.0f);
-        setParam (processor, "predelay", 50.0f);
-        setParam (processor, "gain", gainDb);
+        setParameter (processor, "mix", 100.0f);
+        setParameter (processor, "predelay", 50.0f);
+        setParameter (processor, "gain", gainDb);
         processor.prepareToPlay (48000.0, blockSize);
         juce::AudioBuffer<float> audio (input);
         processInBlocks (processor, audio, blockSize);
@@ -211,8 +211,8 @@ TEST (ConvolutionProcessor, PredelayIsCountedInWholeSamples)
     for (const auto& c : cases)
     {
         ConvolutionProcessor processor;
-        setParam (processor, "mix", 100.0f);
-        setParam (processor, "predelay", c.ms);
+        setParameter (processor, "mix", 100.0f);
+        setParameter (processor, "predelay", c.ms);
         processor.prepareToPlay (c.rate, blockSize);
 
         const auto out = impulseResponse (processor, 10000);
@@ -229,7 +229,7 @@ TEST (ConvolutionProcessor, ImpulseResponseFileIsTrimmedAndNormalised)
     ASSERT_TRUE (writeWav (file, content, 48000.0));
 
     ConvolutionProcessor processor;
-    setParam (processor, "mix", 100.0f);
+    setParameter (processor, "mix", 100.0f);
     processor.setIrFile (file);
     EXPECT_EQ (processor.getIrPath(), file.getFullPathName());
     processor.prepareToPlay (48000.0, blockSize);
@@ -415,7 +415,7 @@ TEST (ConvolutionProcessor, ProcessesAThousandBlocksWithoutAllocating)
     ASSERT_TRUE (writeWav (file, makeFileIr(), 48000.0));
 
     ConvolutionProcessor processor;
-    setParam (processor, "predelay", 20.0f);
+    setParameter (processor, "predelay", 20.0f);
     processor.prepareToPlay (48000.0, blockSize);
     auto audio = makeSine (220.0, 48000.0, blockSize);
     juce::MidiBuffer midi;

@@ -10,10 +10,10 @@ namespace
 std::unique_ptr<BuiltinProcessor> cleanEcho (float timeMs, float feedbackPercent = 0.0f)
 {
     auto delay = make ("delay");
-    set (*delay, "time", timeMs);
-    set (*delay, "feedback", feedbackPercent);
-    set (*delay, "tone", 20000.0f);
-    set (*delay, "mix", 100.0f);
+    setParameter (*delay, "time", timeMs);
+    setParameter (*delay, "feedback", feedbackPercent);
+    setParameter (*delay, "tone", 20000.0f);
+    setParameter (*delay, "mix", 100.0f);
     return delay;
 }
 
@@ -79,7 +79,7 @@ TEST (Delay, FeedbackRepeatsDecayByTheFeedbackFactor)
 TEST (Delay, PingPongAlternatesSidesFromAMonoSum)
 {
     auto delay = cleanEcho (10.0f, 50.0f);
-    set (*delay, "pingpong", 1.0f);
+    setParameter (*delay, "pingpong", 1.0f);
     delay->prepareToPlay (48000.0, 512);
 
     auto audio = makeImpulse (4000);
@@ -116,7 +116,7 @@ TEST (Delay, HighFeedbackDecaysAndStaysBounded)
 TEST (Delay, MixZeroPassesTheInputWhileTheLineFills)
 {
     auto delay = cleanEcho (100.0f);
-    set (*delay, "mix", 0.0f);
+    setParameter (*delay, "mix", 0.0f);
     delay->prepareToPlay (48000.0, 512);
 
     const auto input = makeNoise (2048);
@@ -126,7 +126,7 @@ TEST (Delay, MixZeroPassesTheInputWhileTheLineFills)
 
     // Raising the mix later plays the echoes already stored: the noise comes
     // back 4800 samples after it went in, with silence before it.
-    set (*delay, "mix", 100.0f);
+    setParameter (*delay, "mix", 100.0f);
     juce::AudioBuffer<float> later (2, 4800);
     later.clear();
     fx2test::processInBlocks (*delay, later, 512);

@@ -68,10 +68,10 @@ TEST (Compressor, StaticCurve)
         SCOPED_TRACE (juce::String ("threshold ") + juce::String (c.threshold) + " ratio " + juce::String (c.ratio)
                       + " makeup " + juce::String (c.makeup) + " mix " + juce::String (c.mix));
         auto comp = make ("comp");
-        set (*comp, "threshold", c.threshold);
-        set (*comp, "ratio", c.ratio);
-        set (*comp, "makeup", c.makeup);
-        set (*comp, "mix", c.mix);
+        setParameter (*comp, "threshold", c.threshold);
+        setParameter (*comp, "ratio", c.ratio);
+        setParameter (*comp, "makeup", c.makeup);
+        setParameter (*comp, "mix", c.mix);
         EXPECT_NEAR (settledChangeDb (*comp, 0.1f), c.expectedDb, 0.02);
     }
 }
@@ -79,10 +79,10 @@ TEST (Compressor, StaticCurve)
 TEST (Compressor, MixZeroIsBitIdenticalWhateverTheMakeup)
 {
     auto comp = make ("comp");
-    set (*comp, "threshold", -60);
-    set (*comp, "ratio", 20);
-    set (*comp, "makeup", 24);
-    set (*comp, "mix", 0);
+    setParameter (*comp, "threshold", -60);
+    setParameter (*comp, "ratio", 20);
+    setParameter (*comp, "makeup", 24);
+    setParameter (*comp, "mix", 0);
     comp->prepareToPlay (48000.0, 512);
 
     const auto input = makeNoise (48000, 4, 0.9f);
@@ -99,7 +99,7 @@ TEST (Compressor, SidechainDrivesTheReductionAndStaysUnchanged)
     {
         SCOPED_TRACE (useSidechain ? "sidechain detector" : "main detector");
         auto comp = make ("comp");
-        set (*comp, "detector", useSidechain ? 1.0f : 0.0f);
+        setParameter (*comp, "detector", useSidechain ? 1.0f : 0.0f);
         comp->prepareToPlay (48000.0, 512);
 
         const auto input = mainAndSidechain (0.01f, 1.0f);
@@ -116,7 +116,7 @@ TEST (Compressor, SidechainDrivesTheReductionAndStaysUnchanged)
 
     // A silent main input stays silent while the sidechain pumps.
     auto comp = make ("comp");
-    set (*comp, "detector", 1.0f);
+    setParameter (*comp, "detector", 1.0f);
     comp->prepareToPlay (48000.0, 512);
     auto silentMain = mainAndSidechain (0.0f, 1.0f);
     fx2test::processInBlocks (*comp, silentMain, 512);
@@ -152,7 +152,7 @@ TEST (Compressor, SidechainChoiceFallsBackToTheMainInput)
             ASSERT_TRUE (comp->setBusesLayout (layout));
         }
 
-        set (*comp, "detector", 1.0f);
+        setParameter (*comp, "detector", 1.0f);
         comp->prepareToPlay (48000.0, 512);
 
         const auto input = makeSquare (1.0f, 48000, c.bufferChannels);
@@ -198,8 +198,8 @@ TEST (Gate, ReductionBelowTheThresholdAndExactSilence)
 TEST (Gate, RatioOneNeverCloses)
 {
     auto gate = make ("gate");
-    set (*gate, "ratio", 1.0f);
-    set (*gate, "threshold", 0.0f);
+    setParameter (*gate, "ratio", 1.0f);
+    setParameter (*gate, "threshold", 0.0f);
     gate->prepareToPlay (48000.0, 512);
 
     const auto input = makeNoise (48000, 2, 0.001f);
@@ -211,7 +211,7 @@ TEST (Gate, RatioOneNeverCloses)
 TEST (Gate, SidechainOpensTheGateForAQuietMainInput)
 {
     auto gate = make ("gate");
-    set (*gate, "detector", 1.0f);
+    setParameter (*gate, "detector", 1.0f);
     gate->prepareToPlay (48000.0, 512);
 
     // Main at -70 dB would be silenced; the 0 dB sidechain keeps it open.
@@ -243,8 +243,8 @@ TEST (Limiter, NeverExceedsItsCeilingOnALoudBurst)
     {
         SCOPED_TRACE (juce::String ("ceiling ") + juce::String (c.ceiling) + " gain " + juce::String (c.gain));
         auto limiter = make ("limiter");
-        set (*limiter, "ceiling", c.ceiling);
-        set (*limiter, "gain", c.gain);
+        setParameter (*limiter, "ceiling", c.ceiling);
+        setParameter (*limiter, "gain", c.gain);
         limiter->prepareToPlay (48000.0, 512);
 
         // Quiet, then a +12 dB burst (an amplitude of about 4), then quiet again.

@@ -49,7 +49,7 @@ TEST (Equaliser, MeasuredGainAtTheBandFrequencies)
         SCOPED_TRACE (c.what);
         auto eq = make ("eq");
         for (const auto& [id, value] : c.settings)
-            set (*eq, id, value);
+            setParameter (*eq, id, value);
 
         EXPECT_NEAR (sineGainDb (*eq, c.frequency, 48000.0), c.expectedDb, c.toleranceDb);
     }
@@ -64,7 +64,7 @@ TEST (Equaliser, HighPassIsLeftOutAtAndBelowTwentyPointFive)
     {
         SCOPED_TRACE (hpf);
         auto eq = make ("eq");
-        set (*eq, "hpf", hpf);
+        setParameter (*eq, "hpf", hpf);
         const auto db = sineGainDb (*eq, 20.0, 48000.0);
 
         if (filters)
@@ -81,14 +81,14 @@ TEST (Equaliser, BandFrequenciesAreHeldUnderTheLimitAtLowRates)
     const double rate = 22050.0, limit = 0.45 * rate;
 
     auto peak = make ("eq");
-    set (*peak, "mid2Freq", 15000);
-    set (*peak, "mid2Gain", 12);
+    setParameter (*peak, "mid2Freq", 15000);
+    setParameter (*peak, "mid2Gain", 12);
     EXPECT_NEAR (sineGainDb (*peak, limit, rate), 12.0, 0.1);
     EXPECT_LT (sineGainDb (*peak, limit / 4.0, rate), 2.0);
 
     auto shelf = make ("eq");
-    set (*shelf, "highFreq", 18000);
-    set (*shelf, "highGain", -12);
+    setParameter (*shelf, "highFreq", 18000);
+    setParameter (*shelf, "highGain", -12);
     EXPECT_NEAR (sineGainDb (*shelf, limit, rate), -6.0, 0.1);
 }
 
@@ -101,8 +101,8 @@ TEST (Equaliser, NewSettingsApplyFromTheNextBlockAndPrepareClearsState)
     fx2test::processInBlocks (*eq, tone, 512);
 
     // Change a band between blocks: the next block carries the new gain.
-    set (*eq, "mid1Freq", 1000);
-    set (*eq, "mid1Gain", -18);
+    setParameter (*eq, "mid1Freq", 1000);
+    setParameter (*eq, "mid1Gain", -18);
     const auto input = fx2test::makeSine (1000.0, 48000.0, 48000, 0.25f);
     auto output = input;
     fx2test::processInBlocks (*eq, output, 512);

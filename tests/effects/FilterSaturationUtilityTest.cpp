@@ -23,9 +23,9 @@ TEST (Filter, SinesAnOctaveOrMorePastTheCutoffAreAttenuated)
     auto measure = [] (float type, double frequency)
     {
         auto filter = make ("filter");
-        set (*filter, "type", type);
-        set (*filter, "cutoff", 1000.0f);
-        set (*filter, "resonance", 0.707f);
+        setParameter (*filter, "type", type);
+        setParameter (*filter, "cutoff", 1000.0f);
+        setParameter (*filter, "resonance", 0.707f);
         return sineGainDb (*filter, frequency, 48000.0);
     };
 
@@ -46,7 +46,7 @@ TEST (Filter, CutoffIsHeldUnderTheLimitOfTheRate)
     // 20000 Hz at 44100 Hz is applied as 0.45 x 44100 = 19845 Hz, where a
     // Butterworth low-pass is 3 dB down.
     auto filter = make ("filter");
-    set (*filter, "cutoff", 20000.0f);
+    setParameter (*filter, "cutoff", 20000.0f);
     EXPECT_NEAR (sineGainDb (*filter, 19845.0, 44100.0), -3.01, 0.05);
 }
 
@@ -56,8 +56,8 @@ TEST (Saturation, MixZeroGivesTheInputTimesTheOutputGain)
     {
         SCOPED_TRACE (outputDb);
         auto saturation = make ("distortion");
-        set (*saturation, "mix", 0.0f);
-        set (*saturation, "output", outputDb);
+        setParameter (*saturation, "mix", 0.0f);
+        setParameter (*saturation, "output", outputDb);
         saturation->prepareToPlay (48000.0, 512);
 
         const auto input = makeNoise (4096);
@@ -121,11 +121,11 @@ TEST (Utility, WidthSwapPolarityAndGainTable)
     {
         SCOPED_TRACE (c.what);
         auto utility = make ("utility");
-        set (*utility, "gain", c.gain);
-        set (*utility, "width", c.width);
-        set (*utility, "invertL", c.invertL ? 1.0f : 0.0f);
-        set (*utility, "invertR", c.invertR ? 1.0f : 0.0f);
-        set (*utility, "swap", c.swap ? 1.0f : 0.0f);
+        setParameter (*utility, "gain", c.gain);
+        setParameter (*utility, "width", c.width);
+        setParameter (*utility, "invertL", c.invertL ? 1.0f : 0.0f);
+        setParameter (*utility, "invertR", c.invertR ? 1.0f : 0.0f);
+        setParameter (*utility, "swap", c.swap ? 1.0f : 0.0f);
         utility->prepareToPlay (48000.0, 64);
 
         juce::AudioBuffer<float> buffer (2, 64);

@@ -1,4 +1,5 @@
 #include "HostileXml.h"
+#include "TestBuilders.h"
 #include "TestSupport.h"
 
 #include "ProcessorsTwoSupport.h"
@@ -6,6 +7,8 @@
 #include "effects/BuiltinFactory.h"
 
 #include <map>
+
+using orvantest::setParameterAt;
 
 namespace
 {
@@ -47,13 +50,6 @@ void setDistinctValues (juce::AudioProcessor& processor)
 
         p->setValueNotifyingHost (target);
     }
-}
-
-void setReal (juce::AudioProcessor& processor, int index, float value)
-{
-    auto* p = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
-    ASSERT_NE (p, nullptr);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
 // JUCE keeps some overrides private in the concrete parameter classes.
@@ -194,11 +190,11 @@ TEST (BuiltinProcessor, BaseDefaults)
 TEST (BuiltinProcessor, StateRoundTripRestoresEveryParameter)
 {
     TestBuiltinProcessor original (true);
-    setReal (original, 0, 440.0f);
-    setReal (original, 1, -6.5f);
-    setReal (original, 2, 2.0f);
-    setReal (original, 3, 1.0f);
-    setReal (original, 4, 1.0f);
+    setParameterAt (original, 0, 440.0f);
+    setParameterAt (original, 1, -6.5f);
+    setParameterAt (original, 2, 2.0f);
+    setParameterAt (original, 3, 1.0f);
+    setParameterAt (original, 4, 1.0f);
 
     const auto saved = stateOf (original);
 
@@ -261,8 +257,8 @@ TEST (BuiltinProcessor, ForeignStateBytesChangeNothing)
     {
         SCOPED_TRACE (what);
         TestBuiltinProcessor processor;
-        setReal (processor, 1, 3.0f);
-        setReal (processor, 2, 1.0f);
+        setParameterAt (processor, 1, 3.0f);
+        setParameterAt (processor, 2, 1.0f);
         const auto before = normalisedValues (processor);
 
         restore (processor, bytes);
@@ -417,8 +413,8 @@ TEST (BuiltinParameters, ChoiceSwitchAndDetector)
 
     // Raw values are real values: the choice index and 0/1.
     TestBuiltinProcessor processor;
-    setReal (processor, 2, 1.0f);
-    setReal (processor, 3, 1.0f);
+    setParameterAt (processor, 2, 1.0f);
+    setParameterAt (processor, 3, 1.0f);
     EXPECT_EQ (processor.params.getRawParameterValue ("mode")->load(), 1.0f);
     EXPECT_EQ (processor.params.getRawParameterValue ("invert")->load(), 1.0f);
 }
@@ -430,8 +426,8 @@ TEST (BuiltinRealtime, ReadingParametersInProcessBlockAllocatesNothing)
 
     TestBuiltinProcessor processor (true);
     processor.prepareToPlay (48000.0, 256);
-    setReal (processor, 1, -6.0f);
-    setReal (processor, 3, 1.0f);
+    setParameterAt (processor, 1, -6.0f);
+    setParameterAt (processor, 3, 1.0f);
 
     juce::AudioBuffer<float> buffer (4, 256);
     for (int ch = 0; ch < 4; ++ch)

@@ -13,10 +13,10 @@ constexpr double rate = 48000.0;
 std::unique_ptr<MultibandProcessor> makeMultiband (float low, float high, float ratio = 3.0f)
 {
     auto p = std::make_unique<MultibandProcessor>();
-    setParam (*p, "xlow", low);
-    setParam (*p, "xhigh", high);
+    setParameter (*p, "xlow", low);
+    setParameter (*p, "xhigh", high);
     for (auto band : { "low", "mid", "high" })
-        setParam (*p, juce::String ("ratio_") + band, ratio);
+        setParameter (*p, juce::String ("ratio_") + band, ratio);
     p->prepareToPlay (rate, 512);
     return p;
 }
@@ -76,9 +76,9 @@ TEST (MultibandProcessor, EachBandCompressesStaticallyByItsRatio)
     for (const auto& c : cases)
     {
         auto multiband = makeMultiband (c.low, c.high, 1.0f);
-        setParam (*multiband, juce::String ("thr_") + c.band, c.threshold);
-        setParam (*multiband, juce::String ("ratio_") + c.band, c.ratio);
-        setParam (*multiband, "release", 2000.0f); // a peak-hold detector, no ripple on the sine
+        setParameter (*multiband, juce::String ("thr_") + c.band, c.threshold);
+        setParameter (*multiband, juce::String ("ratio_") + c.band, c.ratio);
+        setParameter (*multiband, "release", 2000.0f); // a peak-hold detector, no ripple on the sine
 
         // A full-scale tone: its peak sits at 0 dB, that is −threshold dB over it.
         auto audio = makeSine (c.toneHz, rate, 2 * (int) rate, 1.0f);
@@ -93,7 +93,7 @@ TEST (MultibandProcessor, EachBandCompressesStaticallyByItsRatio)
 TEST (MultibandProcessor, BandGainAppliesBelowTheThresholdToo)
 {
     auto multiband = makeMultiband (40.0f, 12000.0f);
-    setParam (*multiband, "gain_mid", -12.0f);
+    setParameter (*multiband, "gain_mid", -12.0f);
 
     // −40 dBFS, far below the −20 dB threshold.
     auto audio = makeSine (700.0, rate, (int) rate, 0.01f);
@@ -113,7 +113,7 @@ TEST (MultibandProcessor, HighCrossoverIsKeptAtLeastHalfAnOctaveAboveTheLowOne)
     auto run = [] (float high)
     {
         auto multiband = makeMultiband (1000.0f, high, 1.0f);
-        setParam (*multiband, "gain_high", -12.0f);
+        setParameter (*multiband, "gain_high", -12.0f);
         auto audio = makeSine (1700.0, rate, 24000, 0.5f);
         processInBlocks (*multiband, audio, 512);
         return audio;

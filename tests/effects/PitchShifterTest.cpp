@@ -11,9 +11,9 @@ namespace
 std::unique_ptr<PitchProcessor> makePitch (double rate, float semitones, float cents = 0.0f, float windowMs = 50.0f)
 {
     auto p = std::make_unique<PitchProcessor>();
-    setParam (*p, "semitones", semitones);
-    setParam (*p, "cents", cents);
-    setParam (*p, "window", windowMs);
+    setParameter (*p, "semitones", semitones);
+    setParameter (*p, "cents", cents);
+    setParameter (*p, "window", windowMs);
     p->prepareToPlay (rate, 512);
     return p;
 }
@@ -84,7 +84,7 @@ TEST (PitchProcessor, OctaveUpAndDownMoveASineByAFactorOfTwo)
 TEST (PitchProcessor, MixZeroLeavesTheInputUntouched)
 {
     auto pitch = makePitch (48000.0, 5.0f);
-    setParam (*pitch, "mix", 0.0f);
+    setParameter (*pitch, "mix", 0.0f);
     const auto input = makeSine (330.0, 48000.0, 10000, 0.7f);
     juce::AudioBuffer<float> audio (input);
     processInBlocks (*pitch, audio, 512);

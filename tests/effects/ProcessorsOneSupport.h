@@ -19,13 +19,7 @@ inline std::unique_ptr<BuiltinProcessor> make (const char* id)
     return processor;
 }
 
-// Sets a parameter by id to a real (unnormalised) value, as the editor would.
-inline void set (BuiltinProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.params.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using orvantest::setParameter;
 
 inline float get (BuiltinProcessor& processor, const char* id)
 {

@@ -109,15 +109,6 @@ juce::AudioBuffer<float> makeSine (double frequency, double sampleRate, int numS
     return buffer;
 }
 
-void setParam (juce::AudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* builtin = dynamic_cast<BuiltinProcessor*> (&processor);
-    ASSERT_NE (builtin, nullptr);
-    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (builtin->params.getParameter (id));
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 void processInBlocks (juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int blockSize,
                       juce::MidiBuffer* midiAtStart)
 {

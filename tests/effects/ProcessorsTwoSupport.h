@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AllocationCounter.h"
+#include "TestBuilders.h"
 #include "TestSupport.h"
 
 #include <vector>
@@ -23,9 +24,7 @@ double rms (const float* samples, int numSamples);
 juce::AudioBuffer<float> makeSine (double frequency, double sampleRate, int numSamples,
                                    float amplitude = 0.5f, int numChannels = 2);
 
-// Sets a built-in's parameter to a real (not normalised) value, as the
-// generic editor does.
-void setParam (juce::AudioProcessor& processor, const juce::String& id, float value);
+using orvantest::setParameter;
 
 // Runs a processor over a long signal in blocks, as a host would.
 void processInBlocks (juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int blockSize,

@@ -96,11 +96,11 @@ TEST (Chorus, SettingsReachJucesChorusIncludingNegativeFeedback)
     {
         SCOPED_TRACE (juce::String ("feedback ") + juce::String (c.feedback));
         auto chorus = make ("chorus");
-        set (*chorus, "rate", c.rate);
-        set (*chorus, "depth", c.depth);
-        set (*chorus, "delay", c.delay);
-        set (*chorus, "feedback", c.feedback);
-        set (*chorus, "mix", c.mix);
+        setParameter (*chorus, "rate", c.rate);
+        setParameter (*chorus, "depth", c.depth);
+        setParameter (*chorus, "delay", c.delay);
+        setParameter (*chorus, "feedback", c.feedback);
+        setParameter (*chorus, "mix", c.mix);
         chorus->prepareToPlay (48000.0, 512);
 
         juce::dsp::Chorus<float> reference;
@@ -130,10 +130,10 @@ TEST (Chorus, FeedbackSignDecidesThePolarityOfTheRepeats)
     {
         SCOPED_TRACE (feedback);
         auto chorus = make ("chorus");
-        set (*chorus, "depth", 0.0f);
-        set (*chorus, "delay", 10.0f);
-        set (*chorus, "feedback", feedback);
-        set (*chorus, "mix", 100.0f);
+        setParameter (*chorus, "depth", 0.0f);
+        setParameter (*chorus, "delay", 10.0f);
+        setParameter (*chorus, "feedback", feedback);
+        setParameter (*chorus, "mix", 100.0f);
         chorus->prepareToPlay (48000.0, 512);
 
         auto audio = makeImpulse (2048, 2, 100);
@@ -149,8 +149,8 @@ TEST (Chorus, FeedbackSignDecidesThePolarityOfTheRepeats)
 TEST (Chorus, MixZeroPassesTheDrySignalFromTheFirstBlock)
 {
     auto chorus = make ("chorus");
-    set (*chorus, "mix", 0.0f);
-    set (*chorus, "feedback", 80.0f);
+    setParameter (*chorus, "mix", 0.0f);
+    setParameter (*chorus, "feedback", 80.0f);
     chorus->prepareToPlay (48000.0, 512);
 
     const auto input = makeNoise (24000);

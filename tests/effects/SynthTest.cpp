@@ -16,8 +16,8 @@ constexpr int blockSize = 512;
 std::unique_ptr<SynthProcessor> makeSynth (int wave = 0, float detune = 8.0f)
 {
     auto synth = std::make_unique<SynthProcessor>();
-    setParam (*synth, "wave", (float) wave);
-    setParam (*synth, "detune", detune);
+    setParameter (*synth, "wave", (float) wave);
+    setParameter (*synth, "detune", detune);
     synth->prepareToPlay (rate, blockSize);
     return synth;
 }
@@ -136,7 +136,7 @@ TEST (SynthProcessor, BrightnessControllerMovesTheCutoffByAFactorOfFour)
     auto renderWith = [] (float cutoff, int brightness)
     {
         auto synth = makeSynth();
-        setParam (*synth, "cutoff", cutoff);
+        setParameter (*synth, "cutoff", cutoff);
         auto midi = brightness < 0 ? noteOn (48)
                                    : noteOn (48, { juce::MidiMessage::controllerEvent (1, 74, brightness) });
         return render (*synth, midi, 0.4);

@@ -200,7 +200,7 @@ TEST (TunerEditor, NeedleIsGreenInTheMiddleWhenInTuneAndOrangeAsideWhenNot)
     EXPECT_NEAR (needleCentre (image, green), meterCentre, 1.5);
 
     // Against A = 432 Hz the same tone is 31.8 cents sharp.
-    setParam (tuner, "a4", 432.0f);
+    setParameter (tuner, "a4", 432.0f);
     image = editor.createComponentSnapshot (editor.getLocalBounds());
     EXPECT_EQ (countPixels (image, { 0, 0, editor.getWidth(), 130 }, green), 0);
     EXPECT_NEAR (needleCentre (image, orange), meterCentre + 0.318 * (editor.getWidth() - 64), 1.5);

@@ -17,13 +17,7 @@ struct ItemFixture
     juce::UndoManager* undo() { return session.getUndoManager(); }
     TempoMap tempo() { return TempoMap::fromProject (project()); }
 
-    juce::ValueTree track (const juce::String& name = "A")
-    {
-        auto tracks = getTracks (project());
-        auto t = createTrack (name, colourForTrack (tracks.getNumChildren()));
-        tracks.appendChild (t, nullptr);
-        return t;
-    }
+    juce::ValueTree track (const juce::String& name = "A") { return orvantest::addTrack (session, name, false); }
 
     static juce::ValueTree audioItem (juce::ValueTree holder, double start, double length, double offset = 0.0,
                                       const juce::String& file = "/nada/a.wav")
@@ -56,31 +50,7 @@ struct ItemFixture
     }
 };
 
-// Opens a transaction when made; undoRestores undoes it and compares the
-// project's XML with the text it had when the probe was made.
-class UndoProbe
-{
-public:
-    explicit UndoProbe (Session& s) : session (s), before (s.getProject().toXmlString())
-    {
-        session.getUndoManager()->beginNewTransaction ("teste");
-    }
-
-    ::testing::AssertionResult undoRestores()
-    {
-        session.getUndoManager()->undo();
-        const auto after = session.getProject().toXmlString();
-
-        if (after == before)
-            return ::testing::AssertionSuccess();
-
-        return ::testing::AssertionFailure() << "before:\n" << before << "\nafter undo:\n" << after;
-    }
-
-private:
-    Session& session;
-    juce::String before;
-};
+using orvantest::UndoProbe;
 
 inline double num (const juce::ValueTree& node, const juce::Identifier& property, double fallback = 0.0)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestBuilders.h"
 #include "TestSupport.h"
 #include "engine/PlaybackGraph.h"
 #include "engine/EngineLink.h"
@@ -67,13 +68,7 @@ struct ChangeCounter : juce::ChangeListener
     int count = 0;
 };
 
-// Appends a track through the session's undo manager and returns it.
-inline juce::ValueTree addTrack (Session& session, const juce::String& name)
-{
-    auto track = createTrack (name, colourForTrack (0));
-    getTracks (session.getProject()).appendChild (track, session.getUndoManager());
-    return track;
-}
+using orvantest::addTrack;
 
 // A float parameter of a live effect, by index, set to a normalised value.
 inline void setFxParameter (Session& session, const juce::ValueTree& fx, int index, float value)

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "model/ProjectTree.h"
+#include "model/Session.h"
+
+// Builders the tests of several folders share: tracks in a session, processor
+// parameters in real units, and the probe of a single undo step.
+namespace orvantest
+{
+// Appends a track with the colour of its position and returns it; through the
+// session's undo manager, or outside it when `undoable` is false (so that only
+// the operation under test is recorded).
+inline juce::ValueTree addTrack (Session& session, const juce::String& name, bool undoable = true)
+{
+    auto tracks = getTracks (session.getProject());
+    auto track = createTrack (name, colourForTrack (tracks.getNumChildren()));
+    tracks.appendChild (track, undoable ? session.getUndoManager() : nullptr);
+    return track;
+}
+
+// Sets a parameter to a real (unnormalised) value, as an editor would: by its
+// id, or by its index in the processor's list.
+inline void setParameterAt (juce::AudioProcessor& processor, int index, float value)
+{
+    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
+    ASSERT_NE (parameter, nullptr) << "index " << index;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+inline void setParameter (juce::AudioProcessor& processor, const juce::String& id, float value)
+{
+    const auto& parameters = processor.getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]))
+            if (ranged->getParameterID() == id)
+                return setParameterAt (processor, i, value);
+
+    FAIL() << "no parameter " << id;
+}
+
+// Opens a transaction when made; undoRestores undoes it and compares the
+// project's XML with the text it had when the probe was made.
+class UndoProbe
+{
+public:
+    explicit UndoProbe (Session& s) : session (s), before (s.getProject().toXmlString())
+    {
+        session.getUndoManager()->beginNewTransaction ("teste");
+    }
+
+    ::testing::AssertionResult undoRestores()
+    {
+        session.getUndoManager()->undo();
+        const auto after = session.getProject().toXmlString();
+
+        if (after == before)
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << "before:\n" << before << "\nafter undo:\n" << after;
+    }
+
+private:
+    Session& session;
+    juce::String before;
+};
+} // namespace orvantest
