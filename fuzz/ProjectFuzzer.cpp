@@ -3,6 +3,9 @@
 
 #include "engine/PluginHost.h"
 
+#include <cstring>
+#include <iterator>
+
 // Opens the input as a project, saves it, opens the saved file and saves it
 // again: every input opens or is refused, and a project once saved must come
 // back byte for byte (whatever the reader accepts, the writer keeps).
@@ -71,4 +74,16 @@ void orvanFuzzSeeds (const juce::File& folder)
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.orvan-bak"))
         file.deleteFile();
+
+    // Texts that once broke the reader, as starting points for their neighbours.
+    const char* crafted[] = {
+        "<!DOCTYPE x [<!ENTITY a \"&&&a;\">]><PROJECT formatVersion=\"1\">&a;</PROJECT>",
+        "<PROJECT formatVersion=\"1\"><?a?>x</PROJECT>",
+        "<PROJECT formatVersion=\"1\" name=\"A\" name=\"B\"><TRACKS/></PROJECT>",
+        "<PROJECT formatVersion=\"1\"><TRACKS><TRACK id=\"t\"><FX id=\"f\" kind=\"plugin\" "
+        "desc=\"&lt;PLUGIN name=&quot;x&quot;/&gt;\"/></TRACK></TRACKS></PROJECT>",
+    };
+
+    for (size_t i = 0; i < std::size (crafted); ++i)
+        orvanfuzz::writeSeed (folder, "forjado" + juce::String ((int) i) + ".orvan", crafted[i], std::strlen (crafted[i]));
 }

@@ -483,3 +483,43 @@ TEST (SessionFiles, KilledSavesLeaveWholeFiles)
     ASSERT_TRUE (replaceProjectFile (project, file));
     EXPECT_EQ (fileNames (folder.get()), juce::StringArray ({ "morto.orvan", "morto.orvan-bak" }));
 }
+
+// A project on a filesystem mounted read-only (permissions stop nothing when
+// the tests run as root): the save is refused with its message and every file
+// stays byte for byte, the safety copy included.
+TEST (SessionFiles, ReadOnlyMountChangesNoFile)
+{
+    orvantest::TempFolder folder;
+    const auto mountPoint = folder.child ("somente-leitura");
+    ASSERT_TRUE (mountPoint.createDirectory());
+
+    if (! orvantest::runTool ({ "mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", mountPoint.getFullPathName() }))
+        GTEST_SKIP() << "no filesystem can be mounted here";
+
+    Session session (nullptr, nullptr);
+    const auto file = mountPoint.getChildFile ("banda.orvan");
+    addTrack (session, "A");
+    EXPECT_TRUE (session.saveProject (file));
+    addTrack (session, "B");
+    EXPECT_TRUE (session.saveProject (file));
+    addTrack (session, "C");
+    ASSERT_TRUE (mountPoint.getChildFile (".banda.orvan.0a1b2c3d.orvan-tmp").replaceWithText ("<PRO"));
+    const auto before = contentsOf (mountPoint);
+
+    if (orvantest::runTool ({ "mount", "-o", "remount,ro", mountPoint.getFullPathName() }))
+    {
+        juce::String error;
+        EXPECT_FALSE (session.saveProject (file, error));
+        EXPECT_EQ (error, juce::String::fromUTF8 ("Não foi possível salvar ") + file.getFullPathName());
+        EXPECT_FALSE (session.saveProjectCopy (mountPoint.getChildFile ("copia.orvan"), true));
+        EXPECT_EQ (session.saveBackup (10), juce::File());
+        EXPECT_TRUE (session.isDirty());
+        EXPECT_EQ (contentsOf (mountPoint), before);
+    }
+    else
+    {
+        ADD_FAILURE() << "the test filesystem could not be made read-only";
+    }
+
+    EXPECT_TRUE (orvantest::runTool ({ "umount", mountPoint.getFullPathName() }));
+}
