@@ -140,6 +140,11 @@ void MenuHelp::hideBubble()
         bubble->removeFromDesktop();
 }
 
+bool MenuHelp::isShowingBubble() const
+{
+    return bubble != nullptr && bubble->isOnDesktop() && bubble->isVisible();
+}
+
 void MenuHelp::shutdown()
 {
     stopTimer();

@@ -34,6 +34,9 @@ public:
     // Forgets the shown item and takes the bubble off the screen.
     void hideBubble();
 
+    // True while the bubble is on the screen.
+    bool isShowingBubble() const;
+
     // Ends the menu help for good; called once at application exit, before
     // the windows go.
     void shutdown();

@@ -46,10 +46,17 @@ void Questions::chooseFileToSave (const juce::String& title, const juce::File& i
     chooser = std::make_unique<juce::FileChooser> (title, initialFile, pattern);
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [onChosen] (const juce::FileChooser& fc)
+                          [this, onChosen] (const juce::FileChooser& fc)
                           {
                               if (onChosen != nullptr)
                                   onChosen (fc.getResult());
+                              // Not kept until static destruction, when the
+                              // window system it belongs to is gone.
+                              juce::MessageManager::callAsync ([this, done = &fc]
+                              {
+                                  if (chooser.get() == done)
+                                      chooser.reset();
+                              });
                           });
 }
 

@@ -68,18 +68,13 @@ struct ApplicationTest : ::testing::Test
     void SetUp() override
     {
         StartupSettings::options().getDefaultFile().deleteFile();
-        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
         auto p = std::make_unique<FakeParts>();
         parts = p.get();
         app = std::make_unique<OrvanApplication> (std::move (p));
         parts->app = app.get();
     }
 
-    void TearDown() override
-    {
-        app.reset();
-        juce::JUCEApplicationBase::createInstance = nullptr;
-    }
+    void TearDown() override { app.reset(); }
 
     void start (const juce::String& commandLine)
     {

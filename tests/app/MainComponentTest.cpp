@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "ui/Palette.h"
 #include "ui/TextFormats.h"
 
 using shelltest::ShellRig;
@@ -201,4 +202,48 @@ TEST (MainComponent, TitleFollowsTheActiveProject)
     rig.makeActiveDirty();
     rig.questions.settle();
     EXPECT_EQ (title, utf8 ("Sem t\xc3\xadtulo * - Orvan"));
+}
+
+TEST (MainComponent, CloseOthersKeepsTheChosenTabAndStopsAtCancel)
+{
+    ShellRig rig;
+    rig.main.addProjectTab ({}, "B");
+    rig.makeActiveDirty();
+    rig.main.addProjectTab ({}, "C");
+    rig.main.addProjectTab ({}, "D");
+    rig.makeActiveDirty();
+    const auto kept = rig.session.tabAt (2).tree;
+
+    // Keep C: A goes silently, B is asked about ("Não salvar"), D too ("Cancelar").
+    rig.questions.answers = { 1, 2 };
+    rig.main.closeOtherProjectTabs (2);
+    rig.questions.settle();
+    EXPECT_EQ (rig.questions.asked.size(), 2);
+    ASSERT_EQ (rig.session.getNumTabs(), 2);
+    EXPECT_EQ (rig.session.getTabName (0), "C");
+    EXPECT_EQ (rig.session.getTabName (1), "D");
+    EXPECT_EQ (rig.session.getActiveTab(), 1);   // cancelled with the victim shown
+
+    rig.questions.answers = { 1 };
+    rig.main.closeOtherProjectTabs (0);
+    rig.questions.settle();
+    ASSERT_EQ (rig.session.getNumTabs(), 1);
+    EXPECT_EQ (rig.session.getProject(), kept);
+}
+
+TEST (MainComponent, ApplyThemeStoresTheChoiceAndRecoloursWindows)
+{
+    ShellRig rig;
+    juce::DocumentWindow window ("w", juce::Colours::red, juce::DocumentWindow::allButtons, false);
+    window.setUsingNativeTitleBar (true);
+    window.addToDesktop();
+    rig.main.applyTheme ("Claro", juce::Colour (0xffe0609a));
+
+    auto* user = rig.settings.getUserSettings();
+    EXPECT_EQ (user->getValue ("theme"), "Claro");
+    EXPECT_EQ (user->getValue ("accent"), "ffe0609a");
+    EXPECT_EQ (window.getBackgroundColour(), juce::Colour (0xffe9eaee));
+    EXPECT_EQ (Palette::accent, juce::Colour (0xffe0609a));
+
+    rig.main.applyTheme ("Orvan", juce::Colour (0xffff8a3d));
 }

@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 #include "app/ProjectTabs.h"
 #include "ui/Fonts.h"
+#include "ui/TextFormats.h"
 
 TEST (ProjectTabs, StripGeometry)
 {
@@ -77,4 +78,32 @@ TEST (ProjectTabs, ClicksReachTheCallbacks)
     click ({ 250, 27 }, juce::ModifierKeys::rightButtonModifier);
     click ({ 60, 27 });                      // the active tab: no select
     EXPECT_EQ (calls.joinIntoString (", "), "select 1, close 2, new, menu 1");
+}
+
+TEST (ProjectTabs, DraggingTheActiveTabMovesItAndKeepsItActive)
+{
+    shelltest::ShellRig rig;
+    rig.session.addTab ({}, "B");
+    rig.session.addTab ({}, "C");
+    rig.session.switchToTab (0);
+    const auto first = rig.session.getProject();
+
+    ProjectTabs& tabs = rig.main.getProjectTabs();
+    tabs.setSize (600, 54);
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto event = [&] (juce::Point<int> at)
+    {
+        return juce::MouseEvent (source, at.toFloat(), juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &tabs, &tabs, juce::Time::getCurrentTime(), juce::Point<float> (60.0f, 27.0f),
+                                 juce::Time::getCurrentTime(), 1, true);
+    };
+
+    tabs.mouseDown (event ({ 60, 27 }));
+    tabs.mouseDrag (event ({ 63, 27 }));      // under 6 px: nothing yet
+    EXPECT_EQ (rig.session.getTabName (0), utf8 ("Sem t\xc3\xadtulo"));
+    tabs.mouseDrag (event ({ 420, 27 }));     // slot 2
+
+    EXPECT_EQ (rig.session.getActiveTab(), 2);
+    EXPECT_EQ (rig.session.getProject(), first);
+    EXPECT_EQ (rig.session.getTabName (0), "B");
 }

@@ -19,6 +19,11 @@ int main (int argc, char** argv)
     unsetenv ("XDG_DOCUMENTS_DIR");
     juce::File (h + "/Documents").createDirectory();
 
+    // JUCE installs its X error handlers only in a standalone application;
+    // without them Xlib's default handler ends the process on the harmless
+    // BadAtom errors that Xvfb (no window manager) reports for real windows.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
     int result = 0;
     {
         testing::InitGoogleTest (&argc, argv);

@@ -69,3 +69,32 @@ TEST (MenuHelp, BubbleOpensLeftOfAMenuNearTheRightEdge)
     EXPECT_EQ (MenuHelp::bubblePosition ({ 100, 100, 300, 700 }, { 150, 790 }, display, size).y, 740);
     EXPECT_EQ (MenuHelp::bubblePosition ({ 100, 0, 300, 400 }, { 150, 5 }, display, size).y, 0);
 }
+
+TEST (MenuHelp, BubbleFollowsTheHighlightedItemOfTheOpenMenu)
+{
+    juce::Component menu;   // stands for the open menu's window
+    menu.setBounds (100, 100, 200, 300);
+    menu.enterModalState (false);
+    auto& help = MenuHelp::getInstance();
+
+    const auto start = juce::Time::getMillisecondCounter();
+    help.itemHighlighted ("Salvar como...", true);
+    help.itemHighlighted ("Salvar como...", true);   // repaints do not restart the wait
+    orvantest::runMessageLoopUntil ([] { return false; }, 300);
+    EXPECT_FALSE (help.isShowingBubble());
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&help] { return help.isShowingBubble(); }, 2000));
+    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - start), 540);
+
+    // An item without help hides the bubble and shows none.
+    help.itemHighlighted ("Sem entrada nenhuma", true);
+    EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return ! help.isShowingBubble(); }, 1000));
+    orvantest::runMessageLoopUntil ([] { return false; }, 800);
+    EXPECT_FALSE (help.isShowingBubble());
+
+    // Closing the menu ends it all.
+    help.itemHighlighted ("Gravar", true);
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&help] { return help.isShowingBubble(); }, 2000));
+    menu.exitModalState (0);
+    EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return ! help.isShowingBubble(); }, 1000));
+    help.shutdown();
+}
