@@ -51,6 +51,18 @@ float awayFromDefault (const juce::RangedAudioParameter& p, int i)
 }
 
 float sameEverywhere (const juce::RangedAudioParameter&, int) { return 0.37f; }
+
+// Spread over the whole travel, kept clear of the default and snapped to a
+// legal value, so that the restored normalised values must match exactly.
+float distinct (const juce::RangedAudioParameter& p, int i)
+{
+    auto target = std::fmod (0.83f + 0.29f * (float) i, 1.0f);
+
+    if (std::abs (target - p.getDefaultValue()) < 0.05f)
+        target = 1.0f - target;
+
+    return p.convertTo0to1 (p.convertFrom0to1 (target));
+}
 } // namespace
 
 TEST (BuiltinProcessors, TheFactoryListsFifteenAndMakesEachOne)
@@ -73,6 +85,7 @@ TEST (BuiltinProcessors, StateRoundTripIntoAFreshInstanceRestoresEveryValue)
     const std::vector<std::pair<const char*, Setting>> settings {
         { "away from the default", awayFromDefault },
         { "0.37 everywhere", sameEverywhere },
+        { "distinct and legal", distinct },
     };
 
     for (const auto& [settingName, setting] : settings)
@@ -93,7 +106,9 @@ TEST (BuiltinProcessors, StateRoundTripIntoAFreshInstanceRestoresEveryValue)
                 chosen.push_back (original->params.getRawParameterValue (p.getParameterID())->load());
 
                 if (setting == awayFromDefault)
+                {
                     EXPECT_NE (chosen.back(), p.convertFrom0to1 (p.getDefaultValue())) << p.getParameterID();
+                }
             }
 
             juce::MemoryBlock saved;
@@ -110,6 +125,11 @@ TEST (BuiltinProcessors, StateRoundTripIntoAFreshInstanceRestoresEveryValue)
                 EXPECT_FLOAT_EQ (fresh->params.getRawParameterValue (p.getParameterID())->load(), chosen[(size_t) i])
                     << where;
                 EXPECT_NEAR (legalValue (p), legalValue (parameterAt (*original, i)), 1.0e-6f) << where;
+
+                if (setting == distinct)
+                {
+                    EXPECT_EQ (p.getValue(), parameterAt (*original, i).getValue()) << where;
+                }
             }
         }
     }

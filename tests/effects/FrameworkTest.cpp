@@ -34,24 +34,6 @@ std::vector<float> normalisedValues (juce::AudioProcessor& processor)
     return values;
 }
 
-// Moves every parameter away from its default (choices and switches snap).
-void setDistinctValues (juce::AudioProcessor& processor)
-{
-    int i = 0;
-    for (auto* p : processor.getParameters())
-    {
-        auto target = std::fmod (0.83f + 0.29f * (float) i++, 1.0f);
-        if (std::abs (target - p->getDefaultValue()) < 0.05f)
-            target = 1.0f - target;
-
-        // Only legal values survive a save, so snap steps, choices and switches first.
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            target = ranged->convertTo0to1 (ranged->convertFrom0to1 (target));
-
-        p->setValueNotifyingHost (target);
-    }
-}
-
 // JUCE keeps some overrides private in the concrete parameter classes.
 juce::AudioProcessorParameter& asBase (juce::AudioProcessorParameter& p) { return p; }
 
@@ -122,8 +104,9 @@ TEST (BuiltinFactory, UnknownOrDifferentlyWrittenIdsGiveNull)
         EXPECT_EQ (createExtendedProcessor (id), nullptr) << id;
 }
 
-// Checks every built-in that is already registered against the conventions
-// the effect chain, the renderer and saved projects rely on.
+// Checks every built-in against the conventions the effect chain, the
+// renderer and saved projects rely on (their state round trip is checked in
+// BuiltinProcessorsTest.cpp).
 TEST (BuiltinFactory, RegisteredProcessorsFollowTheConventions)
 {
     const std::map<juce::String, double> tails { { "delay", 4.0 }, { "reverb", 6.0 }, { "convolution", 6.0 }, { "synth", 2.0 } };
@@ -133,8 +116,7 @@ TEST (BuiltinFactory, RegisteredProcessorsFollowTheConventions)
     {
         SCOPED_TRACE (info.id);
         auto processor = createBuiltinProcessor (info.id);
-        if (processor == nullptr)
-            continue; // not built yet
+        ASSERT_NE (processor, nullptr);
 
         EXPECT_EQ (processor->builtinId, info.id);
         EXPECT_EQ (processor->getName(), info.id == "convolution" ? utf8 ("Orvan Convolução") : info.name);
@@ -156,13 +138,6 @@ TEST (BuiltinFactory, RegisteredProcessorsFollowTheConventions)
             for (const auto& text : p->getAllValueStrings())
                 EXPECT_FALSE (looksMisdecoded (text)) << text;
         }
-
-        setDistinctValues (*processor);
-        const auto saved = stateOf (*processor);
-        auto fresh = createBuiltinProcessor (info.id);
-        ASSERT_NE (fresh, nullptr);
-        restore (*fresh, saved);
-        EXPECT_EQ (normalisedValues (*fresh), normalisedValues (*processor));
     }
 }
 
