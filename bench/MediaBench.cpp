@@ -5,8 +5,9 @@
 #include <cmath>
 
 // Decoding a ten-minute stereo 48 kHz file whole into a MediaSource, peaks
-// included, as seconds of audio per second of CPU, so it can be set beside
-// `flac -d` or `ffmpeg` decoding the same files (their paths are printed).
+// included, beside the reference command-line decoders (`flac -d`, `mpg123`)
+// decoding the same files to a WAV file. All in wall-clock time, since the
+// command-line decoders run as processes of their own.
 namespace
 {
 constexpr double benchRate = 48000.0;
@@ -27,13 +28,26 @@ public:
         juce::FlacAudioFormat flacFormat;
         wav = write (wavFormat, "ten-minutes.wav");
         flac = write (flacFormat, "ten-minutes.flac");
-        std::fprintf (stderr, "Arquivos de teste: %s %s\n", wav.getFullPathName().toRawUTF8(),
-                      flac.getFullPathName().toRawUTF8());
+
+        // The MP3 comes from the reference encoder, when it is installed.
+        const auto mp3File = folder.getChildFile ("ten-minutes.mp3");
+        if (wav != juce::File() && runProgram ({ "lame", "--quiet", "-b", "192", wav.getFullPathName(),
+                                                 mp3File.getFullPathName() }))
+            mp3 = mp3File;
+
+        std::fprintf (stderr, "Arquivos de teste: %s %s %s\n", wav.getFullPathName().toRawUTF8(),
+                      flac.getFullPathName().toRawUTF8(), mp3.getFullPathName().toRawUTF8());
     }
 
     ~BenchFiles() { folder.deleteRecursively(); }
 
-    juce::File folder, wav, flac;
+    static bool runProgram (const juce::StringArray& args)
+    {
+        juce::ChildProcess process;
+        return process.start (args, 0) && process.waitForProcessToFinish (600000) && process.getExitCode() == 0;
+    }
+
+    juce::File folder, wav, flac, mp3;
 
 private:
     // Harmonics with a slow vibrato and a little noise, so that FLAC's
@@ -103,12 +117,52 @@ void decodeWhole (benchmark::State& state, const juce::File& file)
         benchmark::DoNotOptimize (source->peaks.data());
     }
 
-    state.counters["audio_s_per_cpu_s"] = benchmark::Counter (benchSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["audio_s_per_s"] = benchmark::Counter (benchSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// The reference decoder writing the file out as WAV, for comparison.
+void decodeWithProgram (benchmark::State& state, const juce::File& file, const juce::StringArray& args)
+{
+    if (file == juce::File())
+    {
+        state.SkipWithError ("no test file (is lame installed?)");
+        return;
+    }
+
+    const auto out = benchFiles().folder.getChildFile ("decoded.wav");
+
+    for (auto _ : state)
+        if (! BenchFiles::runProgram (args))
+        {
+            state.SkipWithError (("could not run " + args[0]).toRawUTF8());
+            return;
+        }
+
+    out.deleteFile();
+    state.counters["audio_s_per_s"] = benchmark::Counter (benchSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+juce::String decodedPath() { return benchFiles().folder.getChildFile ("decoded.wav").getFullPathName(); }
 
 void BM_DecodeFlac10Minutes (benchmark::State& state) { decodeWhole (state, benchFiles().flac); }
 void BM_DecodeWav10Minutes (benchmark::State& state) { decodeWhole (state, benchFiles().wav); }
+void BM_DecodeMp310Minutes (benchmark::State& state) { decodeWhole (state, benchFiles().mp3); }
+
+void BM_FlacProgram10Minutes (benchmark::State& state)
+{
+    const auto& f = benchFiles().flac;
+    decodeWithProgram (state, f, { "flac", "-d", "-s", "-f", "-o", decodedPath(), f.getFullPathName() });
+}
+
+void BM_Mpg123Program10Minutes (benchmark::State& state)
+{
+    const auto& f = benchFiles().mp3;
+    decodeWithProgram (state, f, { "mpg123", "-q", "-w", decodedPath(), f.getFullPathName() });
+}
 } // namespace
 
-BENCHMARK (BM_DecodeFlac10Minutes)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_DecodeWav10Minutes)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_DecodeFlac10Minutes)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_FlacProgram10Minutes)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_DecodeMp310Minutes)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_Mpg123Program10Minutes)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_DecodeWav10Minutes)->Unit (benchmark::kMillisecond)->UseRealTime();
