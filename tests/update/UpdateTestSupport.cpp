@@ -199,6 +199,41 @@ juce::String manifestJson (const juce::String& version, const juce::String& setu
     return juce::JSON::toString (juce::var (o));
 }
 
+juce::MemoryBlock bytesOf (int size, int seed)
+{
+    juce::MemoryBlock block ((size_t) size);
+    juce::Random random (seed);
+    for (int i = 0; i < size; ++i)
+        static_cast<char*> (block.getData())[i] = (char) random.nextInt (256);
+    return block;
+}
+
+juce::String digestOf (const juce::MemoryBlock& block)
+{
+    return juce::SHA256 (block).toHexString();
+}
+
+juce::MemoryBlock publishRelease (FeedServer& server, const juce::File& scratch, const juce::String& installerName,
+                                  juce::String digest, bool isSigned, const juce::var& installerAnswer,
+                                  juce::int64 statedSize)
+{
+    auto installer = bytesOf (200 * 1024, 7);
+    if (digest.isEmpty())
+        digest = digestOf (installer);
+
+    const auto source = scratch.getChildFile ("installer.bin");
+    source.replaceWithData (installer.getData(), installer.getSize());
+    server.routeFile ("/dl/installer.bin", source, installerAnswer);
+    server.routeJson ("/dl/latest.json", manifestJson ("1.7.0", installerName, digest, isSigned));
+
+    ReleaseJson r;
+    r.asset (installerName, server.address ("/dl/installer.bin"),
+             statedSize < 0 ? (juce::int64) installer.getSize() : statedSize)
+     .asset ("latest.json", server.address ("/dl/latest.json"));
+    server.routeJson ("/repos/kovrel/orvan-releases/releases/latest", r.toJson());
+    return installer;
+}
+
 bool waitForCheck (Updater& updater, int timeoutMs)
 {
     return orvantest::runMessageLoopUntil ([&] { return ! updater.isChecking(); }, timeoutMs);

@@ -102,6 +102,20 @@ struct ReleaseJson
 juce::String manifestJson (const juce::String& version, const juce::String& setupName,
                            const juce::String& sha256, bool isSigned);
 
+// Random bytes, the same for the same seed.
+juce::MemoryBlock bytesOf (int size, int seed);
+juce::String digestOf (const juce::MemoryBlock& block);
+
+// Publishes release 1.7.0 on the feed with a 200 KiB installer under
+// installerName, fetched from /dl/installer.bin with installerAnswer's extras,
+// and its manifest naming it, with `digest` (empty: the installer's own).
+// statedSize below 0 states the real size. Returns the installer's bytes;
+// scratch is a folder for the file.
+juce::MemoryBlock publishRelease (FeedServer& server, const juce::File& scratch,
+                                  const juce::String& installerName = "Orvan-1.7.0-Setup.exe",
+                                  juce::String digest = {}, bool isSigned = true,
+                                  const juce::var& installerAnswer = {}, juce::int64 statedSize = -1);
+
 // Runs the message loop until the updater's check has come back.
 bool waitForCheck (Updater& updater, int timeoutMs = 10000);
 } // namespace updatetest

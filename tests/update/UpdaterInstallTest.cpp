@@ -12,41 +12,12 @@ juce::String pt (const char* utf8) { return juce::String::fromUTF8 (utf8); }
 
 const char* const latestPath = "/repos/kovrel/orvan-releases/releases/latest";
 
-juce::MemoryBlock bytesOf (int size, int seed)
-{
-    juce::MemoryBlock block ((size_t) size);
-    juce::Random random (seed);
-    for (int i = 0; i < size; ++i)
-        static_cast<char*> (block.getData())[i] = (char) random.nextInt (256);
-    return block;
-}
-
-juce::String digestOf (const juce::MemoryBlock& block)
-{
-    return juce::SHA256 (block).toHexString();
-}
-
 struct UpdaterInstall : public ::testing::Test
 {
-    // Publishes a release with an installer of `size` bytes on the feed; the
-    // manifest states `digest` (empty: the installer's own).
-    void publish (const juce::String& installerName = "Orvan-1.7.0-Setup.exe", juce::String digest = {},
+    void publish (const juce::String& installerName = "Orvan-1.7.0-Setup.exe", const juce::String& digest = {},
                   bool isSigned = true, const juce::var& installerAnswer = {}, juce::int64 statedSize = -1)
     {
-        installer = bytesOf (200 * 1024, 7);
-        if (digest.isEmpty())
-            digest = digestOf (installer);
-
-        const auto source = fixtures.child ("installer.bin");
-        source.replaceWithData (installer.getData(), installer.getSize());
-        server.routeFile ("/dl/installer.bin", source, installerAnswer);
-        server.routeJson ("/dl/latest.json", manifestJson ("1.7.0", installerName, digest, isSigned));
-
-        ReleaseJson r;
-        r.asset (installerName, server.address ("/dl/installer.bin"),
-                 statedSize < 0 ? (juce::int64) installer.getSize() : statedSize)
-         .asset ("latest.json", server.address ("/dl/latest.json"));
-        server.routeJson (latestPath, r.toJson());
+        installer = publishRelease (server, fixtures.get(), installerName, digest, isSigned, installerAnswer, statedSize);
     }
 
     std::unique_ptr<Updater> checked()
