@@ -12,7 +12,6 @@
 #include "ui/MenuHelp.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
-#include "update/Updater.h"
 
 //==============================================================================
 std::unique_ptr<AudioEngine> OrvanApplication::Parts::makeEngine()
@@ -48,6 +47,11 @@ std::unique_ptr<Session> OrvanApplication::Parts::makeSession (AudioEngine& e, P
 void OrvanApplication::Parts::quit()
 {
     juce::JUCEApplication::quit();
+}
+
+Updater::Services OrvanApplication::Parts::updaterServices()
+{
+    return Updater::Services::system();
 }
 
 //==============================================================================
@@ -210,7 +214,7 @@ void OrvanApplication::startUpdater (const juce::String& commandLine)
             install();
     };
 
-    auto services = Updater::Services::system();
+    auto services = parts->updaterServices();
     services.quit = [this] { parts->quit(); };
     services.requestQuit = [this] { systemRequestedQuit(); };
 

@@ -2,6 +2,7 @@
 
 #include "OrvanJuce.h"
 #include "ui/OrvanLookAndFeel.h"
+#include "update/Updater.h"
 
 class AudioEngine;
 class MainComponent;
@@ -9,7 +10,6 @@ class OrvanSplash;
 class OrvanTooltipWindow;
 class PluginHost;
 class Session;
-class Updater;
 
 // The application: start-up in five steps with the splash, the settings
 // file, the long-lived objects in a fixed order, the quit request that asks
@@ -31,6 +31,8 @@ public:
         virtual juce::String knownPlugins (PluginHost& host);
         virtual std::unique_ptr<Session> makeSession (AudioEngine& engine, PluginHost& host);
         virtual void quit();
+        // What the updater uses of the system (its quit calls are the application's).
+        virtual Updater::Services updaterServices();
     };
 
     class MainWindow;
