@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "app/StartupSettings.h"
 
 namespace
 {
@@ -20,6 +21,13 @@ TEST (Snapshot, WritesTheWholeMainWindowAndQuits)
     orvantest::TempFolder folder;
     const auto png = folder.child ("tela.png");
 
+    // The window state of an earlier run; a snapshot run leaves it alone.
+    const auto settingsFile = StartupSettings::options().getDefaultFile();
+    {
+        juce::PropertiesFile earlier (StartupSettings::options());
+        earlier.setValue ("windowState", "40 40 900 600");
+    }
+
     juce::ChildProcess program;
     ASSERT_TRUE (program.start (juce::StringArray { ORVAN_PROGRAM, "--no-splash", "--sem-atualizacao",
                                                     "--snapshot=" + png.getFullPathName(), "--snapshot-w=1800" },
@@ -27,6 +35,9 @@ TEST (Snapshot, WritesTheWholeMainWindowAndQuits)
     ASSERT_TRUE (program.waitForProcessToFinish (60000));
     EXPECT_EQ (program.getExitCode(), 0u);
     ASSERT_TRUE (png.existsAsFile());
+
+    EXPECT_EQ (juce::PropertiesFile (StartupSettings::options()).getValue ("windowState"), "40 40 900 600");
+    EXPECT_TRUE (settingsFile.existsAsFile());
 
     const auto image = juce::ImageFileFormat::loadFrom (png);
     ASSERT_TRUE (image.isValid());
