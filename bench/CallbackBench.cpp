@@ -1,17 +1,22 @@
+#include "AudioEngineTestAccess.h"
 #include "engine/GraphRenderer.h"
 #include "engine/MediaSource.h"
 #include "engine/PlaybackGraph.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <vector>
 
-// The cost of mixing one block of a graph of stereo tracks with clips at
-// 48 kHz, against a plain copy-and-add of the same source samples into a
-// stereo master: the memory-bandwidth floor for that mix. Both report the CPU
-// time of a block as a fraction of the block's duration and per track.
+// The device callback of the engine playing 256 stereo tracks of clips at 64
+// samples and 48 kHz, every call timed: the mean and the 99th percentile of
+// its wall time as a fraction of the block period (the tail is what drops
+// out). Beside it, the renderer alone on graphs of 8 to 256 tracks, against a
+// plain copy-and-add of the same source samples into a stereo master: the
+// memory-bandwidth floor for that mix, as CPU time per block and per track.
 namespace
 {
 constexpr double benchRate = 48000.0;
@@ -107,6 +112,125 @@ void BM_RenderGraph (benchmark::State& state)
     setCounters (state, threadCpuSeconds() - started, tracks, block);
 }
 
+// A device that never runs: the benchmark calls the engine's callback itself.
+class BenchDevice : public juce::AudioIODevice
+{
+public:
+    explicit BenchDevice (int blockSize) : juce::AudioIODevice ("Bench", "Bench"), block (blockSize) {}
+
+    juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
+    juce::StringArray getInputChannelNames() override { return { "L", "R" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { benchRate }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { block }; }
+    int getDefaultBufferSize() override { return block; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return block; }
+    double getCurrentSampleRate() override { return benchRate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 3; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    int block;
+};
+
+// Each track plays one-second clips back to back, each clip its own source
+// among `tracks` of them, so clip starts and ends fall inside blocks.
+std::shared_ptr<PlaybackGraph> makeClipGraph (const std::vector<std::shared_ptr<const MediaSource>>& sources,
+                                              int clipsPerTrack)
+{
+    auto graph = std::make_shared<PlaybackGraph>();
+    const auto n = (int) sources.size();
+
+    for (int t = 0; t < n; ++t)
+    {
+        auto& track = graph->tracks.emplace_back();
+        track.state = std::make_shared<TrackState>();
+        track.state->volume = 0.8f;
+        track.state->pan = (float) (t % 5) * 0.2f - 0.4f;
+
+        for (int c = 0; c < clipsPerTrack; ++c)
+        {
+            PlaybackGraph::Clip clip;
+            clip.source = sources[(size_t) ((t + c) % n)];
+            clip.start = c * sourceSamples / benchRate + 0.0001 * (t % 7);
+            clip.length = sourceSamples / benchRate - 0.0002 * (t % 7);
+            clip.fadeIn = clip.fadeOut = 0.005;
+            track.clips.push_back (clip);
+        }
+
+        graph->trackIds.push_back (juce::String (t));
+    }
+
+    graph->allocateBuffers();
+    return graph;
+}
+
+void BM_EngineCallback (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto tracks = (int) state.range (0);
+    const auto block = (int) state.range (1);
+    constexpr int clipsPerTrack = 8;
+    const auto sources = makeSources (tracks);
+
+    AudioEngine engine;
+    BenchDevice device (block);
+    AudioEngineTestAccess access (engine);
+    access.aboutToStart (&device);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    engine.setGraph (makeClipGraph (sources, clipsPerTrack));
+    engine.play();
+
+    juce::AudioBuffer<float> in (2, block), out (2, block);
+    in.clear();
+    std::vector<double> times;
+    times.reserve (200000);
+    const auto blocksOfClips = (juce::int64) (clipsPerTrack * sourceSamples / block);
+    juce::int64 played = 0;
+
+    for (auto _ : state)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        access.callback (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, block);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        state.SetIterationTime (seconds);
+        times.push_back (seconds);
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+
+        if (++played == blocksOfClips)
+        {
+            played = 0;
+            engine.setPosition (0.0);
+        }
+    }
+
+    engine.stop();
+    engine.setGraph (nullptr);
+
+    if (times.empty())
+        return;
+
+    const auto period = block / benchRate;
+    double sum = 0.0;
+
+    for (auto t : times)
+        sum += t;
+
+    std::sort (times.begin(), times.end());
+    state.counters["mean_pct"] = 100.0 * sum / (double) times.size() / period;
+    state.counters["p99_pct"] = 100.0 * times[(size_t) ((double) (times.size() - 1) * 0.99)] / period;
+    state.counters["max_pct"] = 100.0 * times.back() / period;
+}
+
 void BM_CopyAndAdd (benchmark::State& state)
 {
     const auto tracks = (int) state.range (0);
@@ -143,5 +267,6 @@ void BM_CopyAndAdd (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (BM_EngineCallback)->Args ({ 256, 64 })->ArgNames ({ "tracks", "block" })->Iterations (60000)->UseManualTime();
 BENCHMARK (BM_RenderGraph)->ArgsProduct ({ { 8, 64, 256 }, { 64, 512 } })->ArgNames ({ "tracks", "block" });
 BENCHMARK (BM_CopyAndAdd)->ArgsProduct ({ { 8, 64, 256 }, { 64, 512 } })->ArgNames ({ "tracks", "block" });

@@ -10,9 +10,9 @@
 // One complete graph build of the active project, for generated projects of
 // 50, 500 and 2 000 tracks: bus tracks first in TRACKS, folders of ten tracks
 // (every fifth folder nested in the one before), a send from every other
-// track to a bus, four audio items over shared media on each track, a MIDI
-// item with notes on every fifth, a volume lane on every track and an effect
-// on every tenth. The media sits in the cache before timing starts, so the
+// track to a bus, forty audio items over shared media on each track (20 000
+// items at 500 tracks), a MIDI item with notes on every fifth, a volume lane
+// on every track and an effect on every tenth. The media sits in the cache before timing starts, so the
 // figures are those of routing, ordering, conversion and the work buffers; the
 // growth fitted over the three sizes is printed as the complexity line.
 namespace
@@ -98,7 +98,7 @@ juce::ValueTree generateProject (int numTracks)
             }
         }
 
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 40; ++i)
             track.appendChild (createItem (mediaPath ((t + i) % 4), i * 2.0, 0.5), nullptr);
 
         if (t % 5 == 0)
@@ -154,7 +154,7 @@ void BM_BuildGraph (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto numTracks = (int) state.range (0);
-    const auto file = benchFolder().getChildFile ("projeto-" + juce::String (numTracks) + ".orvan");
+    const auto file = benchFolder().getChildFile ("projeto-" + juce::String (numTracks) + "-40.orvan");
 
     if (! file.existsAsFile())
         writeProjectFile (generateProject (numTracks), file);

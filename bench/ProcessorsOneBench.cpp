@@ -1,4 +1,5 @@
 #include "effects/BuiltinFactory.h"
+#include "engine/FxInstance.h"
 #include "engine/PluginHost.h"
 
 #include <benchmark/benchmark.h>
@@ -9,7 +10,11 @@
 // saturation and utility built-ins on one minute of stereo noise at 48 kHz in
 // 512-sample blocks, as seconds of audio per CPU second; and, for six of them,
 // beside the comparable Debian VST3 plug-in hosted through PluginHost on the
-// same audio, with the ratio built-in / VST3 of the two throughputs.
+// same audio, with the ratio built-in / VST3 of the two throughputs. Every
+// processor runs inside an effect instance on a stereo track buffer, as the
+// program runs it, so the mono plug-ins get the same two channels of audio
+// (mixed to their one input, their output written to both) as the stereo
+// built-ins.
 namespace
 {
 constexpr double benchRate = 48000.0;
@@ -38,14 +43,14 @@ double threadCpuSeconds()
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
 
-// Runs the minute of noise through the processor in blocks, in a work buffer
-// of the processor's own channel count (the sidechain and the mono plug-ins
-// included); returns the CPU seconds taken.
-double runMinute (juce::AudioProcessor& processor)
+// Runs the minute of noise through the instance in blocks of a four-channel
+// track buffer (main and sidechain) with a scratch buffer as the renderer
+// keeps one; returns the CPU seconds taken.
+double runMinute (FxInstance& fx)
 {
     const auto& input = benchInput();
-    const int channels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels(), 1);
-    juce::AudioBuffer<float> work (channels, blockSize);
+    juce::AudioBuffer<float> work (4, blockSize), scratch (16, blockSize);
+    work.clear();
     juce::MidiBuffer midi;
 
     const auto start = threadCpuSeconds();
@@ -53,28 +58,35 @@ double runMinute (juce::AudioProcessor& processor)
     for (int pos = 0; pos < input.getNumSamples(); pos += blockSize)
     {
         const int n = juce::jmin (blockSize, input.getNumSamples() - pos);
-        for (int ch = 0; ch < channels; ++ch)
-            work.copyFrom (ch, 0, input, ch % 2, pos, n);
-
-        juce::AudioBuffer<float> view (work.getArrayOfWritePointers(), channels, 0, n);
-        processor.processBlock (view, midi);
-        benchmark::DoNotOptimize (view.getReadPointer (0));
+        work.copyFrom (0, 0, input, 0, pos, n);
+        work.copyFrom (1, 0, input, 1, pos, n);
+        fx.process (work, n, scratch, midi);
+        benchmark::DoNotOptimize (work.getReadPointer (0));
     }
 
     return threadCpuSeconds() - start;
 }
 
-std::unique_ptr<BuiltinProcessor> preparedBuiltin (const char* id)
+// The processor inside a prepared effect instance.
+std::unique_ptr<FxInstance> instanceOf (std::unique_ptr<juce::AudioProcessor> processor)
 {
-    auto processor = createBuiltinProcessor (id);
-    if (processor != nullptr)
-        processor->prepareToPlay (benchRate, blockSize);
-    return processor;
+    if (processor == nullptr)
+        return nullptr;
+
+    auto fx = std::make_unique<FxInstance>();
+    fx->processor = std::move (processor);
+    fx->prepare (benchRate, blockSize);
+    return fx;
+}
+
+std::unique_ptr<FxInstance> preparedBuiltin (const char* id)
+{
+    return instanceOf (createBuiltinProcessor (id));
 }
 
 // The plug-ins are hosted the way the program hosts them: scanned onto the
 // known list, then created from it.
-std::unique_ptr<juce::AudioPluginInstance> preparedPlugin (PluginHost& host, const juce::String& bundleName, juce::String& error)
+std::unique_ptr<FxInstance> preparedPlugin (PluginHost& host, const juce::String& bundleName, juce::String& error)
 {
     const auto file = juce::File ("/usr/lib/vst3").getChildFile (bundleName + ".vst3");
     juce::OwnedArray<juce::PluginDescription> found;
@@ -89,10 +101,7 @@ std::unique_ptr<juce::AudioPluginInstance> preparedPlugin (PluginHost& host, con
         return nullptr;
     }
 
-    auto instance = host.createInstance (*found[0], benchRate, blockSize, error);
-    if (instance != nullptr)
-        instance->prepareToPlay (benchRate, blockSize);
-    return instance;
+    return instanceOf (host.createInstance (*found[0], benchRate, blockSize, error));
 }
 
 void BM_Builtin (benchmark::State& state, const char* id)
@@ -134,7 +143,7 @@ void BM_BuiltinVersusVst3 (benchmark::State& state, const char* id, const char* 
         hostedCpu += runMinute (*hosted);
     }
 
-    hosted->releaseResources();
+    hosted->processor->releaseResources();
 
     const auto audio = benchSeconds * (double) state.iterations();
     state.counters["builtin_audio_s_per_cpu_s"] = audio / builtinCpu;
@@ -154,9 +163,9 @@ BENCHMARK_CAPTURE (BM_Builtin, filter, "filter")->Unit (benchmark::kMillisecond)
 BENCHMARK_CAPTURE (BM_Builtin, distortion, "distortion")->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_Builtin, utility, "utility")->Unit (benchmark::kMillisecond);
 
-BENCHMARK_CAPTURE (BM_BuiltinVersusVst3, eq_ZamEQ2, "eq", "ZamEQ2")->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK_CAPTURE (BM_BuiltinVersusVst3, comp_ZamComp, "comp", "ZamComp")->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK_CAPTURE (BM_BuiltinVersusVst3, gate_ZamGate, "gate", "ZamGate")->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK_CAPTURE (BM_BuiltinVersusVst3, limiter_ZaMaximX2, "limiter", "ZaMaximX2")->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK_CAPTURE (BM_BuiltinVersusVst3, delay_ZamDelay, "delay", "ZamDelay")->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK_CAPTURE (BM_BuiltinVersusVst3, reverb_ZamVerb, "reverb", "ZamVerb")->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK_CAPTURE (BM_BuiltinVersusVst3, eq_ZamEQ2, "eq", "ZamEQ2")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_BuiltinVersusVst3, comp_ZamComp, "comp", "ZamComp")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_BuiltinVersusVst3, gate_ZamGate, "gate", "ZamGate")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_BuiltinVersusVst3, limiter_ZaMaximX2, "limiter", "ZaMaximX2")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_BuiltinVersusVst3, delay_ZamDelay, "delay", "ZamDelay")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_BuiltinVersusVst3, reverb_ZamVerb, "reverb", "ZamVerb")->Unit (benchmark::kMillisecond)->Iterations (3);

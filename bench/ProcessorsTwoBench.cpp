@@ -111,9 +111,9 @@ void convolutionWithFile (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (builtin, synth_8_voice_chords, "synth")->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK_CAPTURE (builtin, convolution_synthetic_room, "convolution")->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK (convolutionWithFile)->Name ("convolution_4s_ir_file")->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK_CAPTURE (builtin, multiband, "multiband")->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK_CAPTURE (builtin, pitch, "pitch")->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK_CAPTURE (builtin, tuner, "tuner")->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK_CAPTURE (builtin, synth_8_voice_chords, "synth")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (builtin, convolution_synthetic_room, "convolution")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (convolutionWithFile)->Name ("convolution_4s_ir_file")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (builtin, multiband, "multiband")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (builtin, pitch, "pitch")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (builtin, tuner, "tuner")->Unit (benchmark::kMillisecond)->Iterations (3);

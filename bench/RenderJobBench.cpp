@@ -2,21 +2,158 @@
 #include "engine/FxInstance.h"
 #include "engine/MediaSource.h"
 #include "engine/RenderJob.h"
+#include "engine/EngineLink.h"
+#include "model/ProjectFile.h"
+#include "model/ProjectTree.h"
+#include "model/RenderTasks.h"
+#include "model/Session.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 
-// Offline render of 32 stereo tracks of three minutes each to a 24-bit WAV
-// file, without effects and with one built-in equaliser per track. The
-// counter "rt" is seconds of audio per second of wall time, to set beside
-// `sox -m` mixing 32 such files into one.
+// Offline render of 32 stereo 24-bit 48 kHz tracks of three minutes each to
+// one 24-bit WAV file, the way a user gets it: a fresh session opens the
+// project (decoding the 32 files made by sox in the set-up), builds the task
+// and renders it. `sox -m` mixes the same files into one file in each
+// iteration too; `ratio_to_sox` is our time over sox's (the goal is 1/3 or
+// less). A second benchmark renders from four in-memory tones shared by the
+// tracks, with and without one built-in equaliser per track: the mixing and
+// effect cost alone, with no decoding.
 namespace
 {
 constexpr double benchRate = 48000.0;
 constexpr double benchSeconds = 180.0;
 constexpr int benchTracks = 32;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point started)
+{
+    return std::chrono::duration<double> (Clock::now() - started).count();
+}
+
+struct NullEngine : EngineLink
+{
+    void setGraph (std::shared_ptr<PlaybackGraph>) override {}
+    void stop() override {}
+};
+
+bool runProcess (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    return process.start (arguments, 0) && process.waitForProcessToFinish (600000) && process.getExitCode() == 0;
+}
+
+// The 32 files and a project holding one track per file, made once.
+struct FileProject
+{
+    FileProject()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("orvan-render-files-bench", {}, false);
+        folder.createDirectory();
+
+        auto project = createEmptyProject();
+        auto tracks = getTracks (project);
+
+        for (int t = 0; t < benchTracks; ++t)
+        {
+            const auto file = folder.getChildFile ("faixa" + juce::String (t + 1) + ".wav");
+            const auto f = juce::String (110 + 37 * t);
+
+            if (! runProcess ({ "sox", "-n", "-r", "48000", "-b", "24", "-c", "2", file.getFullPathName(), "synth",
+                                juce::String (benchSeconds), "sine", f, "sine", f + "-" + juce::String (220 + 11 * t),
+                                "gain", "-30" }))
+            {
+                error = "sox could not make " + file.getFullPathName();
+                return;
+            }
+
+            files.add (file.getFullPathName());
+            auto track = createTrack ("Faixa " + juce::String (t + 1), colourForTrack (t));
+            track.appendChild (createItem (file.getFullPathName(), 0.0, benchSeconds), nullptr);
+            tracks.appendChild (track, nullptr);
+        }
+
+        projectFile = folder.getChildFile ("mixagem.orvan");
+        writeProjectFile (project, projectFile);
+    }
+
+    ~FileProject() { folder.deleteRecursively(); }
+
+    juce::File folder, projectFile;
+    juce::StringArray files;
+    juce::String error;
+};
+
+FileProject& fileProject()
+{
+    static FileProject project;
+    return project;
+}
+
+void BM_RenderFromFiles (benchmark::State& state)
+{
+    auto& bench = fileProject();
+
+    if (bench.error.isNotEmpty())
+    {
+        state.SkipWithError (bench.error.toRawUTF8());
+        return;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto soxOut = bench.folder.getChildFile ("sox-mix.wav");
+    juce::StringArray soxArguments { "sox", "-m" };
+    soxArguments.addArray (bench.files);
+    soxArguments.addArray ({ "-b", "24", soxOut.getFullPathName() });
+
+    double ours = 0.0, sox = 0.0;
+
+    for (auto _ : state)
+    {
+        auto started = Clock::now();
+
+        if (! runProcess (soxArguments))
+        {
+            state.SkipWithError ("sox -m failed");
+            return;
+        }
+
+        sox += secondsSince (started);
+        started = Clock::now();
+
+        NullEngine engine;
+        Session session (&engine, nullptr);
+        juce::String error;
+        juce::StringArray written;
+
+        RenderJob::Settings settings;
+        settings.bitDepth = 24;
+        settings.sampleRate = benchRate;
+        settings.folder = bench.folder;
+        settings.name = "ours";
+
+        const auto ok = session.openProject (bench.projectFile, error)
+                        && RenderJob::run (RenderJob::buildTasks (session, settings, error), written, error, {});
+        const auto elapsed = secondsSince (started);
+        state.SetIterationTime (elapsed);
+        ours += elapsed;
+
+        if (! ok || written.size() != 1)
+        {
+            state.SkipWithError (error.toRawUTF8());
+            return;
+        }
+    }
+
+    const auto n = (double) state.iterations();
+    state.counters["ours_s"] = ours / n;
+    state.counters["sox_s"] = sox / n;
+    state.counters["ratio_to_sox"] = ours / std::max (sox, 1.0e-9);
+}
 
 // Decoded audio as the media cache holds it; four tones shared round the
 // tracks keep the memory at a few hundred megabytes.
@@ -71,7 +208,7 @@ PlaybackGraph makeGraph (bool withEffects)
     return graph;
 }
 
-void renderToWav (benchmark::State& state, bool withEffects)
+void renderInMemory (benchmark::State& state, bool withEffects)
 {
     auto graph = makeGraph (withEffects);
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -84,13 +221,13 @@ void renderToWav (benchmark::State& state, bool withEffects)
 
     for (auto _ : state)
     {
-        const auto started = std::chrono::steady_clock::now();
+        const auto started = Clock::now();
         juce::String error;
 
         if (! RenderJob::renderTask (graph, options, file, error, {}))
             state.SkipWithError (error.toRawUTF8());
 
-        wallSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        wallSeconds += secondsSince (started);
     }
 
     state.counters["rt"] = benchSeconds * (double) state.iterations() / std::max (wallSeconds, 1.0e-9);
@@ -98,8 +235,9 @@ void renderToWav (benchmark::State& state, bool withEffects)
 }
 } // namespace
 
-static void RenderJob32Tracks (benchmark::State& state) { renderToWav (state, false); }
-static void RenderJob32TracksWithEq (benchmark::State& state) { renderToWav (state, true); }
+static void RenderJob32TracksInMemory (benchmark::State& state) { renderInMemory (state, false); }
+static void RenderJob32TracksInMemoryWithEq (benchmark::State& state) { renderInMemory (state, true); }
 
-BENCHMARK (RenderJob32Tracks)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
-BENCHMARK (RenderJob32TracksWithEq)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_RenderFromFiles)->Unit (benchmark::kSecond)->Iterations (3)->UseManualTime();
+BENCHMARK (RenderJob32TracksInMemory)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
+BENCHMARK (RenderJob32TracksInMemoryWithEq)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();

@@ -143,18 +143,25 @@ struct OpenedProject
     Session session { &engine, nullptr };
 };
 
+// Each open happens in a fresh session, so its media are decoded again as
+// they are when the program starts with this project.
 void BM_SessionOpenLargeProject (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     auto& bench = benchProject();
-    BenchEngine engine;
-    Session session (&engine, nullptr);
 
     for (auto _ : state)
     {
+        BenchEngine engine;
+        auto session = std::make_unique<Session> (&engine, nullptr);
         juce::String error;
-        if (! session.openProject (bench.file, error))
+        const auto started = Clock::now();
+
+        if (! session->openProject (bench.file, error))
             state.SkipWithError (error.toRawUTF8());
+
+        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - started).count());
+        session.reset();
     }
 
     state.counters["tracks"] = numTracks;
@@ -201,6 +208,6 @@ void BM_SessionRebuildAfterStructuralEdit (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_SessionOpenLargeProject)->Unit (benchmark::kMillisecond)->Iterations (5);
-BENCHMARK (BM_SessionSaveLargeProject)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_SessionOpenLargeProject)->Unit (benchmark::kMillisecond)->Iterations (5)->UseManualTime();
+BENCHMARK (BM_SessionSaveLargeProject)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
 BENCHMARK (BM_SessionRebuildAfterStructuralEdit)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (20);
