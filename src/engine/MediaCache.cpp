@@ -2,7 +2,11 @@
 
 #include "platform/WindowsMediaReader.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
+#include <system_error>
+#include <thread>
 
 namespace
 {
@@ -29,6 +33,7 @@ bool getFileStamp (const juce::File& file, juce::int64& modificationTime, juce::
 } // namespace
 
 MediaCache::MediaCache()
+    : decodeThreads (std::max (1, juce::SystemStats::getNumCpus()))
 {
     registerBasicMediaFormats (formatManager);
 }
@@ -85,6 +90,7 @@ std::shared_ptr<const MediaSource> MediaCache::get (const juce::File& file, juce
     const juce::ScopedLock sl (lock);
     failedDecodes.erase (key);
     entries[key] = source;
+    ++generation;
     return source;
 }
 
@@ -146,6 +152,52 @@ void MediaCache::put (const juce::String& key, std::shared_ptr<MediaSource> sour
 
     const juce::ScopedLock sl (lock);
     entries[key] = std::move (source);
+    ++generation;
+}
+
+void MediaCache::preload (const std::vector<juce::File>& files)
+{
+    std::vector<juce::File> missing;
+
+    {
+        std::set<juce::String> seen;
+        const juce::ScopedLock sl (lock);
+
+        for (const auto& file : files)
+        {
+            auto key = file.getFullPathName();
+
+            if (entries.count (key) == 0 && seen.insert (key).second)
+                missing.push_back (file);
+        }
+    }
+
+    std::atomic<size_t> next { 0 };
+    auto work = [this, &missing, &next]
+    {
+        for (auto i = next++; i < missing.size(); i = next++)
+            get (missing[i]);
+    };
+
+    const auto wanted = std::min<size_t> ((size_t) decodeThreads.load(), missing.size());
+    std::vector<std::thread> helpers;
+
+    for (size_t t = 1; t < wanted; ++t)
+    {
+        try
+        {
+            helpers.emplace_back (work);
+        }
+        catch (const std::system_error&)
+        {
+            break; // fewer threads than asked for: the others share the work
+        }
+    }
+
+    work();
+
+    for (auto& helper : helpers)
+        helper.join();
 }
 
 void MediaCache::purgeUnused()
@@ -155,7 +207,10 @@ void MediaCache::purgeUnused()
     for (auto it = entries.begin(); it != entries.end();)
     {
         if (it->second != nullptr && it->second.use_count() == 1)
+        {
             it = entries.erase (it);
+            ++generation;
+        }
         else
             ++it;
     }

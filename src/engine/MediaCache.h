@@ -2,8 +2,12 @@
 
 #include "engine/MediaSource.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 // Every decoded file and processed copy of the program, shared by key: the full
 // path text of a file, or the key of a processed copy. Safe to call from any
@@ -20,6 +24,22 @@ public:
     // *error when error is not null. A file that failed to decode is not tried
     // again until its modification time or size changes.
     std::shared_ptr<const MediaSource> get (const juce::File& file, juce::String* error = nullptr);
+
+    // Decodes the files that are not cached yet, each once, on up to
+    // getDecodeThreads() threads at once (the caller's among them), and
+    // returns when all are done. Each file goes through get, so the sources
+    // and the messages of files that fail are exactly those get gives, and a
+    // failure is remembered as get remembers it. Any thread.
+    void preload (const std::vector<juce::File>& files);
+
+    // How many files preload decodes at once: one per core unless set; 1
+    // decodes them one after another on the caller's thread.
+    int getDecodeThreads() const                        { return decodeThreads.load(); }
+    void setDecodeThreads (int count)                   { decodeThreads.store (std::max (1, count)); }
+
+    // Changes whenever an entry is added, replaced or dropped, so a holder of
+    // a source can tell cheaply that get would still return it.
+    std::uint64_t getGeneration() const                 { return generation.load(); }
 
     // The cached source of the key or null; never loads anything.
     std::shared_ptr<const MediaSource> find (const juce::String& key) const;
@@ -54,6 +74,8 @@ private:
     // times a second does not decode (and start ffmpeg) again each time.
     std::map<juce::String, FailedDecode> failedDecodes;
     mutable juce::CriticalSection lock;
+    std::atomic<int> decodeThreads;
+    std::atomic<std::uint64_t> generation { 0 };
 
     std::shared_ptr<MediaSource> decode (const juce::File& file, juce::String& message);
 

@@ -66,6 +66,9 @@ void PlaybackGraph::DelayLine::process (juce::AudioBuffer<float>& block, int fir
 
     jassert (numSamples <= block.getNumSamples());
 
+    if (stale)
+        clear();
+
     auto channels = std::min ({ buffer.getNumChannels(), numChannels, block.getNumChannels() - firstChannel });
 
     // A line shorter than its length was never reset; leave the audio alone
@@ -108,10 +111,12 @@ void PlaybackGraph::DelayLine::reset (int newLength, int numChannels)
 
     buffer.clear();
     writePosition = 0;
+    stale = false;
 }
 
 void PlaybackGraph::DelayLine::clear() noexcept
 {
     buffer.clear();
     writePosition = 0;
+    stale = false;
 }

@@ -9,6 +9,7 @@
 
 class TempoMap;
 class GraphRenderer;
+class TrackBufferPool;
 struct MediaSource;
 struct FxInstance;
 
@@ -115,6 +116,9 @@ struct PlaybackGraph
         juce::AudioBuffer<float> buffer;
         int length = 0;
         int writePosition = 0;
+        // Set when the memory may hold another line's samples: the next
+        // `process` clears it first.
+        bool stale = false;
 
         // Delays numChannels channels of the block, from firstChannel on, in
         // place by `length` samples. Never allocates.
@@ -166,7 +170,12 @@ struct PlaybackGraph
 
     // Sizes the work buffers to the tracks, measures their longest notes and
     // clips, then computes the latencies; both are defined with graph building.
-    void allocateBuffers();
+    // With a pool, the work buffers and delay lines are the memory the pool
+    // keeps for the tracks' ids (see TrackBufferPool), so only tracks new to
+    // the pool cost an allocation. A graph with pooled memory must not be
+    // rendered at the same time as another graph of the same pool.
+    void allocateBuffers (TrackBufferPool* pool = nullptr);
+    // Latencies and delay lines, each line sized and cleared.
     void computeLatencies();
 
     std::vector<Track> tracks;                      // processing order
@@ -179,6 +188,9 @@ struct PlaybackGraph
     int totalLatency = 0;
     std::vector<DelayLine> delayLines;
     std::vector<juce::MidiBuffer> midiOutBuffers;
+    // The pool memory that `trackBuffers` and `delayLines` refer to, held for
+    // as long as this graph lives.
+    std::vector<std::shared_ptr<juce::AudioBuffer<float>>> pooledMemory;
 };
 
 // The fade curve of clip rendering; x is clamped to 0..1. The equal-power

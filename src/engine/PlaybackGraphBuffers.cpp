@@ -2,6 +2,7 @@
 
 #include "engine/FxInstance.h"
 #include "engine/GraphRenderer.h"
+#include "engine/TrackBufferPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,12 +30,21 @@ int chainLatency (const std::vector<std::shared_ptr<FxInstance>>& chain)
     return (int) std::min<juce::int64> (sum, std::numeric_limits<int>::max() / 2);
 }
 
+// Only the length: the memory comes from the pool or from sizeDelayLines.
 int addDelayLine (std::vector<PlaybackGraph::DelayLine>& lines, int length)
 {
     auto& line = lines.emplace_back();
-    line.reset (length, 2);
+    line.length = std::max (0, length);
     return (int) lines.size() - 1;
 }
+
+void sizeDelayLines (std::vector<PlaybackGraph::DelayLine>& lines)
+{
+    for (auto& line : lines)
+        line.reset (line.length, 2);
+}
+
+void planLatencies (PlaybackGraph& graph);
 // The longest span among the items, or 0 (scan them all) when they are not
 // in start order or a span is not a finite number.
 template <typename Item, typename SpanOf>
@@ -59,18 +69,21 @@ double longestSpan (const std::vector<Item>& items, SpanOf spanOf)
 }
 } // namespace
 
-void PlaybackGraph::allocateBuffers()
+void PlaybackGraph::allocateBuffers (TrackBufferPool* pool)
 {
     const auto n = tracks.size();
 
-    trackBuffers.resize (n);
-
-    for (auto& buffer : trackBuffers)
+    if (pool == nullptr)
     {
-        if (buffer.getNumChannels() != trackBufferChannels || buffer.getNumSamples() != maxBlockSamples)
-            buffer.setSize (trackBufferChannels, maxBlockSamples);
+        trackBuffers.resize (n);
 
-        buffer.clear();
+        for (auto& buffer : trackBuffers)
+        {
+            if (buffer.getNumChannels() != trackBufferChannels || buffer.getNumSamples() != maxBlockSamples)
+                buffer.setSize (trackBufferChannels, maxBlockSamples);
+
+            buffer.clear();
+        }
     }
 
     for (auto& track : tracks)
@@ -87,11 +100,27 @@ void PlaybackGraph::allocateBuffers()
         if (tracks[i].midiOutDevice.isNotEmpty())
             midiOutBuffers[i].ensureSize (midiOutReserveBytes);
 
-    computeLatencies();
+    planLatencies (*this);
+
+    if (pool != nullptr)
+        pool->attach (*this, trackBufferChannels, maxBlockSamples);
+    else
+        sizeDelayLines (delayLines);
 }
 
 void PlaybackGraph::computeLatencies()
 {
+    planLatencies (*this);
+    sizeDelayLines (delayLines);
+}
+
+namespace
+{
+void planLatencies (PlaybackGraph& graph)
+{
+    auto& tracks = graph.tracks;
+    auto& delayLines = graph.delayLines;
+    const auto& masterFx = graph.masterFx;
     const auto n = (int) tracks.size();
     std::vector<int> out ((size_t) n, 0);
     int latestAtMaster = 0;
@@ -162,5 +191,6 @@ void PlaybackGraph::computeLatencies()
             track.outputDelayLine = addDelayLine (delayLines, d);
     }
 
-    totalLatency = latestAtMaster + chainLatency (masterFx);
+    graph.totalLatency = latestAtMaster + chainLatency (masterFx);
 }
+} // namespace

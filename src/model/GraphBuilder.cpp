@@ -184,7 +184,7 @@ bool makeEnvelopeLane (const juce::ValueTree& envelope, const std::vector<juce::
 
 std::shared_ptr<PlaybackGraph> buildPlaybackGraph (const juce::ValueTree& project,
                                                    std::shared_ptr<TrackState> master,
-                                                   GraphSources& sources)
+                                                   GraphSources& sources, TrackBufferPool* pool)
 {
     auto graph = std::make_shared<PlaybackGraph>();
 
@@ -259,6 +259,6 @@ std::shared_ptr<PlaybackGraph> buildPlaybackGraph (const juce::ValueTree& projec
     }
 
     graph->masterFx = collectChain (getMaster (project), sources);
-    graph->allocateBuffers();
+    graph->allocateBuffers (pool);
     return graph;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 class TempoMap;
+class TrackBufferPool;
 
 // What a graph build asks of the one who owns the live objects (the Session,
 // or a test): the shared records of tracks and sends, the effect instances,
@@ -37,10 +38,13 @@ public:
 // automation, the master chain with the given master record, the project's
 // tempo map, and the work buffers and latencies. Never fails: what cannot be
 // resolved (missing media, effects without instance, routes that would loop,
-// lanes without target) is left out. Message thread.
+// lanes without target) is left out. With a pool, the work buffers and delay
+// lines are the memory it keeps for the tracks (only for graphs the engine
+// plays, one at a time). Message thread.
 std::shared_ptr<PlaybackGraph> buildPlaybackGraph (const juce::ValueTree& project,
                                                    std::shared_ptr<TrackState> master,
-                                                   GraphSources& sources);
+                                                   GraphSources& sources,
+                                                   TrackBufferPool* pool = nullptr);
 
 // Appends the notes and controller events of a MIDI item, converted from beats
 // of the item's content to timeline seconds with the map: notes that overlap

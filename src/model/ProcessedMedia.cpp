@@ -134,29 +134,45 @@ juce::String processedMediaKey (const juce::String& request)
     return juce::File (request.replaceCharacter ('|', '_').replaceCharacter ('=', '_')).getFullPathName();
 }
 
-bool fillClipFromItem (const juce::ValueTree& item, PlaybackGraph::Clip& clip, MediaCache& cache,
-                       const ProcessedSourceLookup& processedSource)
+ItemClipSettings readItemClipSettings (const juce::ValueTree& item)
 {
+    ItemClipSettings settings;
+
     // Paths are absolute in memory; anything else names no file we can load.
     const auto path = item.getProperty (IDs::file).toString();
+    settings.hasFile = juce::File::isAbsolutePath (path);
 
-    if (! juce::File::isAbsolutePath (path))
-        return false;
+    if (settings.hasFile)
+        settings.file = juce::File (path);
 
-    const juce::File file (path);
-    auto source = cache.get (file);
+    settings.start = (double) item.getProperty (IDs::start);
+    settings.length = (double) item.getProperty (IDs::length);
+    settings.offset = (double) item.getProperty (IDs::offset);
+    settings.rate = clampItemRate ((double) item.getProperty (IDs::rate, 1.0));
+    settings.semitones = (double) item.getProperty (IDs::semitones, 0.0);
+    settings.preservePitch = (bool) item.getProperty (IDs::preservePitch, true);
+    settings.gain = (float) (double) item.getProperty (IDs::gain, 1.0);
+    settings.fadeIn = (double) item.getProperty (IDs::fadeIn, 0.0);
+    settings.fadeOut = (double) item.getProperty (IDs::fadeOut, 0.0);
+    settings.fadeInShape = static_cast<FadeShape> ((int) item.getProperty (IDs::fadeInShape, 0));
+    settings.fadeOutShape = static_cast<FadeShape> ((int) item.getProperty (IDs::fadeOutShape, 0));
+    return settings;
+}
 
+bool fillClipFromSettings (const ItemClipSettings& settings, std::shared_ptr<const MediaSource> source,
+                           PlaybackGraph::Clip& clip, const ProcessedSourceLookup& processedSource)
+{
     if (source == nullptr)
         return false;
 
-    clip.source = source;
-    clip.start = (double) item.getProperty (IDs::start);
-    clip.length = (double) item.getProperty (IDs::length);
-    clip.offset = (double) item.getProperty (IDs::offset);
+    clip.source = std::move (source);
+    clip.start = settings.start;
+    clip.length = settings.length;
+    clip.offset = settings.offset;
 
-    const auto rate = clampItemRate ((double) item.getProperty (IDs::rate, 1.0));
-    const auto semitones = (double) item.getProperty (IDs::semitones, 0.0);
-    const auto keep = (bool) item.getProperty (IDs::preservePitch, true);
+    const auto rate = settings.rate;
+    const auto semitones = settings.semitones;
+    const auto keep = settings.preservePitch;
 
     if (std::abs (rate - 1.0) > unity || std::abs (semitones) > unity)
     {
@@ -164,7 +180,8 @@ bool fillClipFromItem (const juce::ValueTree& item, PlaybackGraph::Clip& clip, M
         {
             clip.playbackRate = rate; // plain varispeed: the pitch follows the rate
         }
-        else if (auto copy = processedSource != nullptr ? processedSource (file, rate, semitones, keep) : nullptr)
+        else if (auto copy = processedSource != nullptr ? processedSource (settings.file, rate, semitones, keep)
+                                                        : nullptr)
         {
             clip.source = std::move (copy);
             clip.offset /= rate;
@@ -175,12 +192,23 @@ bool fillClipFromItem (const juce::ValueTree& item, PlaybackGraph::Clip& clip, M
         }
     }
 
-    clip.gain = (float) (double) item.getProperty (IDs::gain, 1.0);
-    clip.fadeIn = (double) item.getProperty (IDs::fadeIn, 0.0);
-    clip.fadeOut = (double) item.getProperty (IDs::fadeOut, 0.0);
-    clip.fadeInShape = static_cast<FadeShape> ((int) item.getProperty (IDs::fadeInShape, 0));
-    clip.fadeOutShape = static_cast<FadeShape> ((int) item.getProperty (IDs::fadeOutShape, 0));
+    clip.gain = settings.gain;
+    clip.fadeIn = settings.fadeIn;
+    clip.fadeOut = settings.fadeOut;
+    clip.fadeInShape = settings.fadeInShape;
+    clip.fadeOutShape = settings.fadeOutShape;
     return true;
+}
+
+bool fillClipFromItem (const juce::ValueTree& item, PlaybackGraph::Clip& clip, MediaCache& cache,
+                       const ProcessedSourceLookup& processedSource)
+{
+    const auto settings = readItemClipSettings (item);
+
+    if (! settings.hasFile)
+        return false;
+
+    return fillClipFromSettings (settings, cache.get (settings.file), clip, processedSource);
 }
 
 std::shared_ptr<const MediaSource> requestProcessedSource (ProcessedMediaQueue& queue, const juce::File& file,

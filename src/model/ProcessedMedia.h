@@ -30,11 +30,33 @@ juce::String processedMediaKey (const juce::String& request);
 using ProcessedSourceLookup = std::function<std::shared_ptr<const MediaSource> (const juce::File& file, double rate,
                                                                                double semitones, bool preservePitch)>;
 
-// Fills the clip of an audio ITEM: its file from the cache (decoded now when
-// it is not there yet), its timing, gain and fades. A rate or pitch change
-// asks the lookup for the processed copy; without one yet (and for a plain
-// rate change without pitch kept) the file plays at the item's rate. False
-// when the file cannot be loaded.
+// What the clip of an audio ITEM is made of, as read from the item's
+// properties with their defaults. `hasFile` is false when the file text is no
+// absolute path (such an item names no file we can load).
+struct ItemClipSettings
+{
+    bool hasFile = false;
+    juce::File file;
+    double start = 0.0, length = 0.0, offset = 0.0;
+    double rate = 1.0;              // clamped to 0.05 ... 20
+    double semitones = 0.0;
+    bool preservePitch = true;
+    float gain = 1.0f;
+    double fadeIn = 0.0, fadeOut = 0.0;
+    FadeShape fadeInShape = FadeShape::linear, fadeOutShape = FadeShape::linear;
+};
+
+ItemClipSettings readItemClipSettings (const juce::ValueTree& item);
+
+// Fills the clip from the settings and the item's decoded file (null: false,
+// the clip is not used). A rate or pitch change asks the lookup for the
+// processed copy; without one yet (and for a plain rate change without pitch
+// kept) the file plays at the item's rate.
+bool fillClipFromSettings (const ItemClipSettings& settings, std::shared_ptr<const MediaSource> source,
+                           PlaybackGraph::Clip& clip, const ProcessedSourceLookup& processedSource);
+
+// Both steps for one item, its file from the cache (decoded now when it is not
+// there yet). False when the file cannot be loaded.
 bool fillClipFromItem (const juce::ValueTree& item, PlaybackGraph::Clip& clip, MediaCache& cache,
                        const ProcessedSourceLookup& processedSource);
 

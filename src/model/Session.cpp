@@ -77,7 +77,7 @@ std::shared_ptr<SendState> Session::getSendState (const juce::String& sendId)
 void Session::handOverGraph()
 {
     if (engine != nullptr)
-        engine->setGraph (buildGraph());
+        engine->setGraph (buildGraph (&enginePool));
 }
 
 void Session::handleAsyncUpdate()

@@ -6,6 +6,8 @@
 #include "engine/LiveState.h"
 #include "engine/MediaCache.h"
 #include "engine/PlaybackGraph.h"
+#include "engine/TrackBufferPool.h"
+#include "model/ItemClipCache.h"
 #include "model/ProjectTab.h"
 
 #include <memory>
@@ -126,8 +128,7 @@ public:
     juce::ValueTree getEnvelope (juce::ValueTree track, const juce::String& param, bool create);
     juce::Array<juce::ValueTree> getVisibleEnvelopes (const juce::ValueTree& track) const;
 
-    //==============================================================================
-    // Track operations and track templates
+    //=======================================================================    // Track operations and track templates
     // The undoable edits change the tree through the active undo manager and
     // open no transaction: the caller names it.
     juce::ValueTree addTrack (const juce::String& name = {}, int index = -1);
@@ -234,6 +235,12 @@ private:
     std::set<juce::String> refusedMedia;
     // The requests of the graph build in progress, if any.
     std::set<juce::String>* requestsOfBuild = nullptr;
+    ItemClipCache clipCache;
+    // The memory of the graphs handed to the engine, which plays one at a time.
+    TrackBufferPool enginePool;
+
+    // buildGraph, with the work memory from the pool when one is given.
+    std::shared_ptr<PlaybackGraph> buildGraph (TrackBufferPool* pool);
     // How long a render, freeze or glue waits for processed media.
     int mediaWaitMilliseconds = 30000;
 

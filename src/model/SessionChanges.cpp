@@ -88,6 +88,9 @@ void Session::valueTreePropertyChanged (juce::ValueTree& node, const juce::Ident
 {
     markDirty();
 
+    if (node.hasType (IDs::ITEM))
+        clipCache.forget (node);
+
     switch (consequenceOf (node, property))
     {
         case Consequence::groupThenSync:
@@ -111,6 +114,7 @@ void Session::valueTreePropertyChanged (juce::ValueTree& node, const juce::Ident
 void Session::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
     markDirty();
+    clipCache.noteAdded (child);
     createFxInstances (child);
     syncStates (child);
     requestRebuild();

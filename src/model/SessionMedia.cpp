@@ -35,9 +35,9 @@ private:
 
 bool Session::makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& clip)
 {
-    return fillClipFromItem (item, clip, mediaCache,
-                             [this] (const juce::File& file, double rate, double semitones, bool keep)
-                             { return getProcessedSource (file, rate, semitones, keep); });
+    return clipCache.makeClip (item, clip, mediaCache,
+                               [this] (const juce::File& file, double rate, double semitones, bool keep)
+                               { return getProcessedSource (file, rate, semitones, keep); });
 }
 
 std::shared_ptr<const MediaSource> Session::getProcessedSource (const juce::File& file, double rate,
@@ -57,11 +57,22 @@ void Session::waitForPendingMedia()
 
 std::shared_ptr<PlaybackGraph> Session::buildGraph()
 {
+    return buildGraph (nullptr);
+}
+
+std::shared_ptr<PlaybackGraph> Session::buildGraph (TrackBufferPool* pool)
+{
     std::set<juce::String> requests;
     requestsOfBuild = &requests;
 
+    // Files not decoded yet are decoded together first, each on a core of
+    // its own, instead of one after another as the build meets them.
+    mediaCache.preload (clipCache.findUnloadedFiles (project));
+
+    clipCache.beginBuild();
     Sources sources (*this);
-    auto graph = buildPlaybackGraph (project, masterState, sources);
+    auto graph = buildPlaybackGraph (project, masterState, sources, pool);
+    clipCache.endBuild();
 
     requestsOfBuild = nullptr;
 

@@ -31,6 +31,7 @@ void Session::applyState (juce::ValueTree tree, bool keepUndo)
     trackStates.clear();
     sendStates.clear();
     fxInstances.clear();
+    clipCache.clear();
 
     syncStates (project);
     createFxInstances (project);
