@@ -23,6 +23,26 @@ bool isAbsoluteOnAnySystem (const juce::String& path)
     return first == '\\' || (juce::CharacterFunctions::isLetter (first) && path[1] == ':');
 }
 
+// The path of a media file inside the folder, relative to it with "/"
+// separators; empty when it is not inside. Decided on the text alone, against
+// the folder's path with a separator at its end: paths in memory are
+// absolute and normalised, so no disk query is needed.
+juce::String pathInsideFolder (const juce::String& path, const juce::String& folderWithSeparator)
+{
+    const auto inside = juce::File::areFileNamesCaseSensitive() ? path.startsWith (folderWithSeparator)
+                                                                : path.startsWithIgnoreCase (folderWithSeparator);
+
+    if (! inside || path.length() == folderWithSeparator.length())
+        return {};
+
+    return path.substring (folderWithSeparator.length()).replaceCharacter ('\\', '/');
+}
+
+juce::String withSeparator (const juce::File& folder)
+{
+    return juce::File::addTrailingSeparator (folder.getFullPathName());
+}
+
 void convertNodePath (juce::ValueTree& node, const juce::File& folder, bool toRelative)
 {
     const auto path = node.getProperty (IDs::file).toString();
@@ -32,14 +52,8 @@ void convertNodePath (juce::ValueTree& node, const juce::File& folder, bool toRe
 
     if (toRelative)
     {
-        // Only a path this system can resolve can lie inside the folder.
-        if (! juce::File::isAbsolutePath (path))
-            return;
-
-        const juce::File media (path);
-
-        if (media.isAChildOf (folder))
-            node.setProperty (IDs::file, media.getRelativePathFrom (folder).replaceCharacter ('\\', '/'), nullptr);
+        if (const auto relative = pathInsideFolder (path, withSeparator (folder)); relative.isNotEmpty())
+            node.setProperty (IDs::file, relative, nullptr);
     }
     else if (! isAbsoluteOnAnySystem (path))
     {
@@ -71,19 +85,51 @@ juce::String exactDoubleText (double value)
     return text;
 }
 
-void writeDoublesExactly (juce::ValueTree tree)
+// Fixes the XML that createXml made of the node, element by element: doubles
+// get their exact text and, with a folder, media paths inside it become
+// relative. Working on the XML spares a copy of the whole tree.
+void writeExactXml (const juce::ValueTree& node, juce::XmlElement& xml, const juce::String* mediaFolder)
 {
-    forEachNode (tree, [] (juce::ValueTree& node)
+    for (int i = 0; i < node.getNumProperties(); ++i)
     {
-        for (int i = 0; i < node.getNumProperties(); ++i)
-        {
-            const auto name = node.getPropertyName (i);
-            const auto value = node.getProperty (name);
+        const auto name = node.getPropertyName (i);
+        const auto& value = node.getProperty (name);
 
-            if (value.isDouble() && std::isfinite ((double) value))
-                node.setProperty (name, exactDoubleText ((double) value), nullptr);
-        }
-    });
+        if (value.isDouble() && std::isfinite ((double) value))
+            xml.setAttribute (name, exactDoubleText ((double) value));
+    }
+
+    if (mediaFolder != nullptr && node.hasType (IDs::ITEM))
+        if (const auto relative = pathInsideFolder (node.getProperty (IDs::file).toString(), *mediaFolder);
+            relative.isNotEmpty())
+            xml.setAttribute (IDs::file, relative);
+
+    // createXml makes one element per child, in order.
+    int index = 0;
+
+    for (auto* child : xml.getChildIterator())
+    {
+        if (index >= node.getNumChildren())
+            break;
+
+        writeExactXml (node.getChild (index++), *child, mediaFolder);
+    }
+}
+
+juce::MemoryBlock xmlBytes (const juce::ValueTree& tree, const juce::File* mediaFolder)
+{
+    juce::MemoryBlock bytes;
+
+    if (const auto xml = tree.createXml())
+    {
+        const auto folder = mediaFolder != nullptr ? withSeparator (*mediaFolder) : juce::String();
+        writeExactXml (tree, *xml, mediaFolder != nullptr ? &folder : nullptr);
+
+        juce::MemoryOutputStream out (bytes, false);
+        xml->writeTo (out);
+    }
+
+    return bytes;
 }
 
 void renewSendTargets (juce::ValueTree node, const std::map<juce::String, juce::String>& lookup)
@@ -120,15 +166,7 @@ std::unique_ptr<juce::XmlElement> parseTreeFile (const juce::File& file)
 
 juce::MemoryBlock treeFileBytes (const juce::ValueTree& tree)
 {
-    auto copy = tree.createCopy();
-    writeDoublesExactly (copy);
-
-    juce::MemoryOutputStream out;
-
-    if (const auto xml = copy.createXml())
-        xml->writeTo (out);
-
-    return out.getMemoryBlock();
+    return xmlBytes (tree, nullptr);
 }
 
 bool writeTreeFile (const juce::ValueTree& tree, const juce::File& file)
@@ -182,20 +220,23 @@ namespace
 {
 juce::MemoryBlock projectFileBytes (const juce::ValueTree& project, const juce::File& file)
 {
-    auto copy = project.createCopy();
-    convertMediaPaths (copy, file.getParentDirectory(), true);
-    return treeFileBytes (copy);
+    const auto folder = file.getParentDirectory();
+    return xmlBytes (project, &folder);
 }
 } // namespace
 
 bool writeProjectFile (const juce::ValueTree& project, const juce::File& file)
 {
-    if (file == juce::File())
+    if (file == juce::File() || file.isDirectory())
         return false;
 
-    auto copy = project.createCopy();
-    convertMediaPaths (copy, file.getParentDirectory(), true);
-    return writeTreeFile (copy, file);
+    const auto bytes = projectFileBytes (project, file);
+
+    if (bytes.isEmpty())
+        return false;
+
+    ReplacementFile::removeStaleTemporaries (file);
+    return ReplacementFile::replace (file, bytes.getData(), bytes.getSize());
 }
 
 juce::File safetyCopyOf (const juce::File& projectFile)
