@@ -902,8 +902,51 @@ void PlaybackGraph::Clip::render (double sampleRate, juce::int64 trackPosition, 
         plainEnd = juce::jlimit (plainBegin, to, clipStart + kEnd);
     }
 
-    for (auto n = from; n < plainBegin; ++n)
-        renderSample (n);
+    // In the fades of such a source the gains of a run of samples are worked
+    // out first and then applied with one multiply-add per channel: the same
+    // values as sample by sample, at a cost close to that of the plain part,
+    // so the blocks where many clips fade are not the slow ones.
+    const auto renderFadeRun = [&] (juce::int64 begin, juce::int64 end)
+    {
+        const auto first = (juce::int64) origin;
+        begin = std::max (begin, clipStart - first);
+        end = std::min (end, clipStart - first + sourceLength);
+        constexpr int chunk = 256;
+        float gains[chunk];
+
+        while (begin < end)
+        {
+            const auto count = (int) std::min<juce::int64> (chunk, end - begin);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto k = (double) (begin + i - clipStart);
+                auto g = gain;
+
+                if (fadeInSamples > 0.0 && k < fadeInSamples)
+                    g *= applyFadeShape ((float) (k / fadeInSamples), fadeInShape);
+
+                if (fadeOutSamples > 0.0 && clipSamples - k < fadeOutSamples)
+                    g *= applyFadeShape ((float) ((clipSamples - k) / fadeOutSamples), fadeOutShape);
+
+                gains[i] = g;
+            }
+
+            const auto out = (int) (begin - trackPosition);
+            const auto idx = begin - clipStart + first;
+            juce::FloatVectorOperations::addWithMultiply (outLeft + out, left + idx, gains, count);
+            juce::FloatVectorOperations::addWithMultiply (outRight + out, right + idx, gains, count);
+            begin += count;
+        }
+    };
+
+    const auto wholeSamples = step == 1.0 && origin == std::floor (origin);
+
+    if (wholeSamples)
+        renderFadeRun (from, plainBegin);
+    else
+        for (auto n = from; n < plainBegin; ++n)
+            renderSample (n);
 
     if (plainEnd > plainBegin)
     {
@@ -914,6 +957,9 @@ void PlaybackGraph::Clip::render (double sampleRate, juce::int64 trackPosition, 
         juce::FloatVectorOperations::addWithMultiply (outRight + out, right + idx, gain, count);
     }
 
-    for (auto n = plainEnd; n < to; ++n)
-        renderSample (n);
+    if (wholeSamples)
+        renderFadeRun (plainEnd, to);
+    else
+        for (auto n = plainEnd; n < to; ++n)
+            renderSample (n);
 }

@@ -295,6 +295,64 @@ TEST (GraphRenderer, ClipFadesAtTheirFirstMiddleAndLastSamples)
     }
 }
 
+// Fades over real audio read from an offset, the fade-out running past the
+// end of the source: every sample is the source sample times the gain and
+// both fade curves, whatever the block size.
+TEST (GraphRenderer, FadesOverAnOffsetSourceMatchTheirFormulaSampleForSample)
+{
+    std::vector<float> left (400), right (400);
+    juce::Random random (11);
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = random.nextFloat() - 0.5f;
+        right[i] = random.nextFloat() - 0.5f;
+    }
+
+    PlaybackGraph graph;
+    addTracks (graph, 1);
+    auto clip = makeClip (makeSource (left, right, 1000.0), 0.2, 0.5); // samples 200..699 of the timeline
+    clip.offset = 0.05;
+    clip.gain = 0.8f;
+    clip.fadeIn = 0.12;
+    clip.fadeOut = 0.3;  // overlaps the fade-in and outlasts the source (it ends at clip sample 350)
+    clip.fadeInShape = FadeShape::sCurve;
+    clip.fadeOutShape = FadeShape::equalPower;
+    graph.tracks[0].clips.push_back (clip);
+    graph.allocateBuffers();
+
+    for (const int block : { 7, 64, 1000 })
+    {
+        SCOPED_TRACE ("block " + std::to_string (block));
+        RenderRig rig (1000.0);
+        const auto out = rig.renderSpan (graph, 0, 1000, block);
+
+        for (int n = 0; n < 1000; ++n)
+        {
+            const auto k = n - 200;
+            const auto source = k + 50;
+            float expectedLeft = 0.0f, expectedRight = 0.0f;
+
+            if (k >= 0 && k < 500 && source < 400)
+            {
+                auto g = clip.gain;
+
+                if ((double) k < 120.0)
+                    g *= applyFadeShape ((float) ((double) k / 120.0), FadeShape::sCurve);
+
+                if (500.0 - k < 300.0)
+                    g *= applyFadeShape ((float) ((500.0 - k) / 300.0), FadeShape::equalPower);
+
+                expectedLeft = left[(size_t) source] * g;
+                expectedRight = right[(size_t) source] * g;
+            }
+
+            ASSERT_EQ (out.getSample (0, n), expectedLeft) << "sample " << n;
+            ASSERT_EQ (out.getSample (1, n), expectedRight) << "sample " << n;
+        }
+    }
+}
+
 TEST (GraphRenderer, ClipReadsItsSourceFromTheOffsetUntilTheSourceEnds)
 {
     std::vector<float> ramp (300);
