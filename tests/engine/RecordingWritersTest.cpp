@@ -4,6 +4,7 @@
 #include "AllocationCounter.h"
 #include "MallocCounter.h"
 #include "FileSizeLimit.h"
+#include "SmallFilesystem.h"
 #include "engine/AudioEngine.h"
 #include "engine/DiskWavWriter.h"
 #include "engine/RecordingWriters.h"
@@ -961,14 +962,12 @@ TEST (RecordingWriters, FullDiskTakeIsAsLongAsItsFileAndSaysSo)
 // any file is made (it used to start and leave an empty file).
 TEST (RecordingWriters, FullDiskRefusesToStart)
 {
-    orvantest::TempFolder folder;
-    const auto mountPoint = folder.child ("pequeno");
-    ASSERT_TRUE (mountPoint.createDirectory());
+    orvantest::SmallFilesystem disk ("256k");
 
-    if (! orvantest::runTool ({ "mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", mountPoint.getFullPathName() }))
+    if (! disk.isMounted())
         GTEST_SKIP() << "no small filesystem can be mounted here";
 
-    const auto takesFolder = mountPoint.getChildFile ("Gravacoes");
+    const auto takesFolder = disk.get().getChildFile ("Gravacoes");
     const auto file = takesFolder.getChildFile ("take.wav");
 
     {
@@ -980,6 +979,4 @@ TEST (RecordingWriters, FullDiskRefusesToStart)
         EXPECT_FALSE (rig.engine.isRecording());
         EXPECT_FALSE (file.exists());
     }
-
-    EXPECT_TRUE (orvantest::runTool ({ "umount", mountPoint.getFullPathName() }));
 }

@@ -1,4 +1,5 @@
 #include "FileSizeLimit.h"
+#include "SmallFilesystem.h"
 #include "SessionTestSupport.h"
 
 #include "model/ProjectFile.h"
@@ -489,12 +490,12 @@ TEST (SessionFiles, KilledSavesLeaveWholeFiles)
 // stays byte for byte, the safety copy included.
 TEST (SessionFiles, ReadOnlyMountChangesNoFile)
 {
-    orvantest::TempFolder folder;
-    const auto mountPoint = folder.child ("somente-leitura");
-    ASSERT_TRUE (mountPoint.createDirectory());
+    orvantest::SmallFilesystem disk ("4m");
 
-    if (! orvantest::runTool ({ "mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", mountPoint.getFullPathName() }))
+    if (! disk.isMounted())
         GTEST_SKIP() << "no filesystem can be mounted here";
+
+    const auto& mountPoint = disk.get();
 
     Session session (nullptr, nullptr);
     const auto file = mountPoint.getChildFile ("banda.orvan");
@@ -506,7 +507,7 @@ TEST (SessionFiles, ReadOnlyMountChangesNoFile)
     ASSERT_TRUE (mountPoint.getChildFile (".banda.orvan.0a1b2c3d.orvan-tmp").replaceWithText ("<PRO"));
     const auto before = contentsOf (mountPoint);
 
-    if (orvantest::runTool ({ "mount", "-o", "remount,ro", mountPoint.getFullPathName() }))
+    if (disk.makeReadOnly())
     {
         juce::String error;
         EXPECT_FALSE (session.saveProject (file, error));
@@ -520,6 +521,4 @@ TEST (SessionFiles, ReadOnlyMountChangesNoFile)
     {
         ADD_FAILURE() << "the test filesystem could not be made read-only";
     }
-
-    EXPECT_TRUE (orvantest::runTool ({ "umount", mountPoint.getFullPathName() }));
 }
