@@ -184,6 +184,16 @@ void selectTake (juce::ValueTree item, int n, juce::UndoManager* undo)
 
         if (index++ == n)
         {
+            // A take plays as it was recorded: a reversal was made of the take
+            // in play before, so it ends here with its mirrored fades.
+            if (item.hasProperty (IDs::reversedFrom))
+            {
+                const auto fadeIn = item.getProperty (IDs::fadeIn);
+                item.setProperty (IDs::fadeIn, item.getProperty (IDs::fadeOut), undo);
+                item.setProperty (IDs::fadeOut, fadeIn, undo);
+                item.removeProperty (IDs::reversedFrom, undo);
+            }
+
             item.setProperty (IDs::file, child.getProperty (IDs::file).toString(), undo);
             item.setProperty (IDs::offset, number (child, IDs::offset), undo);
             item.setProperty (IDs::name, child.getProperty (IDs::name).toString(), undo);
@@ -283,7 +293,16 @@ bool Session::reverseItems (juce::ValueTree item, juce::String& error)
     const auto length = number (item, IDs::length);
     const auto offset = number (item, IDs::offset);
 
-    if (item.hasProperty (IDs::reversedFrom))
+    // Only a file that is the reversed copy of reversedFrom undoes a reversal;
+    // a project saved before a take switch cleared the reversal can name an
+    // origin that is not what the item plays. Compared by name, so a project
+    // moved to another folder keeps its reversals.
+    const auto isReversed = item.hasProperty (IDs::reversedFrom)
+                            && file.getFileName()
+                                   == reversedCopyFor (juce::File (item.getProperty (IDs::reversedFrom).toString()))
+                                          .getFileName();
+
+    if (isReversed)
     {
         item.setProperty (IDs::file, item.getProperty (IDs::reversedFrom).toString(), undo);
         item.removeProperty (IDs::reversedFrom, undo);

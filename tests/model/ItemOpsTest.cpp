@@ -547,6 +547,63 @@ TEST (ItemOpsReverse, SameNamedSourcesGetTheirOwnCopiesAndACopyIsReused)
     EXPECT_EQ (f.invertedFolder().getNumberOfChildFiles (juce::File::findFiles), 2);
 }
 
+// Reversal belongs to the take it was made of: choosing another take plays
+// that take as recorded, and reversing then reverses the take in play, never
+// the one reversed before.
+TEST (ItemOpsReverse, ReversalStaysWithItsTakeAcrossTakeSwitches)
+{
+    ReverseFixture f;
+    const auto first = f.folder.child ("primeira.wav");
+    const auto second = f.folder.child ("segunda.wav");
+    ASSERT_TRUE (orvantest::writeSineWav (first, 8000.0, 1, 4.0, 100.0));
+    ASSERT_TRUE (orvantest::writeSineWav (second, 8000.0, 1, 4.0, 700.0));
+
+    auto item = ItemFixture::audioItem (f.track, 0.0, 1.0, 0.5, first.getFullPathName());
+    item.setProperty (IDs::fadeIn, 0.1, nullptr);
+    item.setProperty (IDs::fadeOut, 0.3, nullptr);
+
+    for (const auto& file : { first, second })
+    {
+        juce::ValueTree take (IDs::TAKE);
+        take.setProperty (IDs::file, file.getFullPathName(), nullptr);
+        take.setProperty (IDs::offset, 0.5, nullptr);
+        take.setProperty (IDs::name, file.getFileNameWithoutExtension(), nullptr);
+        item.appendChild (take, nullptr);
+    }
+
+    const auto plays = [&item] { return juce::File (item[IDs::file].toString()); };
+    const auto reversedCopyOf = [&] (const juce::File& source)
+    {
+        return plays().getFileName().startsWith (source.getFileNameWithoutExtension() + "-")
+               && item[IDs::reversedFrom].toString() == source.getFullPathName();
+    };
+
+    juce::String error;
+    ASSERT_TRUE (f.session.reverseItems (item, error)) << error;
+    ASSERT_TRUE (reversedCopyOf (first));
+
+    selectTake (item, 1, f.undo());
+    EXPECT_EQ (plays(), second);
+    EXPECT_FALSE (item.hasProperty (IDs::reversedFrom));
+    EXPECT_EQ (num (item, IDs::fadeIn), 0.1) << "the take plays as recorded, fades as they were";
+    EXPECT_EQ (num (item, IDs::fadeOut), 0.3);
+
+    ASSERT_TRUE (f.session.reverseItems (item, error)) << error;
+    EXPECT_TRUE (reversedCopyOf (second)) << plays().getFullPathName();
+
+    ASSERT_TRUE (f.session.reverseItems (item, error)) << error;
+    EXPECT_EQ (plays(), second);
+
+    selectTake (item, 0, f.undo());
+    EXPECT_EQ (plays(), first);
+
+    // A project saved before takes carried their reversal: the item names a
+    // reversed origin that is not what it plays; reversing reverses what plays.
+    item.setProperty (IDs::reversedFrom, second.getFullPathName(), nullptr);
+    ASSERT_TRUE (f.session.reverseItems (item, error)) << error;
+    EXPECT_TRUE (reversedCopyOf (first)) << plays().getFullPathName();
+}
+
 TEST (ItemOpsReverse, RefusalsLeaveTheItemAsItWas)
 {
     ReverseFixture f;
