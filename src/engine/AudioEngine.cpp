@@ -454,7 +454,18 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
 void AudioEngine::suspend (bool shouldSuspend)
 {
-    suspended.store (shouldSuspend);
+    {
+        // Suspensions nest: a render and a freeze may overlap, and the first
+        // to finish must not let the callback touch what the other renders.
+        const juce::ScopedLock sl (suspensionLock);
+
+        if (shouldSuspend)
+            ++suspensions;
+        else if (suspensions > 0)
+            --suspensions;
+
+        suspended.store (suspensions > 0);
+    }
 
     // The device manager holds this lock around every callback.
     if (shouldSuspend)

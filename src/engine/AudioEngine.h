@@ -102,7 +102,10 @@ public:
 
     // Silences the callback. Suspending returns only once no callback that had
     // already passed the check is still running, so the caller may then touch
-    // the effects of the playing graph (an offline render does).
+    // the effects of the playing graph (an offline render does). Suspensions
+    // nest: the callback runs again once every suspend (true) has had its
+    // suspend (false); a resume with none outstanding does nothing. Any
+    // thread but the audio thread.
     void suspend (bool shouldSuspend);
     void setPosition (double seconds);
     void setLoop (bool on, double startSeconds, double endSeconds);
@@ -201,6 +204,8 @@ private:
     std::atomic<bool> playing { false };
     std::atomic<juce::int64> positionSamples { 0 };
     std::atomic<bool> suspended { false };
+    juce::CriticalSection suspensionLock;
+    int suspensions = 0;    // under suspensionLock
     std::atomic<bool> positionJumped { true };
 
     // The largest sub-block the effect chains may be given. A device start can

@@ -284,6 +284,39 @@ TEST (FreezeGlue, FreezePreparesEffectsForTheRenderBlocks)
     EXPECT_EQ (p->prepared.back(), 256);
 }
 
+// A freeze that runs while something else (an offline render) holds the
+// engine suspended ends its own suspension only: the engine stays silent
+// until that other party resumes it too.
+TEST (FreezeGlue, FreezeInsideAnotherSuspensionLeavesTheEngineSuspended)
+{
+    orvantest::TempFolder folder;
+    const auto media = folder.child ("low.wav");
+    ASSERT_TRUE (orvantest::writeSineWav (media, 48000.0, 2, 2.0));
+
+    AudioEngine engine;
+    Session session (&engine, nullptr);
+    ASSERT_TRUE (session.saveProject (folder.child ("Projeto.orvan")));
+    auto track = addTrack (session, "Baixo");
+    addItem (track, media, 0.0, 1.0);
+    session.addBuiltinEffect (track, "utility", -1);
+
+    engine.suspend (true);
+
+    juce::String error;
+    ASSERT_TRUE (session.freezeTrack (track, error)) << error;
+    EXPECT_TRUE (internals (engine).suspended().load()) << "the render's suspension outlives the freeze";
+
+    engine.suspend (false);
+    EXPECT_FALSE (internals (engine).suspended().load());
+
+    // A resume without a suspension before it counts for nothing.
+    engine.suspend (false);
+    engine.suspend (true);
+    EXPECT_TRUE (internals (engine).suspended().load());
+    engine.suspend (false);
+    EXPECT_FALSE (internals (engine).suspended().load());
+}
+
 //==============================================================================
 // Undo of a freeze and unfreeze both bring the track back live with its
 // effects; effects added while frozen follow the restored chain, so there is
