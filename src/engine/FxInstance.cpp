@@ -74,7 +74,26 @@ void FxInstance::prepare (double sampleRate, int blockSize)
         if (auto* bus = p.getBus (true, 1); bus != nullptr && bus->getNumberOfChannels() > 0)
             sidechainChannel = p.getChannelIndexInProcessBlockBuffer (true, 1, 0);
 
-    latencyDelay.reset (std::max (0, p.getLatencySamples()), 2);
+    preparedRate.store (sampleRate);
+    const auto compensated = getCompensatedLatency();
+    latencyWarning.clear();
+
+    if (p.getLatencySamples() > compensated)
+        latencyWarning = juce::String::fromUTF8 ("O efeito \"") + p.getName()
+                         + juce::String::fromUTF8 ("\" informa uma latência de ") + juce::String (p.getLatencySamples())
+                         + juce::String::fromUTF8 (" amostras; a compensação foi limitada a ")
+                         + juce::String ((int) maxLatencySeconds) + " segundos.";
+
+    latencyDelay.reset (compensated, 2);
+}
+
+int FxInstance::getCompensatedLatency() const noexcept
+{
+    if (processor == nullptr)
+        return 0;
+
+    const auto limit = (int) std::min (maxLatencySeconds * preparedRate.load(), (double) std::numeric_limits<int>::max() / 4);
+    return juce::jlimit (0, std::max (0, limit), processor->getLatencySamples());
 }
 
 void FxInstance::process (juce::AudioBuffer<float>& trackBuffer, int numSamples, juce::AudioBuffer<float>& scratch,
@@ -99,7 +118,7 @@ void FxInstance::process (juce::AudioBuffer<float>& trackBuffer, int numSamples,
     {
         // Only a delay that still matches the processor keeps the chain's timing;
         // a latency that changed since `prepare` is left to the next rebuild.
-        if (latencyDelay.length > 0 && latencyDelay.length == p.getLatencySamples())
+        if (latencyDelay.length > 0 && latencyDelay.length == getCompensatedLatency())
             latencyDelay.process (trackBuffer, 0, 2, numSamples);
 
         return;

@@ -31,6 +31,17 @@ struct FxInstance
     void process (juce::AudioBuffer<float>& trackBuffer, int numSamples, juce::AudioBuffer<float>& scratch,
                   juce::MidiBuffer& midi);
 
+    // The processor's latency in samples as chains and the bypass compensate
+    // it: never negative, and at most maxLatencySeconds at the prepared rate
+    // (a plug-in may report any number). 0 without a processor. Any thread.
+    int getCompensatedLatency() const noexcept;
+
+    // Empty, or a Portuguese sentence saying that the latency the processor
+    // reported at the last prepare was more than is compensated.
+    juce::String getLatencyWarning() const { return latencyWarning; }
+
+    static constexpr double maxLatencySeconds = 10.0;
+
     // The processor's state bytes in JUCE's own base-64 form; empty without a
     // processor. After a refused text, that text while the processor still
     // holds the state it had then, so saving never loses what it could not read.
@@ -54,6 +65,9 @@ struct FxInstance
 
 private:
     juce::MemoryBlock currentState() const;
+
+    std::atomic<double> preparedRate { 48000.0 };
+    juce::String latencyWarning;
 
     // A state text that could not be restored, and the state the processor
     // kept instead.

@@ -24,8 +24,8 @@ int chainLatency (const std::vector<std::shared_ptr<FxInstance>>& chain)
     juce::int64 sum = 0;
 
     for (const auto& fx : chain)
-        if (fx != nullptr && fx->processor != nullptr)
-            sum += std::max (0, fx->processor->getLatencySamples());
+        if (fx != nullptr)
+            sum += fx->getCompensatedLatency();
 
     return (int) std::min<juce::int64> (sum, std::numeric_limits<int>::max() / 2);
 }

@@ -326,6 +326,49 @@ TEST (FxInstanceBypass, DelaysByTheLatencyReportedAtPrepare)
     }
 }
 
+// A plug-in reporting an absurd latency must not size delay lines of that
+// length: compensation stops at ten seconds, and the user is told why that
+// effect is out of time.
+TEST (FxInstanceLatency, AbsurdLatencyIsCompensatedUpToTenSecondsWithAWarning)
+{
+    Probe absurd ({ 2, 2, false, true, 1 << 30 });
+    ASSERT_NO_THROW (absurd.fx.prepare (48000.0, 512));
+    EXPECT_EQ (absurd.fx.latencyDelay.length, 480000);
+    EXPECT_EQ (absurd.fx.getCompensatedLatency(), 480000);
+    EXPECT_EQ (absurd.fx.getLatencyWarning(),
+               juce::String::fromUTF8 ("O efeito \"Probe\" informa uma latência de 1073741824 amostras; "
+                                       "a compensação foi limitada a 10 segundos."));
+
+    // Bypassed, it delays by what is compensated, so the chain keeps its time.
+    absurd.fx.bypass = true;
+    juce::AudioBuffer<float> audio (2, 64);
+    audio.clear();
+    audio.setSample (0, 0, 1.0f);
+    juce::AudioBuffer<float> scratch (16, 512);
+    juce::MidiBuffer midi;
+    absurd.fx.process (audio, 64, scratch, midi);
+    EXPECT_EQ (audio.getSample (0, 0), 0.0f);
+
+    // The graph compensates the capped latency.
+    auto shared = std::make_shared<FxInstance>();
+    shared->processor = std::make_unique<ProbeProcessor> (ProbeProcessor::Options { 2, 2, false, true, 1 << 30 });
+    shared->prepare (48000.0, 512);
+    PlaybackGraph graph;
+    graph.tracks.emplace_back();
+    graph.tracks[0].state = std::make_shared<TrackState>();
+    graph.tracks[0].fx.push_back (shared);
+    graph.trackIds.push_back ("t1");
+    ASSERT_NO_THROW (graph.allocateBuffers());
+    EXPECT_EQ (graph.totalLatency, 480000);
+
+    // A latency within the limit is compensated whole and warns of nothing,
+    // also after an absurd one.
+    absurd.processor->latency = 96000;
+    absurd.fx.prepare (48000.0, 512);
+    EXPECT_EQ (absurd.fx.getCompensatedLatency(), 96000);
+    EXPECT_TRUE (absurd.fx.getLatencyWarning().isEmpty());
+}
+
 TEST (FxInstanceBypass, NewPrepareFollowsTheNewLatency)
 {
     Probe probe ({ 2, 2, false, true, 64 });
