@@ -4,9 +4,11 @@
 #include "engine/FxInstance.h"
 #include "engine/GraphRenderer.h"
 #include "engine/LoudnessMeter.h"
+#include "engine/MediaSource.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <set>
 
 namespace RenderJob
@@ -138,11 +140,8 @@ bool renderTask (PlaybackGraph& graph, const Options& options, const juce::File&
 {
     juce::AudioBuffer<float> buffer;
 
-    if (! renderOffline (graph, options, buffer, progress))
-    {
-        error = "Render cancelado.";
+    if (! renderOffline (graph, options, buffer, progress, &error))
         return false;
-    }
 
     return writeFile (buffer, options, output, error);
 }
@@ -171,14 +170,41 @@ void resetGraphState (PlaybackGraph& graph)
 }
 
 bool renderOffline (PlaybackGraph& graph, const Options& options, juce::AudioBuffer<float>& output,
-                    const std::function<bool (double)>& progress)
+                    const std::function<bool (double)>& progress, juce::String* error)
 {
-    const auto rate = options.sampleRate;
-    const auto first = std::llrint (options.start * rate);
-    const auto last = std::llrint ((options.end + options.tailSeconds) * rate);
-    const auto length = (int) std::max<long long> (0, last - first);
+    const auto fail = [&] (const juce::String& message)
+    {
+        output.setSize (2, 0);
 
-    output.setSize (2, length);
+        if (error != nullptr)
+            *error = message;
+
+        return false;
+    };
+
+    const auto rate = options.sampleRate;
+    const auto span = (options.end + options.tailSeconds - options.start) * rate;
+
+    // Checked in floating point first: the sample counts below would not
+    // survive a range that no buffer could hold anyway.
+    if (! (span <= (double) maxMediaSamples - 2.0) || ! (std::abs (options.start * rate) < 4.0e18))
+        return fail (juce::String::fromUTF8 ("O trecho a renderizar é longo demais: mais de ")
+                     + juce::String (maxMediaSamples) + " amostras por canal. Renderize um trecho mais curto.");
+
+    const auto first = (juce::int64) std::llrint (options.start * rate);
+    const auto last = (juce::int64) std::llrint ((options.end + options.tailSeconds) * rate);
+    const auto length = (int) std::clamp<juce::int64> (last - first, 0, maxMediaSamples);
+
+    try
+    {
+        output.setSize (2, length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return fail (juce::String::fromUTF8 ("Não há memória para renderizar este trecho de uma vez. "
+                                             "Renderize um trecho mais curto."));
+    }
+
     output.clear();
 
     if (graph.trackBuffers.size() != graph.tracks.size())
@@ -211,7 +237,7 @@ bool renderOffline (PlaybackGraph& graph, const Options& options, juce::AudioBuf
                 output.copyFrom (c, (int) (offset + skip - latency), block, c, skip, count - skip);
 
         if (progress && ! progress ((double) (offset + count) / (double) total))
-            return false;
+            return fail ("Render cancelado.");
     }
 
     if (length >= 1)

@@ -87,10 +87,11 @@ bool renderTask (PlaybackGraph& graph, const Options& options, const juce::File&
 
 // Renders the range plus tail into a stereo buffer, aligned to the timeline
 // whatever the graph's latency, then normalises it. The graph's effects and
-// delay lines start from silence. False only when the progress callback
-// cancelled.
+// delay lines start from silence. False, with an empty buffer and the reason
+// in error when given, when the progress callback cancelled ("Render
+// cancelado.") or when the range holds more samples than a buffer can.
 bool renderOffline (PlaybackGraph& graph, const Options& options, juce::AudioBuffer<float>& output,
-                    const std::function<bool (double)>& progress);
+                    const std::function<bool (double)>& progress, juce::String* error = nullptr);
 
 // Clears what the graph carries over from playback or an earlier render: every
 // effect instance is reset (under its processor's callback lock, at the rate

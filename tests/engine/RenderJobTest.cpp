@@ -116,6 +116,37 @@ TEST (RenderJob, LengthIsTheRangePlusTheTail)
     EXPECT_EQ (out.getNumSamples(), 44100);
 }
 
+// A range longer than a buffer can hold is refused with a sentence before
+// anything is allocated or written: counted in an int it would wrap to a
+// short file, or to a negative size.
+TEST (RenderJob, RangesLongerThanABufferHoldsAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        double seconds;
+    };
+
+    const Case cases[] = {
+        { "past 2^31 samples", (2147483648.0 + 1000.0) / rate },
+        { "past 2^32 samples, which wraps to one second", (4294967296.0 + 48000.0) / rate },
+        { "not a number", std::nan ("") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        orvantest::TempFolder folder;
+        const auto file = folder.child ("longo.wav");
+        PlaybackGraph empty;
+        juce::String error;
+
+        EXPECT_FALSE (RenderJob::renderTask (empty, optionsFor (0.0, c.seconds), file, error, {}));
+        EXPECT_TRUE (error.startsWith (juce::String::fromUTF8 ("O trecho a renderizar é longo demais"))) << error;
+        EXPECT_FALSE (file.exists());
+    }
+}
+
 TEST (RenderJob, OutputIsAlignedToTheTimelineWhateverTheLatency)
 {
     struct Case
