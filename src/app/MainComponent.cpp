@@ -20,9 +20,16 @@ juce::String tabsTooltip()
 
 MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& commands,
                               juce::ApplicationProperties& appSettings)
-    : session (s), commandManager (commands), settings (appSettings), projectTabs (s)
+    : session (s), commandManager (commands), settings (appSettings), projectTabs (s),
+      engineTransport (getEngine() != nullptr ? std::make_unique<EngineTransport> (*getEngine()) : nullptr),
+      transportCommands (makeCommandContext()),
+      editCommands (makeCommandContext(), itemClipboard),
+      timeSelectionCommands (makeCommandContext(), itemClipboard),
+      automationRecorder (session, [this]() -> TransportControl* { return engineTransport.get(); })
 {
     shownProject = session.getProject();
+    buildCoreActions();
+    automationRecorder.start();
 
     addAndMakeVisible (resizerBar);
     addAndMakeVisible (projectTabs);
@@ -73,6 +80,7 @@ MainComponent::~MainComponent()
     session.changes.removeChangeListener (this);
     editState.removeChangeListener (this);
     commandManager.setFirstCommandTarget (nullptr);
+    fileChooser.reset();
     treeBoundWindows.clear();
 }
 
@@ -184,9 +192,7 @@ void MainComponent::showMessage (const juce::String& text)
 
 void MainComponent::stopTransport()
 {
-    if (auto* engine = getEngine())
-        engine->stop();
-    editState.paused = false;
+    transportCommands.stopTransport();
 }
 
 //==============================================================================
@@ -214,26 +220,6 @@ void MainComponent::addTreeBoundWindow (std::unique_ptr<juce::Component> window)
 }
 
 //==============================================================================
-juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
-{
-    return juce::JUCEApplication::getInstance();
-}
-
-void MainComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
-{
-    getExtraCommands (commands);
-}
-
-void MainComponent::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
-{
-    getExtraCommandInfo (commandID, result);
-}
-
-bool MainComponent::perform (const InvocationInfo& info)
-{
-    return performExtra (info);
-}
-
 void MainComponent::getExtraCommands (juce::Array<juce::CommandID>&)
 {
 }

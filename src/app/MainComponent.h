@@ -3,7 +3,17 @@
 #include "OrvanJuce.h"
 #include "app/MainLayout.h"
 #include "app/ProjectTabs.h"
+#include "ui/AutomationRecorder.h"
+#include "ui/CoreCommandTable.h"
+#include "ui/EditCommands.h"
 #include "ui/EditState.h"
+#include "ui/EngineTransport.h"
+#include "ui/ItemClipboard.h"
+#include "ui/RecentCommands.h"
+#include "ui/TimeSelectionCommands.h"
+#include "ui/TransportCommands.h"
+
+#include <map>
 
 class AudioEngine;
 class Session;
@@ -60,8 +70,29 @@ public:
     // An asynchronous warning box titled "Orvan".
     void showMessage (const juce::String& text);
 
-    // Stops playback before anything replaces or moves the playing project.
+    // Stops playback, or a recording (committing its takes), before anything
+    // replaces or moves the playing project; the play position returns to
+    // the edit cursor.
     void stopTransport();
+    void togglePlayback()                   { transportCommands.togglePlayback(); }
+    void toggleRecord()                     { transportCommands.toggleRecord(); }
+    void applyMetronome()                   { transportCommands.applyMetronome(); }
+
+    // The command bodies, for the menus, the timeline and the extra commands.
+    EditCommands& getEditCommands()                     { return editCommands; }
+    TimeSelectionCommands& getTimeSelectionCommands()   { return timeSelectionCommands; }
+    TransportCommands& getTransportCommands()           { return transportCommands; }
+    AutomationRecorder& getAutomationRecorder()         { return automationRecorder; }
+    juce::Array<juce::ValueTree> getSelectedItems() const { return editCommands.getSelectedItems(); }
+    void applyItemCommand (const juce::String& command) { timeSelectionCommands.applyItemCommand (command); }
+    const ItemClipboard& getItemClipboard() const       { return itemClipboard; }
+
+    // Runs the command with that short name synchronously (the name rule is
+    // CommandLookup's); false when none matches or it did not run.
+    bool invokeCommandByName (const juce::String& name);
+
+    // Ids of the last commands performed, oldest first, at most 20.
+    const juce::Array<juce::CommandID>& getRecentCommands() const { return recentCommands.getIds(); }
 
     //==============================================================================
     // Project tabs. Every change of the active tab stops the transport,
@@ -116,6 +147,13 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    CommandContext makeCommandContext();
+    void buildCoreActions();
+    CoreCommandTable::State commandState() const;
+    void newProject();
+    void launchOpenChooser();
+    void launchImportChooser();
+    void showAudioDeviceDialog();
     void saveTo (const juce::File& file, std::function<void()> continuation);
     void drawLogo (juce::Graphics&) const;
 
@@ -136,6 +174,19 @@ private:
 
     juce::ValueTree shownProject;
     juce::OwnedArray<juce::Component> treeBoundWindows;
+
+    // The commands: the engine they drive (none without an engine), the
+    // clipboard the item and time-selection commands share, and one action
+    // per core command id.
+    std::unique_ptr<EngineTransport> engineTransport;
+    ItemClipboard itemClipboard;
+    RecentCommands recentCommands;
+    TransportCommands transportCommands;
+    EditCommands editCommands;
+    TimeSelectionCommands timeSelectionCommands;
+    AutomationRecorder automationRecorder;
+    std::map<juce::CommandID, std::function<void()>> coreActions;
+    std::unique_ptr<juce::FileChooser> fileChooser;
 
     JUCE_DECLARE_NON_COPYABLE (MainComponent)
 };

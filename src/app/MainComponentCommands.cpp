@@ -1,0 +1,275 @@
+// The command target side of MainComponent: the core command set as one
+// action per id, the command info, dispatch with the recent-commands list,
+// and the lookup by name that OSC and scripts use.
+#include "app/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "model/Identifiers.h"
+#include "model/ProjectTree.h"
+#include "model/Session.h"
+#include "ui/CommandLookup.h"
+#include "ui/Palette.h"
+#include "ui/TextFormats.h"
+
+CommandContext MainComponent::makeCommandContext()
+{
+    CommandContext context { session, editState };
+    context.transport = [this]() -> TransportControl* { return engineTransport.get(); };
+    context.showMessage = [this] (const juce::String& text) { showMessage (text); };
+    context.timelineWidth = [this] { return getArrangeArea().getWidth(); };
+    context.settings = [this]() -> juce::PropertySet* { return settings.getUserSettings(); };
+    context.zoomToFit = [this] { zoomToFit(); };
+    return context;
+}
+
+CoreCommandTable::State MainComponent::commandState() const
+{
+    CoreCommandTable::State state;
+
+    if (auto* undo = session.getUndoManager())
+    {
+        state.canUndo = undo->canUndo();
+        state.canRedo = undo->canRedo();
+        state.undoDescription = undo->getUndoDescription();
+        state.redoDescription = undo->getRedoDescription();
+    }
+
+    state.loopOn = editState.loopOn;
+    state.recording = engineTransport != nullptr && engineTransport->isRecording();
+    state.metronomeOn = editState.metronomeOn;
+    state.mixerVisible = editState.mixerVisible;
+    state.snapToGrid = editState.snapToGrid;
+    state.autoCrossfade = editState.autoCrossfade;
+    state.rippleMode = editState.rippleMode;
+    return state;
+}
+
+void MainComponent::buildCoreActions()
+{
+    auto& edit = editState;
+    auto& editing = editCommands;
+    auto& items = timeSelectionCommands;
+    auto& transport = transportCommands;
+
+    const auto toggle = [this] (bool& field)
+    {
+        return [this, &field]
+        {
+            field = ! field;
+            editState.sendChangeMessage();
+        };
+    };
+
+    const auto undoOrRedo = [this] (bool redo)
+    {
+        return [this, redo]
+        {
+            if (auto* undo = session.getUndoManager())
+                redo ? undo->redo() : undo->undo();
+
+            editState.sendChangeMessage();
+        };
+    };
+
+    // Commands whose windows and dialogs belong to views still to come are
+    // registered with their names and keys and do nothing yet.
+    const auto later = [] {};
+
+    coreActions = {
+        { cmdNewProject, [this] { newProject(); } },
+        { cmdOpenProject, later },
+        { cmdSave, [this] { doSave (false, {}); } },
+        { cmdSaveAs, [this] { doSave (true, {}); } },
+        { cmdImport, [this] { launchImportChooser(); } },
+        { cmdRender, later },
+        { cmdAudioDevice, [this] { showAudioDeviceDialog(); } },
+        { cmdPlugins, later },
+        { cmdActionList, later },
+        { cmdKeyMappings, later },
+        { cmdScripts, later },
+        { cmdOscSettings, later },
+
+        { cmdUndo, undoOrRedo (false) },
+        { cmdRedo, undoOrRedo (true) },
+        { cmdNewTrack, [&editing] { editing.newTrack(); } },
+        { cmdDeleteSelection, [&editing] { editing.deleteSelection(); } },
+        { cmdSplitAtCursor, [&editing] { editing.splitItemsAtCursor(); } },
+        { cmdSelectAllItems, [&editing] { editing.selectAllItems(); } },
+        { cmdCopyItems, [&editing] { editing.copyItems (false); } },
+        { cmdCutItems, [&editing] { editing.copyItems (true); } },
+        { cmdPasteItems, [&editing] { editing.pasteItems(); } },
+        { cmdDuplicateItems, [&editing] { editing.duplicateItems(); } },
+        { cmdMuteItems, [&editing] { editing.muteItems(); } },
+        { cmdInsertMarker, [&editing] { editing.insertMarker(); } },
+        { cmdInsertRegionFromLoop, [&editing] { editing.insertRegionFromLoop(); } },
+        { cmdPrevMarker, [&editing] { editing.jumpToMarker (false); } },
+        { cmdNextMarker, [&editing] { editing.jumpToMarker (true); } },
+        { cmdInsertEmptyMidiItem, [&editing] { editing.insertEmptyMidiItem(); } },
+        { cmdItemProperties, later },
+        { cmdNextTake, [&editing] { editing.nextTake(); } },
+        { cmdInsertTempoChange, later },
+        { cmdFreezeTrack, [&editing] { editing.freezeTrack(); } },
+        { cmdGroupItems, [&items] { items.applyItemCommand ("group"); } },
+        { cmdUngroupItems, [&items] { items.applyItemCommand ("ungroup"); } },
+        { cmdLockItems, [&items] { items.applyItemCommand ("lock"); } },
+        { cmdGlueItems, [&items] { items.applyItemCommand ("glue"); } },
+        { cmdReverseItems, [&items] { items.applyItemCommand ("reverse"); } },
+        { cmdSplitAtTransients, later },
+        { cmdRemoveLoopRange, [&editing] { editing.removeLoopRange(); } },
+        { cmdInsertLoopSpace, [&editing] { editing.insertLoopSpace(); } },
+
+        { cmdPlayStop, [&transport]
+          {
+              transport.applyMetronome();
+              transport.togglePlayback();
+          } },
+        { cmdGoToStart, [&transport] { transport.goToStart(); } },
+        { cmdGoToEnd, [&transport] { transport.goToEnd(); } },
+        { cmdToggleLoop, [&transport] { transport.toggleLoop(); } },
+        { cmdRecord, [&transport] { transport.toggleRecord(); } },
+        { cmdToggleMetronome, [&edit, &transport]
+          {
+              edit.metronomeOn = ! edit.metronomeOn;
+              edit.sendChangeMessage();
+              transport.applyMetronome();
+          } },
+        { cmdTrackFx, later },
+        { cmdMasterFx, later },
+
+        { cmdToggleMixer, [this]
+          {
+              editState.mixerVisible = ! editState.mixerVisible;
+              resized();
+              editState.sendChangeMessage();
+          } },
+        { cmdToggleSnap, toggle (edit.snapToGrid) },
+        { cmdZoomIn, [&edit] { edit.zoom (1.5, edit.cursor, (float) ((edit.cursor - edit.viewStart) * edit.pps)); } },
+        { cmdZoomOut, [&edit] { edit.zoom (2.0 / 3.0, edit.cursor, (float) ((edit.cursor - edit.viewStart) * edit.pps)); } },
+        { cmdZoomToProject, [this] { zoomToFit(); } },
+        { cmdToggleAutoCrossfade, toggle (edit.autoCrossfade) },
+        { cmdCycleRipple, [&edit]
+          {
+              edit.rippleMode = edit.rippleMode == 0 ? 1 : edit.rippleMode == 1 ? 2 : 0;
+              edit.sendChangeMessage();
+          } },
+        { cmdUndoHistory, later },
+        { cmdMediaExplorer, later },
+        { cmdMarkerManager, later },
+        { cmdTrackManager, later },
+    };
+
+    jassert (coreActions.size() == CoreCommandTable::rows().size());
+}
+
+//==============================================================================
+juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
+{
+    return juce::JUCEApplication::getInstance();
+}
+
+void MainComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    CoreCommandTable::appendIds (commands);
+    getExtraCommands (commands);
+}
+
+void MainComponent::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    if (! CoreCommandTable::fillInfo (commandID, commandState(), result))
+        getExtraCommandInfo (commandID, result);
+}
+
+bool MainComponent::perform (const InvocationInfo& info)
+{
+    bool performed = false;
+
+    if (const auto action = coreActions.find (info.commandID); action != coreActions.end())
+    {
+        action->second();
+        performed = true;
+    }
+    else
+    {
+        performed = performExtra (info);
+    }
+
+    if (performed)
+    {
+        recentCommands.add (info.commandID);
+        commandManager.commandStatusChanged();
+    }
+
+    return performed;
+}
+
+bool MainComponent::invokeCommandByName (const juce::String& name)
+{
+    const auto id = CommandLookup::find (commandManager, name);
+    return id != 0 && commandManager.invokeDirectly (id, false);
+}
+
+//==============================================================================
+void MainComponent::newProject()
+{
+    juce::Component::SafePointer<MainComponent> safe (this);
+    confirmDiscardChanges ([safe]
+    {
+        if (safe == nullptr)
+            return;
+
+        auto& self = *safe;
+
+        if (auto* engine = self.getEngine())
+            engine->stop();
+
+        self.session.newProject();
+        auto& edit = self.editState;
+        edit.selectedItemIds.clear();
+        edit.selTrack.clear();
+        edit.cursor = edit.viewStart = 0.0;
+        edit.scrollY = 0;
+        edit.loopOn = false;
+        edit.loopA = edit.loopB = 0.0;
+        edit.sendChangeMessage();
+    });
+}
+
+void MainComponent::launchImportChooser()
+{
+    const auto project = session.getFile();
+    const auto start = project == juce::File() ? juce::File() : project.getParentDirectory();
+    fileChooser = std::make_unique<juce::FileChooser> (utf8 ("Importar \xc3\xa1udio ou MIDI"), start,
+                                                       session.getMediaCache().getFileWildcard() + ";*.mid;*.midi",
+                                                       true);
+
+    juce::Component::SafePointer<MainComponent> safe (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::canSelectMultipleItems,
+                              [safe] (const juce::FileChooser& chooser)
+                              {
+                                  if (safe != nullptr)
+                                      safe->editCommands.importChosenFiles (chooser.getURLResults());
+                              });
+}
+
+void MainComponent::showAudioDeviceDialog()
+{
+    auto* engine = getEngine();
+
+    if (engine == nullptr)
+        return;
+
+    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (engine->getDeviceManager(), 0, 2, 2, 2,
+                                                                          false, false, true, false);
+    selector->setSize (520, 420);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (selector.release());
+    options.dialogTitle = utf8 ("Dispositivo de \xc3\xa1udio");
+    options.dialogBackgroundColour = Palette::panelBackground;
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.launchAsync();
+}
