@@ -1,7 +1,7 @@
+#include "AudioEngineTestAccess.h"
 #include "RecordingTestSupport.h"
 
 #include "effects/FilterSaturationUtility.h"
-#include "AudioEngineTestAccess.h"
 #include "engine/AudioEngine.h"
 #include "engine/RenderJob.h"
 

@@ -1,4 +1,4 @@
-#include "RenderJobTestSupport.h"
+#include "RenderTasksTestSupport.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/SessionTestSupport.h"
+#include "SessionTestSupport.h"
 
 #include "engine/RenderJob.h"
 #include "model/RenderTasks.h"
