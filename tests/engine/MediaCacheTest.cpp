@@ -1,5 +1,6 @@
 #include "engine/MediaCache.h"
 #include "engine/MediaTestFiles.h"
+#include "MallocCounter.h"
 #include "platform/FakeFfmpegTool.h"
 
 using mediatest::ScopedEnvironment;
@@ -164,6 +165,12 @@ TEST (MediaCacheDecode, CutFilesGiveExactlyTheFramesThatDecode)
 
     const auto wavDataStart = wavBytes.getSize() - 30000 * 4;
 
+    // The whole blocks, with the stream header claiming 2^36 - 1 frames (its low 36 bits from byte 21 on).
+    auto lyingFlac = shortBytes;
+    lyingFlac[21] = (char) (lyingFlac[21] | 0x0f);
+    for (int i = 22; i < 26; ++i)
+        lyingFlac[i] = (char) 0xff;
+
     struct Case
     {
         const char* name;
@@ -178,6 +185,7 @@ TEST (MediaCacheDecode, CutFilesGiveExactlyTheFramesThatDecode)
         { "WAV cut after its header", wavBytes, "wav", wavDataStart + 1, 0 },
         { "FLAC cut at a block's end", fullBytes, "flac", shortBytes.getSize(), wholeBlocks },
         { "FLAC cut inside a block", fullBytes, "flac", shortBytes.getSize() + 500, wholeBlocks },
+        { "FLAC claiming 68 billion frames", lyingFlac, "flac", lyingFlac.getSize(), wholeBlocks },
     };
 
     // No fallback decoder, which could pad or refuse on its own terms.
@@ -190,7 +198,15 @@ TEST (MediaCacheDecode, CutFilesGiveExactlyTheFramesThatDecode)
 
         MediaCache cache;
         juce::String error;
-        const auto source = cache.get (file, &error);
+        std::shared_ptr<const MediaSource> source;
+        {
+            orvantest::MallocScope allocations;
+            source = cache.get (file, &error);
+
+            // The buffer follows the decoded frames, not the header (2 x 30000 floats are 240 kB).
+            if (orvantest::MallocScope::isLive())
+                EXPECT_LT (allocations.largestRequest(), (size_t) 16 << 20) << c.name;
+        }
 
         if (c.frames == 0)
         {
@@ -204,8 +220,8 @@ TEST (MediaCacheDecode, CutFilesGiveExactlyTheFramesThatDecode)
     }
 }
 
-// Files made with Debian's ffmpeg program: MP3 goes through the program's own
-// MP3 reader, the other formats through the ffmpeg fallback.
+// Files made with Debian's ffmpeg program: MP3 and Opus go through the
+// program's own readers, M4A through the ffmpeg fallback.
 class MediaCacheCompressed : public ::testing::Test
 {
 protected:
@@ -253,7 +269,7 @@ TEST_F (MediaCacheCompressed, DecodesMp3WithTheBuiltInReaderEvenWithoutFfmpeg)
     EXPECT_LT (relativeError (decoded->audio, signal, 1, 0), 0.01);
 }
 
-TEST_F (MediaCacheCompressed, DecodesOpusAndM4aThroughFfmpeg)
+TEST_F (MediaCacheCompressed, DecodesOpusAndM4a)
 {
     struct Case
     {
