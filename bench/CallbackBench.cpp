@@ -14,7 +14,7 @@
 // The device callback of the engine playing 256 stereo tracks of clips at 64
 // samples and 48 kHz, every call timed: the mean and the 99th percentile of
 // its wall time as a fraction of the block period (the tail is what drops
-// out). Beside it, the renderer alone on graphs of 8 to 256 tracks, against a
+// out), and the 99th percentile of its CPU time. Beside it, the renderer alone on graphs of 8 to 256 tracks, against a
 // plain copy-and-add of the same source samples into a stereo master: the
 // memory-bandwidth floor for that mix, as CPU time per block and per track.
 namespace
@@ -192,16 +192,19 @@ void BM_EngineCallback (benchmark::State& state)
 
     juce::AudioBuffer<float> in (2, block), out (2, block);
     in.clear();
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     times.reserve (200000);
+    cpuTimes.reserve (200000);
     const auto blocksOfClips = (juce::int64) (clipsPerTrack * sourceSamples / block);
     juce::int64 played = 0;
 
     for (auto _ : state)
     {
+        const auto cpuStarted = threadCpuSeconds();
         const auto started = std::chrono::steady_clock::now();
         access.callback (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, block);
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        cpuTimes.push_back (threadCpuSeconds() - cpuStarted);
         state.SetIterationTime (seconds);
         times.push_back (seconds);
         benchmark::DoNotOptimize (out.getReadPointer (0));
@@ -225,10 +228,18 @@ void BM_EngineCallback (benchmark::State& state)
     for (auto t : times)
         sum += t;
 
-    std::sort (times.begin(), times.end());
+    const auto p99 = [] (std::vector<double>& values)
+    {
+        std::sort (values.begin(), values.end());
+        return values[(size_t) ((double) (values.size() - 1) * 0.99)];
+    };
+
     state.counters["mean_pct"] = 100.0 * sum / (double) times.size() / period;
-    state.counters["p99_pct"] = 100.0 * times[(size_t) ((double) (times.size() - 1) * 0.99)] / period;
+    state.counters["p99_pct"] = 100.0 * p99 (times) / period;
     state.counters["max_pct"] = 100.0 * times.back() / period;
+    // The same calls in CPU time of the calling thread: what is left of the
+    // tail once the time other programs take the core from it is removed.
+    state.counters["p99_cpu_pct"] = 100.0 * p99 (cpuTimes) / period;
 }
 
 void BM_CopyAndAdd (benchmark::State& state)

@@ -68,20 +68,24 @@ bool isChannelMessage (const juce::uint8* data, int numBytes) noexcept
 // jump lingers.
 bool isResetAfterJump (int slot) noexcept { return slot == 1 || slot == 64 || slot == pitchBendController; }
 
+// The meters only show these values, so their stores need no ordering: a
+// relaxed store spares the audio thread a full fence per track and block.
+void holdPeak (std::atomic<float>& peak, float decay, float level) noexcept
+{
+    peak.store (std::max (peak.load (std::memory_order_relaxed) * decay, level), std::memory_order_relaxed);
+}
+
 void storePeaks (TrackState& state, const juce::AudioBuffer<float>& buffer, int numSamples, float decay) noexcept
 {
     const auto silent = buffer.hasBeenCleared();
-    const auto left = silent ? 0.0f : buffer.getMagnitude (0, 0, numSamples);
-    const auto right = silent ? 0.0f : buffer.getMagnitude (1, 0, numSamples);
-
-    state.peakLeft.store (std::max (state.peakLeft.load() * decay, left));
-    state.peakRight.store (std::max (state.peakRight.load() * decay, right));
+    holdPeak (state.peakLeft, decay, silent ? 0.0f : buffer.getMagnitude (0, 0, numSamples));
+    holdPeak (state.peakRight, decay, silent ? 0.0f : buffer.getMagnitude (1, 0, numSamples));
 }
 
 void decayPeaks (TrackState& state, float decay) noexcept
 {
-    state.peakLeft.store (std::max (state.peakLeft.load() * decay, 0.0f));
-    state.peakRight.store (std::max (state.peakRight.load() * decay, 0.0f));
+    holdPeak (state.peakLeft, decay, 0.0f);
+    holdPeak (state.peakRight, decay, 0.0f);
 }
 
 // Sets every channel the track's MIDI can sound on; bit c-1 for channel c.

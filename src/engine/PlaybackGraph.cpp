@@ -43,21 +43,6 @@ float PlaybackGraph::Envelope::valueAt (double t) const
     return values[left] + (values[right] - values[left]) * f;
 }
 
-float applyFadeShape (float x, FadeShape shape) noexcept
-{
-    x = juce::jlimit (0.0f, 1.0f, x);
-
-    switch (shape)
-    {
-        case FadeShape::fast:       return 1.0f - (1.0f - x) * (1.0f - x);
-        case FadeShape::slow:       return x * x;
-        case FadeShape::sCurve:     return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * x);
-        case FadeShape::equalPower: return std::sin (juce::MathConstants<float>::halfPi * x);
-        case FadeShape::linear:
-        default:                    return x;
-    }
-}
-
 void PlaybackGraph::DelayLine::process (juce::AudioBuffer<float>& block, int firstChannel, int numChannels,
                                         int numSamples) noexcept
 {

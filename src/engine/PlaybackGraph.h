@@ -3,6 +3,7 @@
 #include "OrvanJuce.h"
 #include "engine/LiveState.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -195,4 +196,18 @@ struct PlaybackGraph
 
 // The fade curve of clip rendering; x is clamped to 0..1. The equal-power
 // curve is a quarter sine. (The envelope curves are numbered differently.)
-float applyFadeShape (float x, FadeShape shape) noexcept;
+// Inline, because the renderer asks for it once per sample of every fade.
+inline float applyFadeShape (float x, FadeShape shape) noexcept
+{
+    x = juce::jlimit (0.0f, 1.0f, x);
+
+    switch (shape)
+    {
+        case FadeShape::fast:       return 1.0f - (1.0f - x) * (1.0f - x);
+        case FadeShape::slow:       return x * x;
+        case FadeShape::sCurve:     return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * x);
+        case FadeShape::equalPower: return std::sin (juce::MathConstants<float>::halfPi * x);
+        case FadeShape::linear:
+        default:                    return x;
+    }
+}
