@@ -2,10 +2,17 @@
 
 namespace
 {
-std::shared_ptr<juce::AudioBuffer<float>> makeMemory (int channels, int samples)
+// Work buffers are left as allocated: the renderer clears the part of each
+// that a block uses before it uses it, and untouched memory costs no page
+// faults when a large project opens. Delay lines are read before they are
+// written, so they start silent.
+std::shared_ptr<juce::AudioBuffer<float>> makeMemory (int channels, int samples, bool clear)
 {
     auto memory = std::make_shared<juce::AudioBuffer<float>> (channels, samples);
-    memory->clear();
+
+    if (clear)
+        memory->clear();
+
     return memory;
 }
 
@@ -38,7 +45,7 @@ void TrackBufferPool::attach (PlaybackGraph& graph, int channels, int samples)
             mine = std::move (found->second);
 
         if (! fits (mine.work, channels, samples))
-            mine.work = makeMemory (channels, samples);
+            mine.work = makeMemory (channels, samples, false);
 
         graph.trackBuffers[i].setDataToReferTo (mine.work->getArrayOfWritePointers(), channels, samples);
         graph.pooledMemory.push_back (mine.work);
@@ -68,7 +75,7 @@ void TrackBufferPool::attach (PlaybackGraph& graph, int channels, int samples)
             // Kept memory may still be playing in the graph this one replaces,
             // so it is cleared by the first block that uses it, not here.
             if (! fits (mine.lines[k], 2, lineSamples))
-                mine.lines[k] = makeMemory (2, lineSamples);
+                mine.lines[k] = makeMemory (2, lineSamples, true);
             else
                 line.stale = true;
 

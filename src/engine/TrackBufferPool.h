@@ -18,7 +18,9 @@ public:
     // Points the graph's track buffers (channels x samples each) and delay
     // lines at the memory kept for its track ids, making what is missing; a
     // delay line gets the memory its track had at the same place when that
-    // has its size. Delay lines start silent. The graph holds what it uses.
+    // has its size. Delay lines start silent; work buffers hold whatever they
+    // held (the renderer clears each block's part before using it). The graph
+    // holds what it uses.
     void attach (PlaybackGraph& graph, int channels, int samples);
 
     // Forgets everything kept (a new project takes the pool over).

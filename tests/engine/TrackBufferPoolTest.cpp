@@ -46,7 +46,6 @@ TEST (TrackBufferPool, TracksThatStayKeepTheirMemoryAndDuplicatesGetTheirOwn)
     ASSERT_EQ (first.trackBuffers.size(), 2u);
     EXPECT_EQ (first.trackBuffers[0].getNumChannels(), 4);
     EXPECT_EQ (first.trackBuffers[0].getNumSamples(), 256);
-    EXPECT_EQ (first.trackBuffers[1].getMagnitude (0, 256), 0.0f);
 
     auto second = graphOf ({ { "b", 0 }, { "c", 0 }, { "c", 0 } });
     pool.attach (second, 4, 256);
