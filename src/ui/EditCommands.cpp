@@ -549,20 +549,21 @@ juce::File EditCommands::importTargetFor (const juce::URL& url, const juce::File
 {
     const auto generated = "audio-" + now.formatted ("%Y%m%d-%H%M%S") + ".wav";
 
-    // The name comes from outside: made a legal file name and, should it still
-    // lead out of the folder (".." and the like), replaced by the generated one.
+    // The name comes from outside: made a legal file name, and replaced by the
+    // generated one when it is missing, has no extension or could lead out of
+    // the folder ("..", a name of dots).
     auto name = juce::File::createLegalFileName (url.getFileName());
+    auto stem = name.upToLastOccurrenceOf (".", false, false);
 
-    if (name.isEmpty() || ! name.containsChar ('.'))
+    if (! name.containsChar ('.') || stem.isEmpty() || stem.containsOnly (".")
+        || folder.getChildFile (name).getParentDirectory() != folder)
+    {
         name = generated;
+        stem = name.upToLastOccurrenceOf (".", false, false);
+    }
 
-    const auto stem = name.upToLastOccurrenceOf (".", false, false);
-    const auto extension = name.fromLastOccurrenceOf (".", true, false);
-    auto target = folder.getNonexistentChildFile (stem, extension, true);
-
-    if (stem.isEmpty() || ! target.isAChildOf (folder) || target.getParentDirectory() != folder)
-        target = folder.getNonexistentChildFile (generated.upToLastOccurrenceOf (".", false, false), ".wav", true);
-
+    const auto target = folder.getNonexistentChildFile (stem, name.fromLastOccurrenceOf (".", true, false), true);
+    jassert (target.isAChildOf (folder));
     return target;
 }
 
