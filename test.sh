@@ -23,7 +23,7 @@ run_sanitized() {
 
 if [ -z "${ORVAN_SKIP_SANITIZERS:-}" ]; then
   run_sanitized thread test_effects 'TunerProcessor\.RingIsReadWhileTheAudioThreadWritesIt'
-  run_sanitized address test_model 'SessionLifetime\.'
+  run_sanitized address test_model 'SessionLifetime\.|ImportMidiFile\.'
   run_sanitized address test_update 'UpdaterCheck\.UpdaterDeletedDuringACheck|UpdaterInstall\.DeletedDuringADownload'
   run_sanitized address test_engine 'MediaHostileFiles\.|MediaCacheDecode\.Cut'
 fi

@@ -84,7 +84,10 @@ void placeSameTickNoteOffsAfterTheirNoteOns (juce::MidiMessageSequence& sequence
     for (const auto* event : sequence)
         events.push_back (event->message);
 
-    const auto keyOf = [] (const juce::MidiMessage& m) { return (size_t) (m.getChannel() * 128 + m.getNoteNumber()); };
+    // A crafted file can hold a note byte of 128 or more (JUCE does not mask
+    // it); the key stays inside the table all the same.
+    const auto keyOf = [] (const juce::MidiMessage& m)
+    { return (size_t) (m.getChannel() * 128 + (m.getNoteNumber() & 127)); };
     std::vector<int> sounding (17 * 128, 0);
     bool moved = false;
 

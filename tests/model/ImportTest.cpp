@@ -627,4 +627,40 @@ TEST (ImportMidiFile, ANoteEndingOnTheTickItStartsGetsTheShortestLength)
     for (const auto& [key, length] : expected)
         EXPECT_NEAR (lengths[key], length, 1e-9) << "key " << key.first << " at beat " << key.second;
 }
+// Note bytes of 128 and more, which JUCE's reader passes on unmasked, must
+// neither reach outside the import's tables (found by fuzzing; shows under
+// AddressSanitizer) nor become notes outside 0..127.
+TEST (ImportMidiFile, NoteBytesBeyondTheirRangeAreClamped)
+{
+    ImportFixture f;
+    const auto file = f.folder.child ("forjado.mid");
+
+    // One track: a note-on on channel 16 with the note byte 0x90, its
+    // note-off on the same tick, then a regular note; all at running delta 0.
+    const std::initializer_list<int> bytes = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xe0,
+        'M', 'T', 'r', 'k', 0, 0, 0, 20,
+        0, 0x9f, 0x90, 0x40,
+        0, 0x8f, 0x90, 0x00,
+        0, 0x90, 0x3c, 0x64,
+        0x60, 0x80, 0x3c, 0x00,
+        0, 0xff, 0x2f, 0 };
+    juce::MemoryBlock midi;
+    for (auto b : bytes)
+    {
+        const auto byte = (juce::uint8) b;
+        midi.append (&byte, 1);
+    }
+    ASSERT_TRUE (file.replaceWithData (midi.getData(), midi.getSize()));
+
+    juce::String error;
+    ASSERT_TRUE (f.session.importMidiFile (file, 0.0, error)) << error;
+    const auto item = onlyItem (getTracks (f.project()).getChild (0));
+    ASSERT_TRUE (item.isValid());
+
+    for (const auto& note : item)
+        if (note.hasType (IDs::NOTE))
+            EXPECT_LE ((int) note[IDs::pitch], 127);
+}
+
 } // namespace
