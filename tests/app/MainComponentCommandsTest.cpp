@@ -211,3 +211,27 @@ TEST (MainComponentCommands, SwitchesAndTheirTicks)
     EXPECT_TRUE (run (rig, cmdZoomOut));
     EXPECT_NEAR (edit.pps, pps, 1e-9);
 }
+
+TEST (MainComponentCommands, NewProjectAfterTheQuestionResetsTheEditState)
+{
+    ShellRig rig;
+    buildProject (rig);
+    rig.makeActiveDirty();
+    auto& edit = rig.main.getEditState();
+    edit.loopOn = true;
+
+    rig.questions.answers = { 2 };   // "Cancelar": nothing changes
+    ASSERT_TRUE (run (rig, cmdNewProject));
+    rig.questions.settle();
+    EXPECT_EQ (getTracks (rig.session.getProject()).getNumChildren(), 3);
+
+    rig.questions.answers = { 1 };   // "Não salvar"
+    ASSERT_TRUE (run (rig, cmdNewProject));
+    rig.questions.settle();
+    EXPECT_EQ (getTracks (rig.session.getProject()).getNumChildren(), 0);
+    EXPECT_TRUE (edit.selectedItemIds.isEmpty());
+    EXPECT_TRUE (edit.selTrack.isEmpty());
+    EXPECT_DOUBLE_EQ (edit.cursor, 0.0);
+    EXPECT_FALSE (edit.loopOn);
+    EXPECT_DOUBLE_EQ (edit.loopB, 0.0);
+}

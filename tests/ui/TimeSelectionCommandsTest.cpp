@@ -318,3 +318,47 @@ TEST (TimeSelectionCommands, DuplicatingAFolderCopiesItsNestedTracksRightAfterIt
     f.undo().undo();
     EXPECT_EQ (f.numTracks(), 4);
 }
+
+TEST (TimeSelectionCommands, ReverseStopsAtTheFirstFailureAndGlueReportsEachFailedTrack)
+{
+    orvantest::TempFolder folder;
+    const auto wav = folder.child ("tom.wav");
+    ASSERT_TRUE (orvantest::writeSineWav (wav, 48000.0, 1, 1.0));
+
+    {
+        TimeFixture f;
+        auto t = f.track();
+        auto midi = f.session.createMidiItem (t, 0.0, 1.0);
+        auto audio = CommandFixture::item (t, 2.0, 1.0, wav.getFullPathName());
+        f.select ({ midi, audio });
+        f.undo().clearUndoHistory();
+
+        f.commands.applyItemCommand ("reverse");
+        EXPECT_EQ (f.messages.size(), 1);
+        EXPECT_EQ (audio[IDs::file].toString(), wav.getFullPathName());   // never reached
+    }
+    {
+        TimeFixture f;
+        auto a = f.track ("A");
+        auto b = f.track ("B");
+        a.setProperty (IDs::id, "a", nullptr);
+        b.setProperty (IDs::id, "b", nullptr);
+        auto m1 = f.session.createMidiItem (a, 0.0, 1.0);
+        auto m2 = f.session.createMidiItem (a, 2.0, 1.0);
+        auto x = CommandFixture::item (b, 0.0, 0.5, wav.getFullPathName());
+        auto y = CommandFixture::item (b, 0.5, 0.5, wav.getFullPathName());
+        f.select ({ x, m1, y, m2 });
+
+        f.commands.applyItemCommand ("glue");
+
+        // Track "a" fails with its message; track "b" is still glued and its
+        // new item is the whole selection.
+        EXPECT_EQ (f.messages.size(), 1);
+        ASSERT_EQ (f.edit.selectedItemIds.size(), 1);
+        const auto glued = findById (b, f.edit.selectedItemIds[0]);
+        ASSERT_TRUE (glued.isValid());
+        EXPECT_DOUBLE_EQ ((double) glued[IDs::length], 1.0);
+        EXPECT_EQ (CommandFixture::spans (a).size(), 2u);
+        EXPECT_EQ (f.lastTransaction(), "Colar itens");
+    }
+}
