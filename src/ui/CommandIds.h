@@ -72,4 +72,9 @@ enum CommandIds : int
     cmdMediaExplorer = 0x4008,
     cmdMarkerManager = 0x4009,
     cmdTrackManager = 0x400A,
+
+    // Extra transport and navigation commands
+    cmdPause = 0x5005,
+    cmdGoTo = 0x5024,
+    cmdGoToEditCursor = 0x5025,
 };

@@ -1,0 +1,31 @@
+#include "ui/OutputSide.h"
+
+#include "model/Identifiers.h"
+#include "model/Session.h"
+#include "ui/TextFormats.h"
+
+int OutputSide::get (const juce::ValueTree& track)
+{
+    return juce::jlimit (0, 2, (int) track.getProperty (IDs::outSide, 0));
+}
+
+void OutputSide::set (Session& session, juce::ValueTree track, int side)
+{
+    auto* undo = session.getUndoManager();
+    if (undo != nullptr)
+        undo->beginNewTransaction (utf8 ("Lado da sa\xc3\xad" "da"));
+    track.setProperty (IDs::outSide, side, undo);
+}
+
+juce::PopupMenu OutputSide::menu (Session& session, juce::ValueTree track)
+{
+    const char* const names[] = { "Os dois lados (L+R) \xe2\x80\x94 normal", "S\xc3\xb3 lado esquerdo (L)",
+                                  "S\xc3\xb3 lado direito (R)" };
+    const auto current = get (track);
+
+    juce::PopupMenu m;
+    for (int side = 0; side < 3; ++side)
+        m.addItem (utf8 (names[side]), true, side == current,
+                   [&session, track, side] { set (session, track, side); });
+    return m;
+}
