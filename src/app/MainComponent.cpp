@@ -51,6 +51,23 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
     commandManager.registerAllCommandsForTarget (this);
     commandManager.setFirstCommandTarget (this);
 
+    transportBar = std::make_unique<TransportBar> (session, editState, commandManager, engineTransport.get());
+    transportBar->onAutomationOverride = [this] (const juce::String& mode)
+    {
+        editState.automationOverride = mode;
+        automationRecorder.setOverrideMode (mode);
+        editState.sendChangeMessage();
+    };
+    transportBar->onShowMenu = [this]
+    {
+        juce::PopupMenu all;
+        const auto names = getMenuBarNames();
+        for (int i = 0; i < names.size(); ++i)
+            all.addSubMenu (names[i], getMenuForIndex (i, names[i]));
+        all.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (transportBar.get()));
+    };
+    addAndMakeVisible (*transportBar);
+
     auto* user = settings.getUserSettings();
     if (user != nullptr)
     {
@@ -125,6 +142,8 @@ void MainComponent::resized()
     const auto areas = MainLayout::compute (getLocalBounds(), mobileMode, editState.transportVisible);
     projectTabs.setBounds (areas.tabs);
     transportArea = areas.transport;
+    transportBar->setBounds (transportArea);
+    transportBar->setVisible (! transportArea.isEmpty());
 
     const auto content = areas.content;
     mixerVisibleNow = editState.mixerVisible;

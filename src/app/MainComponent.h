@@ -8,6 +8,7 @@
 #include "ui/EditCommands.h"
 #include "ui/EditState.h"
 #include "ui/EngineTransport.h"
+#include "arrange/TransportBar.h"
 #include "ui/ItemClipboard.h"
 #include "ui/RecentCommands.h"
 #include "ui/TimeSelectionCommands.h"
@@ -49,6 +50,7 @@ public:
     // Where the transport bar, the arrange page and the mixer go; empty while
     // hidden.
     juce::Rectangle<int> getTransportArea() const     { return transportArea; }
+    TransportBar& getTransportBar()                   { return *transportBar; }
     juce::Rectangle<int> getArrangeArea() const       { return arrangeSlot.getBounds(); }
     juce::Rectangle<int> getMixerArea() const         { return mixerVisibleNow ? mixerSlot.getBounds() : juce::Rectangle<int>(); }
     juce::Rectangle<int> getResizerBarArea() const    { return resizerBar.isVisible() ? resizerBar.getBounds() : juce::Rectangle<int>(); }
@@ -187,6 +189,10 @@ private:
     AutomationRecorder automationRecorder;
     std::map<juce::CommandID, std::function<void()>> coreActions;
     std::unique_ptr<juce::FileChooser> fileChooser;
+
+    // Made once the commands are registered; goes before the engine
+    // transport and the EditState it polls.
+    std::unique_ptr<TransportBar> transportBar;
 
     JUCE_DECLARE_NON_COPYABLE (MainComponent)
 };

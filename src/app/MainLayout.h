@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvanJuce.h"
+#include "arrange/TransportBar.h"
 
 // Where the parts of the main window go, as a pure function of its size and
 // switches, so the rules can be checked without a window.
@@ -10,8 +11,8 @@ struct MainLayout
     static constexpr int logoWidth = 132;
     static constexpr int rightGap = 6;
     static constexpr int margin = 6;
-    static constexpr int fullTransportWidth = 1026;
-    static constexpr int compactTransportWidth = 740;
+    static constexpr int fullTransportWidth = TransportBar::idealWidth (true);
+    static constexpr int compactTransportWidth = TransportBar::idealWidth (false);
     static constexpr int mobileTabsHeight = 24;
     static constexpr int mobileTransportHeight = 56;
 

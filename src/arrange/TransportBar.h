@@ -33,7 +33,7 @@ public:
     ~TransportBar() override;
 
     // 1026 px with room for the time-selection block, 740 px without.
-    static int idealWidth (bool full) { return full ? 1026 : 740; }
+    static constexpr int idealWidth (bool full) { return full ? 1026 : 740; }
 
     // Set by the main window: shows the whole menu bar as one popup (mobile).
     std::function<void()> onShowMenu;

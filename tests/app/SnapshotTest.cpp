@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "app/MainLayout.h"
 #include "app/StartupSettings.h"
 
 namespace
@@ -47,4 +48,10 @@ TEST (Snapshot, WritesTheWholeMainWindowAndQuits)
     // The logo and the tab strip in the top strip (below the menu bar).
     EXPECT_GT (colourVariety (image, { 0, 0, 132, 100 }), 8);
     EXPECT_GT (colourVariety (image, { 132, 0, 400, 100 }), 8);
+
+    // The transport bar at the right of the strip: its buttons and its cells.
+    const auto barX = 1800 - MainLayout::rightGap - TransportBar::idealWidth (true);
+    EXPECT_GT (colourVariety (image, { barX, 0, 262, 100 }), 8);
+    EXPECT_GT (colourVariety (image, { barX + 272, 0, 196, 100 }), 8);
+    EXPECT_GT (colourVariety (image, { barX + 910, 0, 112, 100 }), 8);
 }
