@@ -247,3 +247,32 @@ TEST (MainComponent, ApplyThemeStoresTheChoiceAndRecoloursWindows)
 
     rig.main.applyTheme ("Orvan", juce::Colour (0xffff8a3d));
 }
+
+// The bar sits in the window's transport area and its buttons reach the
+// engine through the window's commands.
+TEST (MainComponent, TheTransportBarDrivesTheEngine)
+{
+    ShellRig rig;
+    rig.main.setSize (1800, 1040);
+    auto& bar = rig.main.getTransportBar();
+    EXPECT_EQ (bar.getBounds(), rig.main.getTransportArea());
+    EXPECT_TRUE (bar.isVisible());
+
+    bar.getButton (TransportLayout::play).onClick();
+    rig.questions.settle();
+    EXPECT_TRUE (rig.engine.isPlaying());
+
+    bar.getButton (TransportLayout::stop).onClick();
+    rig.questions.settle();
+    EXPECT_FALSE (rig.engine.isPlaying());
+
+    bar.getButton (TransportLayout::loop).onClick();
+    rig.questions.settle();
+    EXPECT_TRUE (rig.main.getEditState().loopOn);
+    EXPECT_TRUE (bar.getButton (TransportLayout::loop).getToggleState());
+
+    // The global automation override reaches the edit state.
+    ASSERT_TRUE (bar.onAutomationOverride != nullptr);
+    bar.onAutomationOverride ("latch");
+    EXPECT_EQ (rig.main.getEditState().automationOverride, "latch");
+}
