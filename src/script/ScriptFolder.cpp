@@ -49,5 +49,19 @@ bool ScriptFolder::write (const juce::File& file, const juce::String& text)
 {
     // The editor's text may hold LF, CR LF or both; the file holds CR LF only.
     const auto normalised = text.replace ("\r\n", "\n").replace ("\r", "\n");
-    return file.replaceWithText (normalised, false, false, "\r\n");
+
+    // Through a temporary file, so a failed write leaves an existing script whole.
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk())
+            return false;
+
+        out.writeText (normalised, false, false, "\r\n");
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
 }

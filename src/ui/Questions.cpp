@@ -40,24 +40,37 @@ void Questions::ask (const juce::String& title, const juce::String& text, const 
     });
 }
 
+void Questions::launchChooser (int flags, const juce::String& title, const juce::File& initial,
+                               const juce::String& pattern, std::function<void (juce::File)> onChosen)
+{
+    chooser = std::make_unique<juce::FileChooser> (title, initial, pattern);
+    chooser->launchAsync (flags, [this, onChosen] (const juce::FileChooser& fc)
+    {
+        if (onChosen != nullptr)
+            onChosen (fc.getResult());
+        // Not kept until static destruction, when the window system it
+        // belongs to is gone.
+        juce::MessageManager::callAsync ([this, done = &fc]
+        {
+            if (chooser.get() == done)
+                chooser.reset();
+        });
+    });
+}
+
 void Questions::chooseFileToSave (const juce::String& title, const juce::File& initialFile,
                                   const juce::String& pattern, std::function<void (juce::File)> onChosen)
 {
-    chooser = std::make_unique<juce::FileChooser> (title, initialFile, pattern);
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [this, onChosen] (const juce::FileChooser& fc)
-                          {
-                              if (onChosen != nullptr)
-                                  onChosen (fc.getResult());
-                              // Not kept until static destruction, when the
-                              // window system it belongs to is gone.
-                              juce::MessageManager::callAsync ([this, done = &fc]
-                              {
-                                  if (chooser.get() == done)
-                                      chooser.reset();
-                              });
-                          });
+    launchChooser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                       | juce::FileBrowserComponent::warnAboutOverwriting,
+                   title, initialFile, pattern, std::move (onChosen));
+}
+
+void Questions::chooseFileToOpen (const juce::String& title, const juce::File& initialFolder,
+                                  const juce::String& pattern, std::function<void (juce::File)> onChosen)
+{
+    launchChooser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                   title, initialFolder, pattern, std::move (onChosen));
 }
 
 Questions& Questions::current()

@@ -29,6 +29,11 @@ public:
     virtual void chooseFileToSave (const juce::String& title, const juce::File& initialFile,
                                    const juce::String& pattern, std::function<void (juce::File)> onChosen);
 
+    // An open-file chooser for one existing file, starting in initialFolder;
+    // the answer is juce::File() when the user cancelled.
+    virtual void chooseFileToOpen (const juce::String& title, const juce::File& initialFolder,
+                                   const juce::String& pattern, std::function<void (juce::File)> onChosen);
+
     // The object in use; the default one until another is installed.
     static Questions& current();
 
@@ -37,5 +42,8 @@ public:
     static void install (Questions* questions);
 
 private:
+    void launchChooser (int flags, const juce::String& title, const juce::File& initial,
+                        const juce::String& pattern, std::function<void (juce::File)> onChosen);
+
     std::unique_ptr<juce::FileChooser> chooser;
 };

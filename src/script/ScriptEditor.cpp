@@ -1,0 +1,149 @@
+#include "script/ScriptEditor.h"
+
+#include "script/ScriptFolder.h"
+#include "script/ScriptHost.h"
+#include "ui/Palette.h"
+#include "ui/Questions.h"
+#include "ui/TextFormats.h"
+
+// The code editor takes Return itself whatever the modifiers, so the run key
+// has to be caught before it does.
+class ScriptEditor::CodeEditor : public juce::CodeEditorComponent
+{
+public:
+    CodeEditor (juce::CodeDocument& d, juce::CodeTokeniser* t, std::function<void()> run)
+        : juce::CodeEditorComponent (d, t), onRun (std::move (run)) {}
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (isRunKey (key))
+        {
+            onRun();
+            return true;
+        }
+        return juce::CodeEditorComponent::keyPressed (key);
+    }
+
+private:
+    std::function<void()> onRun;
+};
+
+ScriptEditor::ScriptEditor (ScriptHost& h) : host (h)
+{
+    codeEditor = std::make_unique<CodeEditor> (document, &tokeniser, [this] { runScript(); });
+    load (ScriptFolder::ensureExample());
+
+    auto& code = *codeEditor;
+    using CE = juce::CodeEditorComponent;
+    code.setColour (CE::backgroundColourId, Palette::windowBackground);
+    code.setColour (CE::defaultTextColourId, Palette::text);
+    code.setColour (CE::lineNumberBackgroundId, Palette::panelBackground);
+    code.setColour (CE::lineNumberTextId, Palette::textDim);
+    code.setColour (CE::highlightColourId, Palette::accent.withAlpha (0.3f));
+    code.setColour (juce::CaretComponent::caretColourId, Palette::text);
+    code.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain));
+    code.setTabSize (4, true);
+    addAndMakeVisible (code);
+
+    output.setMultiLine (true, true);
+    output.setReadOnly (true);
+    output.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 13.0f, juce::Font::plain));
+    addAndMakeVisible (output);
+
+    runButton.setButtonText ("Executar (Ctrl+Enter)");
+    openButton.setButtonText (utf8 ("Abrir..."));
+    saveButton.setButtonText (utf8 ("Salvar..."));
+    runButton.setColour (juce::TextButton::buttonColourId, Palette::accent.darker (0.3f));
+    runButton.onClick = [this] { runScript(); };
+    openButton.onClick = [this] { openFile(); };
+    saveButton.onClick = [this] { saveFile(); };
+    addAndMakeVisible (runButton);
+    addAndMakeVisible (openButton);
+    addAndMakeVisible (saveButton);
+
+    setSize (760, 600);
+}
+
+ScriptEditor::~ScriptEditor() = default;
+
+juce::CodeEditorComponent& ScriptEditor::getCodeEditor()
+{
+    return *codeEditor;
+}
+
+bool ScriptEditor::isRunKey (const juce::KeyPress& key)
+{
+    return key.getKeyCode() == juce::KeyPress::returnKey && key.getModifiers().isCtrlDown();
+}
+
+void ScriptEditor::load (const juce::File& file)
+{
+    currentFile = file;
+    document.replaceAllContent (file.loadFileAsString());
+    document.clearUndoHistory();
+}
+
+void ScriptEditor::runScript()
+{
+    juce::String result;
+    const bool ok = host.run (document.getAllContent(), result);
+    output.setText (ok ? "OK\n" + result : result, false);
+}
+
+void ScriptEditor::openFile()
+{
+    juce::Component::SafePointer<ScriptEditor> safe (this);
+    Questions::current().chooseFileToOpen ("Abrir script", ScriptFolder::folder(), "*.js", [safe] (juce::File chosen)
+    {
+        if (safe != nullptr && chosen.existsAsFile())
+            safe->load (chosen);
+    });
+}
+
+void ScriptEditor::saveFile()
+{
+    juce::Component::SafePointer<ScriptEditor> safe (this);
+    Questions::current().chooseFileToSave ("Salvar script", currentFile, "*.js", [safe] (juce::File chosen)
+    {
+        if (safe == nullptr || chosen == juce::File())
+            return;
+
+        const auto target = ScriptFolder::withScriptExtension (chosen);
+
+        if (ScriptFolder::write (target, safe->document.getAllContent()))
+            safe->currentFile = target;
+        else
+            Questions::current().showMessage ("Orvan", utf8 ("Não foi possível salvar o script em ")
+                                                           + target.getFullPathName() + ".",
+                                              Questions::Icon::warning);
+    });
+}
+
+bool ScriptEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (! isRunKey (key))
+        return false;
+
+    runScript();
+    return true;
+}
+
+void ScriptEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::panelBackground);
+}
+
+void ScriptEditor::resized()
+{
+    auto area = getLocalBounds().reduced (8);
+    auto row = area.removeFromTop (30);
+    openButton.setBounds (row.removeFromLeft (90));
+    row.removeFromLeft (6);
+    saveButton.setBounds (row.removeFromLeft (90));
+    runButton.setBounds (row.removeFromRight (180));
+
+    area.removeFromTop (8);
+    output.setBounds (area.removeFromBottom (130));
+    area.removeFromBottom (8);
+    codeEditor->setBounds (area);
+}
