@@ -4,7 +4,7 @@
 #include "ui/EditState.h"
 #include "ui/Meter.h"
 #include "ui/OrvanLookAndFeel.h"
-#include "ui/TransportControl.h"
+#include "FakeTransport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,24 +20,11 @@ struct BenchEngine : EngineLink
     void stop() override {}
 };
 
-struct PlayingTransport : TransportControl
-{
-    double position = 12.0;
-    bool isPlaying() const override { return true; }
-    bool isRecording() const override { return false; }
-    double getPosition() const override { return position; }
-    void play() override {}
-    void stop() override {}
-    void setPosition (double) override {}
-    void setLoop (bool, double, double) override {}
-    void setMetronome (bool, float) override {}
-    bool startRecording (const std::vector<RecordTarget>&, double, juce::String&, double, bool) override { return false; }
-    std::vector<RecordedTake> stopRecording() override { return {}; }
-};
-
-void paintInto (juce::Component& c, juce::Image& image)
+void paintInto (juce::Component& c, juce::Image& image, juce::Rectangle<int> clip = {})
 {
     juce::Graphics g (image);
+    if (! clip.isEmpty())
+        g.reduceClipRegion (clip);
     c.paintEntireComponent (g, false);
 }
 
@@ -51,7 +38,9 @@ void BM_TransportBarRepaint (benchmark::State& state)
     editState.loopA = 4.0;
     editState.loopB = 12.5;
     juce::ApplicationCommandManager commands;
-    PlayingTransport transport;
+    FakeTransport transport;
+    transport.playing = true;
+    transport.position = 12.0;
     TransportBar bar (session, editState, commands, &transport);
     bar.setSize (TransportBar::idealWidth (true), 54);
     juce::Image image (juce::Image::ARGB, bar.getWidth(), bar.getHeight(), true, juce::SoftwareImageType());
@@ -66,6 +55,31 @@ void BM_TransportBarRepaint (benchmark::State& state)
     OrvanLookAndFeel::applyTheme ("Orvan");
 }
 BENCHMARK (BM_TransportBarRepaint)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
+
+// The 20 Hz path while playing: new clock texts (through refresh, a little
+// more work than the timer does) and a repaint of the clock cell only.
+void BM_TransportBarClockTick (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    BenchEngine engine;
+    Session session (&engine, nullptr);
+    EditState editState;
+    juce::ApplicationCommandManager commands;
+    FakeTransport transport;
+    transport.playing = true;
+    transport.position = 12.0;
+    TransportBar bar (session, editState, commands, &transport);
+    bar.setSize (TransportBar::idealWidth (true), 54);
+    juce::Image image (juce::Image::ARGB, bar.getWidth(), bar.getHeight(), true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        transport.position += 0.05;
+        bar.refresh();
+        paintInto (bar, image, bar.getLayout().clockCell);
+    }
+}
+BENCHMARK (BM_TransportBarClockTick)->Unit (benchmark::kMicrosecond);
 
 void BM_MeterRepaint (benchmark::State& state)
 {

@@ -1,4 +1,5 @@
 #include "model/SessionTestSupport.h"
+#include "FakeTransport.h"
 #include "arrange/TransportBar.h"
 #include "arrange/TransportEdits.h"
 #include "engine/EngineIdentifiers.h"
@@ -6,28 +7,9 @@
 #include "ui/EditState.h"
 #include "ui/OrvanLookAndFeel.h"
 #include "ui/Palette.h"
-#include "ui/TransportControl.h"
 
 namespace
 {
-// The engine's transport as atomics the test sets.
-struct FakeTransport : TransportControl
-{
-    bool playing = false, recordingNow = false;
-    double position = 0.0;
-
-    bool isPlaying() const override { return playing; }
-    bool isRecording() const override { return recordingNow; }
-    double getPosition() const override { return position; }
-    void play() override {}
-    void stop() override {}
-    void setPosition (double) override {}
-    void setLoop (bool, double, double) override {}
-    void setMetronome (bool, float) override {}
-    bool startRecording (const std::vector<RecordTarget>&, double, juce::String&, double, bool) override { return false; }
-    std::vector<RecordedTake> stopRecording() override { return {}; }
-};
-
 // Records every command the bar invokes.
 struct RecordingTarget : juce::ApplicationCommandTarget
 {
