@@ -96,6 +96,8 @@ std::shared_ptr<const MediaSource> MediaCache::get (const juce::File& file, juce
 
 std::shared_ptr<MediaSource> MediaCache::decode (const juce::File& file, juce::String& message)
 {
+    ++decodeCount;
+
     try
     {
         auto source = std::make_shared<MediaSource>();

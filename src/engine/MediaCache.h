@@ -41,6 +41,10 @@ public:
     // a source can tell cheaply that get would still return it.
     std::uint64_t getGeneration() const                 { return generation.load(); }
 
+    // How many times a file has been decoded (successfully or not) since the
+    // cache was made; views that must not decode per paint are checked by it.
+    int getDecodeCount() const                          { return decodeCount.load(); }
+
     // The cached source of the key or null; never loads anything.
     std::shared_ptr<const MediaSource> find (const juce::String& key) const;
 
@@ -76,6 +80,7 @@ private:
     mutable juce::CriticalSection lock;
     std::atomic<int> decodeThreads;
     std::atomic<std::uint64_t> generation { 0 };
+    std::atomic<int> decodeCount { 0 };
 
     std::shared_ptr<MediaSource> decode (const juce::File& file, juce::String& message);
 

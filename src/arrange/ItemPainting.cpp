@@ -1,0 +1,67 @@
+#include "arrange/ItemPainting.h"
+
+#include "model/Identifiers.h"
+#include "model/ItemOps.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ItemPainting
+{
+double fadeShapeValue (int shape, double v) noexcept
+{
+    v = std::clamp (v, 0.0, 1.0);
+
+    switch (shape)
+    {
+        case 1:  return 1.0 - (1.0 - v) * (1.0 - v);
+        case 2:  return v * v;
+        case 3:  return 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * v);
+        case 4:  return std::sin (v * juce::MathConstants<double>::halfPi);
+        default: return v;
+    }
+}
+
+juce::Path fadeShapePath (float x0, float wf, int shape, bool fadeIn, float y, float h)
+{
+    const int segments = std::clamp ((int) wf / 3, 2, 64);
+    juce::Path path;
+    path.startNewSubPath (x0, y);
+
+    for (int i = 0; i <= segments; ++i)
+    {
+        const double f = (double) i / segments;
+        const double v = fadeShapeValue (shape, fadeIn ? f : 1.0 - f);
+        path.lineTo (x0 + (float) f * wf, y + h - h * (float) v);
+    }
+
+    path.lineTo (x0 + wf, y);
+    path.closeSubPath();
+    return path;
+}
+
+juce::String itemLabel (const juce::ValueTree& item)
+{
+    auto text = item.getProperty (IDs::name).toString();
+    const int takes = getNumTakes (item);
+
+    if (takes > 1)
+        text << "  [" << ((int) item.getProperty (IDs::take, 0) + 1) << "/" << takes << "]";
+
+    const double rate = item.getProperty (IDs::rate, 1.0);
+    if (std::abs (rate - 1.0) > 1.0e-6)
+        text << "  " << juce::String (rate, 2) << "x";
+
+    const double semitones = item.getProperty (IDs::semitones, 0.0);
+    if (std::abs (semitones) > 1.0e-6)
+        text << "  " << juce::String (semitones, 1) << "st";
+
+    return text;
+}
+
+float perceivedBrightness (juce::Colour c) noexcept
+{
+    const float r = c.getFloatRed(), g = c.getFloatGreen(), b = c.getFloatBlue();
+    return std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b);
+}
+} // namespace ItemPainting

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "OrvanJuce.h"
+#include "arrange/ItemDrag.h"
+#include "arrange/TimelineGeometry.h"
+#include "arrange/TouchGestures.h"
+
+#include <functional>
+#include <vector>
+
+class AudioEngine;
+class EditState;
+class Session;
+
+// The editing surface of the arrange page: markers and regions, the ruler and
+// the tempo lane in a fixed 78-px band, then one row per track with its items
+// and envelope lanes. It edits the active project through the Session, one
+// named undo transaction per gesture, and keeps zoom, scroll, cursor and
+// selection in the EditState, sending its change message after each write.
+// The owner repaints it on project and EditState changes; it registers no
+// listener itself. Message thread only.
+class TimelineCanvas : public juce::Component,
+                       public juce::SettableTooltipClient,
+                       private juce::Timer
+{
+public:
+    // Both must outlive the canvas.
+    TimelineCanvas (Session& session, EditState& editState);
+    ~TimelineCanvas() override;
+
+    // Set by the main window; an unset callback makes its action do nothing.
+    std::function<void (const juce::String&)> onShowMessage;
+    std::function<void (const juce::File&)> onOpenProjectFile;
+    std::function<void (juce::ValueTree item)> onEditNotes;
+    std::function<void (juce::ValueTree item)> onItemProperties;
+    std::function<void (juce::ValueTree item)> onSplitAtTransients;
+    // "group", "ungroup", "glue" or "reverse" on the selection; unset: those
+    // entries are left out of the item menu.
+    std::function<void (const juce::String&)> onItemCommand;
+
+    // The sum of the row heights of all tracks, in pixels.
+    int getContentHeight() const;
+
+    // The item menu as shown by a right press on the item; each entry's action
+    // holds a copy of the tree and runs after the menu closes.
+    juce::PopupMenu buildItemMenu (juce::ValueTree item);
+    void showItemMenu (juce::ValueTree item);
+    // Copies the item with a new id right after itself on its track and
+    // selects the copy alone; one undo step "Duplicar item".
+    void duplicateItem (juce::ValueTree item);
+
+    // The gestures, numbered so that an item hit zone is stored as the mode.
+    enum class DragMode
+    {
+        none = 0, timeRange, moveItems, trimStart, trimEnd, fadeInHandle, fadeOutHandle,
+        moveMarker, regionStart, regionEnd, moveRegion, envelopePoint, moveTempo
+    };
+
+    // The hit zone of a point on an item whose rectangle is r.
+    DragMode getItemZone (const juce::ValueTree& item, juce::Rectangle<float> r, juce::Point<float> p) const;
+
+    // Touch seam: the mouse handlers pass the touch points down at each event
+    // here; tests call it with points of their own. True when consumed.
+    bool handleTouches (bool isTouch, const std::vector<juce::Point<float>>& touches, juce::Point<float> pointer,
+                        bool restart);
+
+    void paint (juce::Graphics&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    DragMode getDragMode() const noexcept       { return dragMode; }
+
+private:
+    using DragSnapshot = ItemDrag::Snapshot;
+
+    void timerCallback() override;
+
+    TimelineGeometry::View view() const;
+    void setView (TimelineGeometry::View v, int scrollY);
+    AudioEngine* engine() const;
+    double snappedTime (int x, bool alt) const;
+    double snapTime (double t, bool alt) const;
+    void seekIfPlaying();
+    int scrollLimit() const;
+    bool touchGesture (const juce::MouseEvent&, bool restart);
+    juce::StringArray withGroups (const juce::StringArray& ids) const;
+    void selectOnPress (const juce::String& id, const juce::ModifierKeys& mods);
+
+    void dragItemsTo (double delta, const juce::MouseEvent&);
+    void moveItems (double delta, int pointerY, bool alt);
+    void finishItemDrag();
+
+    void paintGrid (juce::Graphics&, juce::Rectangle<int> area);
+    void paintRuler (juce::Graphics&);
+    void paintTempoLane (juce::Graphics&) {}          // tempo changes: drawn by the tempo-lane code
+    void paintMarkers (juce::Graphics&) {}            // markers and regions: drawn by the marker-lane code
+    void paintRecording (juce::Graphics&);
+    void paintTrackArea (juce::Graphics&);
+    void paintItem (juce::Graphics&, const juce::ValueTree& item, juce::Rectangle<float> r, juce::Colour colour,
+                    bool selected);
+    void paintWaveform (juce::Graphics&, const juce::ValueTree& item, juce::Rectangle<float> r, juce::Colour colour,
+                        const struct MediaSource& source);
+    void paintMidiNotes (juce::Graphics&, const juce::ValueTree& item, juce::Rectangle<float> r, juce::Colour colour);
+    void paintCursors (juce::Graphics&);
+
+    Session& session;
+    EditState& editState;
+    TouchGestures touch;
+
+    DragMode dragMode = DragMode::none;
+    std::vector<DragSnapshot> dragItems;
+    juce::ValueTree dragNode, dragPoint;
+    double downTime = 0.0;
+    juce::Point<int> downPosition;
+    bool dragMoved = false;
+    float lastPlayheadX = -1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineCanvas)
+};

@@ -1,0 +1,513 @@
+#include "arrange/ItemPainting.h"
+#include "arrange/TimelineCanvas.h"
+#include "arrange/TimelineGrid.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/MediaCache.h"
+#include "engine/TempoMap.h"
+#include "model/Identifiers.h"
+#include "model/ItemOps.h"
+#include "model/ProjectTree.h"
+#include "model/Session.h"
+#include "ui/EditState.h"
+#include "ui/Fonts.h"
+#include "ui/Palette.h"
+#include "ui/TextFormats.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace TimelineGeometry;
+
+namespace
+{
+bool isLightTheme()
+{
+    return ItemPainting::perceivedBrightness (Palette::windowBackground) > 0.5f;
+}
+
+juce::Colour trackColour (const juce::ValueTree& track)
+{
+    return juce::Colour::fromString (track.getProperty (IDs::colour).toString());
+}
+
+const TempoMap::Segment& segmentAtViewStart (const TempoMap& map, double viewStart)
+{
+    return map.segmentAt (viewStart);
+}
+} // namespace
+
+void TimelineCanvas::paint (juce::Graphics& g)
+{
+    const int width = getWidth(), height = getHeight();
+    const auto v = view();
+    g.fillAll (Palette::timelineBackground);
+
+    // Track rows, counting every track (hidden ones too) for the stripes.
+    {
+        int top = headerHeight - editState.scrollY, i = 0;
+        for (const auto& track : getTracks (session.getProject()))
+        {
+            const int rows = session.getLaneHeight (track);
+            if (rows > 0 && top + rows > headerHeight - 1 && top < height)
+            {
+                const bool selected = track.getProperty (IDs::id).toString() == editState.selTrack
+                                      && editState.selTrack.isNotEmpty();
+                g.setColour (selected ? Palette::trackRowSelected
+                                      : ((i & 1) != 0 ? Palette::trackRowOdd : Palette::trackRowEven));
+                g.fillRect (0, top, width, rows);
+            }
+            top += rows;
+            ++i;
+        }
+    }
+
+    if (editState.showGrid)
+        paintGrid (g, { 0, headerHeight, width, height - headerHeight });
+
+    if (editState.loopA < editState.loopB)
+    {
+        const float x1 = v.timeToX (editState.loopA), x2 = v.timeToX (editState.loopB);
+        const juce::Rectangle<float> area (x1, (float) headerHeight, x2 - x1, (float) (height - headerHeight));
+        g.setColour (isLightTheme() ? Palette::timeSelection.darker (0.08f).withAlpha (0.5f)
+                                    : juce::Colours::white.withAlpha (0.07f));
+        g.fillRect (area);
+        if (editState.loopOn)
+        {
+            g.setColour (Palette::selectionTint.withAlpha (0.06f));
+            g.fillRect (area);
+        }
+    }
+
+    paintTrackArea (g);
+    paintRecording (g);
+    paintRuler (g);
+    paintMarkers (g);
+    paintCursors (g);
+}
+
+void TimelineCanvas::paintTrackArea (juce::Graphics& g)
+{
+    const int width = getWidth(), height = getHeight();
+    const auto v = view();
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (0, headerHeight, width, std::max (height - headerHeight, 0));
+
+    int top = headerHeight - editState.scrollY;
+    for (const auto& track : getTracks (session.getProject()))
+    {
+        const int rows = session.getLaneHeight (track);
+        if (rows <= 0)
+            continue;
+
+        if (top + rows > headerHeight - 1 && top < height)
+        {
+            const int lane = session.getItemLaneHeight (track);
+            const auto colour = trackColour (track);
+
+            for (const auto& child : track)
+            {
+                if (! child.hasType (IDs::ITEM))
+                    continue;
+
+                const auto r = itemBounds (child, v, top, lane);
+                if (r.getRight() < 0.0f || r.getX() > (float) width)
+                    continue;
+
+                paintItem (g, child, r, colour,
+                           editState.selectedItemIds.contains (child.getProperty (IDs::id).toString()));
+            }
+            // Envelope lanes are drawn here by the envelope-lane code, below the item lane.
+        }
+
+        g.setColour (themedLook ? Palette::windowBackground.withAlpha (0.7f) : Palette::outline.withAlpha (0.6f));
+        g.fillRect (0, top + rows - 1, width, 1);
+        top += rows;
+
+        if (top >= height)
+            break;
+    }
+}
+
+void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, juce::Rectangle<float> r,
+                                juce::Colour c, bool selected)
+{
+    const float k = themedLook ? 6.0f : 3.0f;
+    const bool showLabel = r.getHeight() > 40.0f && r.getWidth() > 30.0f;
+
+    // Body.
+    if (themedLook)
+    {
+        g.setGradientFill (juce::ColourGradient (c.withAlpha (selected ? 0.42f : 0.27f), 0.0f, r.getY(),
+                                                 c.withAlpha (selected ? 0.26f : 0.12f), 0.0f, r.getBottom(), false));
+        g.fillRoundedRectangle (r, k);
+        if (showLabel)
+        {
+            juce::Path strip;
+            strip.addRoundedRectangle (r.getX(), r.getY(), r.getWidth(), 16.0f, k, k, true, true, false, false);
+            g.setColour (c.withAlpha (selected ? 0.85f : 0.55f));
+            g.fillPath (strip);
+        }
+    }
+    else
+    {
+        g.setColour (c.withAlpha (selected ? 0.55f : 0.35f));
+        g.fillRoundedRectangle (r, 3.0f);
+    }
+
+    // Content.
+    if (item.getProperty (IDs::kind).toString() == "midi")
+    {
+        paintMidiNotes (g, item, r, c);
+    }
+    else
+    {
+        // The cache remembers files that failed to decode until they change,
+        // so a broken file costs a lookup here, not a decode per paint.
+        const auto path = item.getProperty (IDs::file).toString();
+        std::shared_ptr<const MediaSource> source;
+        if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
+            source = session.getMediaCache().get (juce::File (path));
+
+        if (source != nullptr && ! source->peaks.empty() && ! source->peaks.front().empty())
+        {
+            paintWaveform (g, item, r, c, *source);
+        }
+        else
+        {
+            g.setColour (Palette::danger);
+            g.setFont (orvanFont (12.0f));
+            g.drawText (utf8 ("m\xc3\xad" "dia ausente"), r, juce::Justification::centred, true);
+        }
+    }
+
+    // Fades.
+    const double pps = editState.pps;
+    const float fi = (float) ((double) item.getProperty (IDs::fadeIn, 0.0) * pps);
+    const float fo = (float) ((double) item.getProperty (IDs::fadeOut, 0.0) * pps);
+    g.setColour (juce::Colours::black.withAlpha (0.35f));
+    if (fi > 0.5f)
+        g.fillPath (ItemPainting::fadeShapePath (r.getX(), fi, item.getProperty (IDs::fadeInShape, 0), true,
+                                                 r.getY(), r.getHeight()));
+    if (fo > 0.5f)
+        g.fillPath (ItemPainting::fadeShapePath (r.getRight() - fo, fo, item.getProperty (IDs::fadeOutShape, 0),
+                                                 false, r.getY(), r.getHeight()));
+
+    // Group bar.
+    if (const int group = item.getProperty (IDs::group, 0); group > 0)
+    {
+        g.setColour (colourForTrack (group + 3));
+        g.fillRect (r.getX(), r.getBottom() - 3.0f, r.getWidth(), 3.0f);
+    }
+
+    // Lock badge.
+    if ((bool) item.getProperty (IDs::locked, false))
+    {
+        const float u = r.getRight() - 14.0f, t = r.getY() + 3.0f;
+        g.setColour (Palette::text.withAlpha (0.85f));
+        g.drawRoundedRectangle (u + 2.0f, t, 6.0f, 6.0f, 2.5f, 1.2f);
+        g.fillRoundedRectangle (u, t + 4.0f, 10.0f, 7.0f, 1.5f);
+    }
+
+    // Fade handles, always.
+    g.setColour (Palette::text.withAlpha (0.7f));
+    g.fillRect (r.getX() + fi - 2.0f, r.getY(), 4.0f, 4.0f);
+    g.fillRect (r.getRight() - fo - 2.0f, r.getY(), 4.0f, 4.0f);
+
+    if (showLabel)
+    {
+        g.setFont (orvanFont (12.0f, themedLook ? juce::Font::bold : juce::Font::plain));
+        juce::Colour colour = Palette::text;
+        if (themedLook)
+        {
+            const auto blended = c.interpolatedWith (Palette::timelineBackground, selected ? 0.15f : 0.45f);
+            colour = ItemPainting::perceivedBrightness (blended) > 0.65f ? juce::Colour (0xff1e1e1e)
+                                                                          : juce::Colours::white;
+        }
+        g.setColour (colour);
+        g.drawText (ItemPainting::itemLabel (item),
+                    juce::Rectangle<float> (r.getX() + 6.0f, r.getY() + 1.0f, std::max (r.getWidth() - 12.0f, 0.0f),
+                                            themedLook ? 15.0f : 14.0f),
+                    juce::Justification::centredLeft, true);
+    }
+
+    if ((bool) item.getProperty (IDs::itemMute, false))
+    {
+        g.setColour (Palette::windowBackground.withAlpha (0.6f));
+        g.fillRoundedRectangle (r, k);
+        g.setColour (Palette::danger);
+        g.setFont (orvanFont (11.0f, juce::Font::bold));
+        g.drawText ("MUDO",
+                    juce::Rectangle<float> (r.getX() + 5.0f, r.getY() + 2.0f, std::max (r.getWidth() - 10.0f, 0.0f),
+                                            std::max (r.getHeight() - 4.0f, 0.0f)),
+                    juce::Justification::topRight, true);
+    }
+
+    // Outline.
+    const float thickness = selected ? 1.5f : 1.0f;
+    if (themedLook)
+    {
+        g.setColour (selected ? juce::Colours::white.withAlpha (0.9f) : c.withAlpha (0.55f));
+        g.drawRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, std::max (r.getWidth() - 1.0f, 0.0f),
+                                std::max (r.getHeight() - 1.0f, 0.0f), k, thickness);
+    }
+    else
+    {
+        g.setColour (selected ? Palette::text : c.withAlpha (0.9f));
+        g.drawRoundedRectangle (r, 3.0f, thickness);
+    }
+}
+
+void TimelineCanvas::paintWaveform (juce::Graphics& g, const juce::ValueTree& item, juce::Rectangle<float> r,
+                                    juce::Colour c, const MediaSource& source)
+{
+    const double o = item.getProperty (IDs::offset, 0.0);
+    const double s = item.getProperty (IDs::start, 0.0);
+    const double q = item.getProperty (IDs::rate, 1.0);
+    const float a = (float) (double) item.getProperty (IDs::gain, 1.0);
+    const int n = (int) source.peaks.size();
+    const double peaksPerSecond = source.sampleRate / MediaSource::samplesPerPeak;
+    const double pps = editState.pps, viewStart = editState.viewStart;
+
+    const float hd = r.getHeight() > 40.0f ? (themedLook ? 17.0f : 14.0f) : 0.0f;
+    const float b = std::max (std::max (r.getHeight() - hd, 0.0f) - 4.0f, 0.0f) / (float) n;
+
+    if (themedLook)
+        g.setColour (c.brighter (0.75f).withAlpha (0.92f));
+    else
+        g.setColour ((isLightTheme() ? c.darker (0.55f) : c.brighter (0.6f)).withAlpha (0.9f));
+
+    const int from = std::max ((int) r.getX(), 0);
+    const int to = std::min ((int) (r.getX() + r.getWidth()), getWidth());
+
+    for (int j = 0; j < n; ++j)
+    {
+        const auto& peaks = source.peaks[(size_t) j];
+        const auto count = (juce::int64) peaks.size();
+        const float centre = r.getY() + hd + 2.0f + ((float) j + 0.5f) * b;
+
+        for (int px = from; px < to; ++px)
+        {
+            const auto first = (juce::int64) std::floor (((px / pps + viewStart - s) * q + o) * peaksPerSecond);
+            const auto last = (juce::int64) std::ceil ((((px + 1) / pps + viewStart - s) * q + o) * peaksPerSecond);
+            const auto begin = std::max<juce::int64> (first, 0);
+            const auto end = std::min (std::max (first + 1, last), count);
+
+            if (begin >= end)
+                continue;
+
+            float lo = 1.0f, hi = -1.0f;
+            for (auto i = begin; i < end; ++i)
+            {
+                lo = std::min (lo, peaks[(size_t) i].first);
+                hi = std::max (hi, peaks[(size_t) i].second);
+            }
+
+            lo = std::clamp (lo * a, -1.0f, 1.0f);
+            hi = std::clamp (hi * a, -1.0f, 1.0f);
+            const float y1 = centre - hi * b * 0.5f;
+            const float y2 = std::max (centre - lo * b * 0.5f, y1 + 1.0f);
+            g.fillRect ((float) px, y1, 1.0f, y2 - y1);
+        }
+    }
+}
+
+void TimelineCanvas::paintMidiNotes (juce::Graphics& g, const juce::ValueTree& item, juce::Rectangle<float> r,
+                                     juce::Colour c)
+{
+    int lowest = 128, highest = -1;
+    for (const auto& child : item)
+        if (child.hasType (IDs::NOTE))
+        {
+            const int pitch = child.getProperty (IDs::pitch, 60);
+            lowest = std::min (lowest, pitch);
+            highest = std::max (highest, pitch);
+        }
+
+    if (highest < 0)
+    {
+        g.setColour (Palette::textDim);
+        g.setFont (orvanFont (11.0f));
+        g.drawText ("(vazio - duplo clique para editar)", r, juce::Justification::centred, true);
+        return;
+    }
+
+    const float hd = r.getHeight() > 40.0f ? 14.0f : 0.0f;
+    const float m = std::max (std::max (r.getHeight() - hd, 0.0f) - 4.0f, 0.0f);
+    const float rh = std::max (m / (float) (highest - lowest + 5), 1.0f);
+    const float bottom = r.getY() + hd + 2.0f + m;
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (r.toNearestInt());
+    g.setColour (isLightTheme() ? c.darker (0.55f) : c.brighter (0.6f));
+
+    const auto map = tempoMapOf (item);
+    const auto v = view();
+    for (const auto& child : item)
+    {
+        if (! child.hasType (IDs::NOTE))
+            continue;
+
+        const double beat = child.getProperty (IDs::beat, 0.0);
+        const double dur = child.getProperty (IDs::dur, 0.0);
+        const float x1 = v.timeToX (map.itemBeatToTime (item, beat));
+        const float x2 = v.timeToX (map.itemBeatToTime (item, beat + dur));
+        const int pitch = child.getProperty (IDs::pitch, 60);
+        g.fillRect (x1, bottom - (float) (pitch - lowest + 3) * rh, std::max (x2 - x1 - 1.0f, 1.5f),
+                    std::max (rh - 0.5f, 1.5f));
+    }
+}
+
+void TimelineCanvas::paintGrid (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const auto map = TempoMap::fromProject (session.getProject());
+    const auto& segment = segmentAtViewStart (map, editState.viewStart);
+    const double base = editState.snapToGrid ? editState.gridBeats : 1.0;
+    const double step = TimelineGrid::adaptiveStep (base, segment, editState.pps);
+    const auto v = view();
+
+    TimelineGrid::forEachGridLine (map, editState.viewStart, editState.viewStart + area.getWidth() / editState.pps,
+                                   step, [&] (double t, bool isBar, juce::int64)
+    {
+        g.setColour (isBar ? Palette::gridBar : Palette::gridBeat);
+        g.fillRect (juce::roundToInt (v.timeToX (t)), area.getY(), 1, area.getHeight());
+    });
+}
+
+void TimelineCanvas::paintRuler (juce::Graphics& g)
+{
+    const int width = getWidth();
+    const auto v = view();
+
+    g.setColour (themedLook ? Palette::panelBackground : Palette::windowBackground);
+    g.fillRect (0, 0, width, headerHeight);
+    g.setColour (themedLook ? Palette::panelBackground.brighter (0.04f) : Palette::controlBackground);
+    g.fillRect (0, 0, width, markerLaneHeight);
+    g.setColour (themedLook ? Palette::panelBackground.darker (0.25f) : Palette::windowBackground.darker (0.08f));
+    g.fillRect (0, rulerBottom, width, headerHeight - rulerBottom);
+    if (themedLook)
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.04f));
+        g.fillRect (0, markerLaneHeight, width, 1);
+    }
+
+    const auto map = TempoMap::fromProject (session.getProject());
+    const auto& segment = segmentAtViewStart (map, editState.viewStart);
+    const double beatWidth = segment.secondsPerBeat() * editState.pps;
+    const int labelStep = TimelineGrid::spacingFactor (segment.beatsPerBar() * beatWidth, 80.0);
+    const int tickStep = TimelineGrid::spacingFactor (beatWidth, 12.0);
+    const double from = editState.viewStart, to = editState.viewStart + width / editState.pps;
+
+    g.setColour (Palette::textDim.withAlpha (0.55f));
+    TimelineGrid::forEachGridLine (map, from, to, tickStep, [&] (double t, bool, juce::int64)
+    {
+        g.fillRect (juce::roundToInt (v.timeToX (t)), 58, 1, 4);
+    });
+
+    const auto labelColour = themedLook ? Palette::text.withAlpha (0.85f)
+                                        : juce::Colour (isLightTheme() ? 0xff3a5878 : 0xff9fb6cc);
+    const auto barFont = orvanFont (12.0f, themedLook ? juce::Font::bold : juce::Font::plain);
+    const auto timeFont = orvanFont (11.0f);
+    TimelineGrid::forEachGridLine (map, from, to, 0.0, [&] (double t, bool, juce::int64 bar)
+    {
+        if (bar < 0 || bar % labelStep != 0)
+            return;
+
+        const int x = juce::roundToInt (v.timeToX (t));
+        g.setColour (Palette::textDim.withAlpha (themedLook ? 0.45f : 0.8f));
+        g.fillRect (x, 26, 1, 36);
+        g.setColour (labelColour);
+        g.setFont (barFont);
+        g.drawText (TimelineGrid::barLabel (bar, themedLook), x + 4, 28, 60, 12, juce::Justification::centredLeft,
+                    true);
+        g.setColour (themedLook ? Palette::textDim : labelColour.withAlpha (0.75f));
+        g.setFont (timeFont);
+        g.drawText (formatMinutesSeconds (t), x + 3, 41, 70, 11, juce::Justification::centredLeft, true);
+    });
+
+    if (editState.loopA < editState.loopB)
+    {
+        const float x1 = v.timeToX (editState.loopA), x2 = v.timeToX (editState.loopB);
+        juce::Path bar;
+        bar.addRectangle (x1, 57.0f, x2 - x1, 4.0f);
+        bar.addTriangle (x1, 53.0f, x1 + 7.0f, 61.0f, x1, 61.0f);
+        bar.addTriangle (x2, 53.0f, x2 - 7.0f, 61.0f, x2, 61.0f);
+        if (themedLook && editState.loopOn)
+            g.setGradientFill (juce::ColourGradient (Palette::accent, x1, 0.0f, Palette::accentGradientEnd, x2, 0.0f,
+                                                     false));
+        else
+            g.setColour (editState.loopOn ? Palette::selectionTint.withAlpha (0.9f) : juce::Colour (0xff848484));
+        g.fillPath (bar);
+    }
+
+    paintTempoLane (g);
+    g.setColour (Palette::outline);
+    g.fillRect (0, headerHeight - 1, width, 1);
+}
+
+void TimelineCanvas::paintRecording (juce::Graphics& g)
+{
+    auto* e = engine();
+    if (e == nullptr || ! e->isRecording())
+        return;
+
+    const auto v = view();
+    const float x1 = v.timeToX (editState.recordStart), x2 = v.timeToX (e->getPositionSeconds());
+    int top = headerHeight - editState.scrollY;
+    for (const auto& track : getTracks (session.getProject()))
+    {
+        const int lane = session.getItemLaneHeight (track);
+        if ((bool) track.getProperty (IDs::armed, false) && lane > 0)
+        {
+            const juce::Rectangle<float> box (x1, (float) top + 1.0f, std::max (x2 - x1, 1.0f), (float) lane - 3.0f);
+            g.setColour (Palette::danger.withAlpha (0.35f));
+            g.fillRoundedRectangle (box, 3.0f);
+            g.setColour (Palette::danger);
+            g.drawRoundedRectangle (box, 3.0f, 1.0f);
+        }
+        top += session.getLaneHeight (track);
+    }
+}
+
+void TimelineCanvas::paintCursors (juce::Graphics& g)
+{
+    const int height = getHeight();
+    const auto v = view();
+    const float x = v.timeToX (editState.cursor);
+    const int xi = juce::roundToInt (x);
+
+    if (themedLook)
+    {
+        g.setColour (Palette::editCursor.withAlpha (0.75f));
+        g.fillRect (xi, markerLaneHeight, 1, height - markerLaneHeight);
+        g.setColour (Palette::editCursor);
+        g.fillRoundedRectangle (x - 5.0f, 23.0f, 10.0f, 7.0f, 2.0f);
+        juce::Path head;
+        head.addTriangle (x - 5.0f, 29.0f, x + 5.0f, 29.0f, x, 34.0f);
+        g.fillPath (head);
+    }
+    else
+    {
+        g.setColour (Palette::editCursor);
+        g.fillRect (xi, markerLaneHeight, 1, height - markerLaneHeight);
+        juce::Path head;
+        head.addTriangle (x - 6.0f, 22.0f, x + 6.0f, 22.0f, x, 29.0f);
+        g.fillPath (head);
+    }
+
+    auto* e = engine();
+    if (e == nullptr || ! e->isPlaying())
+        return;
+
+    const float p = v.timeToX (e->getPositionSeconds());
+    if (themedLook)
+    {
+        g.setColour (Palette::playhead.withAlpha (0.12f));
+        g.fillRect (p - 4.0f, 0.0f, 9.0f, (float) height);
+        g.setColour (Palette::playhead.withAlpha (0.25f));
+        g.fillRect (p - 1.5f, 0.0f, 4.0f, (float) height);
+    }
+    g.setColour (Palette::playhead);
+    g.fillRect (p - 0.5f, 0.0f, 2.0f, (float) height);
+    lastPlayheadX = p;
+}

@@ -1,0 +1,212 @@
+#include "TimelineTestSupport.h"
+#include "arrange/ItemPainting.h"
+#include "engine/MediaCache.h"
+#include "ui/Palette.h"
+
+using timelinetest::CanvasRig;
+
+namespace
+{
+// How many pixels of the area differ between two images.
+int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++count;
+    return count;
+}
+
+// Pixels of the area close to the colour (each component within 40).
+int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (std::abs (p.getRed() - colour.getRed()) < 40 && std::abs (p.getGreen() - colour.getGreen()) < 40
+                && std::abs (p.getBlue() - colour.getBlue()) < 40)
+                ++count;
+        }
+    return count;
+}
+
+// Keeps the flat look for a test and restores the process-wide switch.
+struct FlatLook
+{
+    bool was = themedLook;
+    FlatLook()  { themedLook = false; }
+    ~FlatLook() { themedLook = was; }
+};
+} // namespace
+
+TEST (TimelinePainting, FadeShapesFollowTheirCurves)
+{
+    struct Case { int shape; double atHalf; };
+    const Case cases[] = { { 0, 0.5 }, { 1, 0.75 }, { 2, 0.25 }, { 3, 0.5 }, { 4, std::sqrt (0.5) }, { 9, 0.5 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shape);
+        EXPECT_NEAR (ItemPainting::fadeShapeValue (c.shape, 0.0), 0.0, 1.0e-12);
+        EXPECT_NEAR (ItemPainting::fadeShapeValue (c.shape, 1.0), 1.0, 1.0e-12);
+        EXPECT_NEAR (ItemPainting::fadeShapeValue (c.shape, 0.5), c.atHalf, 1.0e-12);
+
+        // The darkened area lies above the curve: at a fade-in's middle the
+        // curve stands at atHalf of the height; a fade-out mirrors it.
+        const float h = 100.0f;
+        const float curveY = 10.0f + h - h * (float) c.atHalf;
+        const auto in = ItemPainting::fadeShapePath (0.0f, 192.0f, c.shape, true, 10.0f, h);
+        const auto out = ItemPainting::fadeShapePath (0.0f, 192.0f, c.shape, false, 10.0f, h);
+        EXPECT_TRUE (in.contains (96.0f, curveY - 3.0f));
+        EXPECT_FALSE (in.contains (96.0f, curveY + 3.0f));
+        EXPECT_TRUE (out.contains (96.0f, curveY - 3.0f));
+        EXPECT_FALSE (out.contains (96.0f, curveY + 3.0f));
+    }
+
+    // Near the start a fade-in leaves almost the whole height dark, a fade-out almost none.
+    const auto in = ItemPainting::fadeShapePath (0.0f, 192.0f, 0, true, 0.0f, 100.0f);
+    EXPECT_TRUE (in.contains (2.0f, 90.0f));
+    EXPECT_FALSE (ItemPainting::fadeShapePath (0.0f, 192.0f, 0, false, 0.0f, 100.0f).contains (2.0f, 10.0f));
+}
+
+TEST (TimelinePainting, LabelsCarryTakesRateAndPitch)
+{
+    auto item = createItem ({}, 0.0, 1.0);
+    item.setProperty (IDs::name, "Voz", nullptr);
+    EXPECT_EQ (ItemPainting::itemLabel (item), "Voz");
+
+    item.appendChild (juce::ValueTree (IDs::TAKE), nullptr);
+    item.setProperty (IDs::rate, 1.0, nullptr);
+    item.setProperty (IDs::semitones, 0.0, nullptr);
+    EXPECT_EQ (ItemPainting::itemLabel (item), "Voz");       // one take, rate 1, no pitch: nothing added
+
+    item.appendChild (juce::ValueTree (IDs::TAKE), nullptr);
+    item.appendChild (juce::ValueTree (IDs::TAKE), nullptr);
+    item.setProperty (IDs::take, 1, nullptr);
+    item.setProperty (IDs::rate, 1.5, nullptr);
+    item.setProperty (IDs::semitones, -2.0, nullptr);
+    EXPECT_EQ (ItemPainting::itemLabel (item), "Voz  [2/3]  1.50x  -2.0st");
+}
+
+TEST (TimelinePainting, MissingMediaIsMarkedWhileFadesBadgesAndLabelStillShow)
+{
+    FlatLook flat;
+    CanvasRig rig;
+    auto track = rig.track ("A");
+    auto item = rig.item (track, 1.0, 4.0, "/nao/existe/voz.wav");   // x 100 ... 500, y 79 ... 156
+    const auto bare = rig.paint();
+
+    item.setProperty (IDs::name, "Voz", nullptr);
+    item.setProperty (IDs::fadeIn, 1.0, nullptr);
+    item.setProperty (IDs::locked, true, nullptr);
+    item.setProperty (IDs::group, 2, nullptr);
+    const auto dressed = rig.paint();
+
+    const juce::Rectangle<int> centre (200, 100, 200, 50);
+    EXPECT_GT (pixelsNear (bare, centre, Palette::danger), 20);
+    EXPECT_GT (pixelsNear (dressed, centre, Palette::danger), 20);
+    EXPECT_GT (differingPixels (bare, dressed, { 106, 80, 60, 14 }), 20);    // label
+    EXPECT_GT (differingPixels (bare, dressed, { 100, 120, 60, 30 }), 200);  // fade-in over its first second
+    EXPECT_GT (differingPixels (bare, dressed, { 486, 82, 10, 11 }), 20);    // lock badge
+    EXPECT_GT (differingPixels (bare, dressed, { 120, 153, 300, 3 }), 600);  // group bar
+}
+
+TEST (TimelinePainting, ASinglePitchFillsTheMiddleOfFiveRows)
+{
+    FlatLook flat;
+    CanvasRig rig;
+    auto track = rig.track ("A");
+    auto item = rig.item (track, 1.0, 4.0);
+    item.setProperty (IDs::kind, "midi", nullptr);
+    juce::ValueTree note (IDs::NOTE);
+    note.setProperty (IDs::pitch, 64, nullptr);
+    note.setProperty (IDs::beat, 0.0, nullptr);
+    note.setProperty (IDs::dur, 4.0, nullptr);
+    item.appendChild (note, nullptr);
+
+    const auto image = rig.paint();
+    const auto colour = juce::Colour::fromString (track.getProperty (IDs::colour).toString());
+    const auto noteColour = ItemPainting::perceivedBrightness (Palette::windowBackground) > 0.5f ? colour.darker (0.55f)
+                                                                                               : colour.brighter (0.6f);
+
+    // Item lane 80: rect y 79, height 77; header 14 + 2, band 59 px, rows 11.8 px.
+    const float bandTop = 79.0f + 16.0f, rowHeight = 59.0f / 5.0f;
+    int first = -1, last = -1;
+    for (int y = 79; y < 156; ++y)
+        if (image.getPixelAt (200, y) == noteColour)
+        {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+
+    ASSERT_GE (first, 0);
+    EXPECT_GE (first, (int) (bandTop + 2.0f * rowHeight));
+    EXPECT_LE (last, (int) (bandTop + 3.0f * rowHeight) + 1);
+    EXPECT_GT (last - first, 8);
+}
+
+TEST (TimelinePainting, AnUndecodableFileIsDecodedOncePerChangeNeverPerPaint)
+{
+    orvantest::TempFolder folder;
+    const auto broken = folder.child ("quebrado.wav");
+    ASSERT_TRUE (broken.replaceWithText ("RIFF....WAVEfmt junk that no reader takes"));
+
+    CanvasRig rig;
+    auto track = rig.track ("A");
+    rig.item (track, 1.0, 4.0, broken.getFullPathName());
+    auto& cache = rig.session.getMediaCache();
+    const int before = cache.getDecodeCount();
+
+    for (int i = 0; i < 5; ++i)
+        rig.paint();
+    EXPECT_EQ (cache.getDecodeCount(), before + 1);
+
+    // The trim at the right edge asks the same cache.
+    const int y = rig.middleOf (track);
+    rig.drag ({ 498, y }, { 700, y });
+    EXPECT_EQ (cache.getDecodeCount(), before + 1);
+
+    // A changed file is tried again, once.
+    ASSERT_TRUE (broken.replaceWithText ("RIFF still not a wave file, but longer than before"));
+    rig.paint();
+    rig.paint();
+    EXPECT_EQ (cache.getDecodeCount(), before + 2);
+}
+
+TEST (TimelinePainting, WaveformsComeFromThePeaksAndScaleWithTheGain)
+{
+    FlatLook flat;
+    orvantest::TempFolder folder;
+    const auto wav = folder.child ("tom.wav");
+    ASSERT_TRUE (orvantest::writeSineWav (wav, 48000.0, 1, 4.0, 440.0, 0.5f));
+
+    CanvasRig rig;
+    auto track = rig.track ("A");
+    auto item = rig.item (track, 1.0, 4.0, wav.getFullPathName());
+
+    // The vertical extent of the drawn wave in one column.
+    const auto extent = [&rig]
+    {
+        const auto image = rig.paint();
+        const auto background = image.getPixelAt (310, 88);   // in the header room, above any wave
+        int first = -1, last = -1;
+        for (int y = 88; y < 154; ++y)   // above the outline
+            if (image.getPixelAt (310, y) != background)
+            {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+        return last - first;
+    };
+
+    // Band: 77 - 14 - 4 = 59 px; half amplitude covers about half of it.
+    const int half = extent();
+    EXPECT_NEAR (half, 30, 4);
+    item.setProperty (IDs::gain, 4.0, nullptr);   // clipped at the band's edges
+    EXPECT_NEAR (extent(), 59, 3);
+}
