@@ -1,4 +1,6 @@
 #include "ShellTestSupport.h"
+#include "model/Identifiers.h"
+#include "model/ProjectTree.h"
 #include "ui/Palette.h"
 #include "ui/TextFormats.h"
 
@@ -270,6 +272,15 @@ TEST (MainComponent, TheTransportBarDrivesTheEngine)
     rig.questions.settle();
     EXPECT_TRUE (rig.main.getEditState().loopOn);
     EXPECT_TRUE (bar.getButton (TransportLayout::loop).getToggleState());
+
+    // Record with no armed track arms one first (the engine has no device
+    // here, so the recording itself cannot start).
+    bar.getButton (TransportLayout::record).onClick();
+    rig.questions.settle();
+    bool armed = false;
+    for (const auto& track : getTracks (rig.session.getProject()))
+        armed = armed || (bool) track[IDs::armed];
+    EXPECT_TRUE (armed);
 
     // The global automation override reaches the edit state.
     ASSERT_TRUE (bar.onAutomationOverride != nullptr);
