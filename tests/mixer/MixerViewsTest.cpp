@@ -1,0 +1,316 @@
+#include "MixerTestSupport.h"
+#include "mixer/ChannelStrip.h"
+#include "mixer/MixerPanel.h"
+#include "mixer/SendRow.h"
+#include "ui/Palette.h"
+#include "ui/TextFormats.h"
+
+namespace
+{
+using Control = ChannelStrip::Control;
+
+struct SendRowTest : MixerFixture
+{
+    juce::ValueTree source = track ("Voz");
+    juce::ValueTree bus = track ("Bus");
+    juce::ValueTree sendNode = send (source, bus);
+};
+
+struct ChannelStripTest : MixerFixture
+{
+    std::unique_ptr<ChannelStrip> strip (juce::ValueTree node)
+    {
+        auto state = node.hasType (IDs::MASTER) ? session.getMasterState() : session.getTrackState (node[IDs::id].toString());
+        auto s = std::make_unique<ChannelStrip> (session, editState, node, state);
+        s->setSize (88, 600);
+        return s;
+    }
+};
+
+struct MixerPanelTest : MixerFixture
+{
+    // A press as the mouse would deliver it.
+    static void press (juce::Component& target, juce::Point<int> where)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), where.toFloat(),
+                                  juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, &target, &target, now, where.toFloat(), now, 1, false);
+        target.mouseDown (e);
+    }
+};
+} // namespace
+
+TEST_F (SendRowTest, LabelShowsMarksAndAMissingTarget)
+{
+    SendRow row (session, sendNode);
+    EXPECT_EQ (row.getLabelText(), "Bus");
+    sendNode.setProperty (IDs::pre, true, nullptr);
+    sendNode.setProperty (IDs::sidechain, true, nullptr);
+    EXPECT_EQ (row.getLabelText(), "pre SC Bus");
+
+    session.deleteTrack (bus);
+    EXPECT_EQ (row.getLabelText(), "pre SC ?");
+}
+
+TEST_F (SendRowTest, EachMenuEntryIsOneNamedUndoStep)
+{
+    SendRow row (session, sendNode);
+    struct Case { const char* item; juce::Identifier property; const char* step; };
+    const Case cases[] = {
+        { "Pr\xc3\xa9-fader", IDs::pre, "Send pre/pos" },
+        { "Sidechain (entra nos canais 3/4 do destino)", IDs::sidechain, "Send sidechain" },
+        { "Mudo", IDs::mute, "Send mudo" },
+    };
+    for (const auto& c : cases)
+    {
+        auto menu = row.buildMenu();
+        findItem (menu, utf8 (c.item))->action();
+        EXPECT_TRUE ((bool) sendNode[c.property]) << c.item;
+        EXPECT_EQ (undo()->getUndoDescription(), c.step);
+        auto again = row.buildMenu();
+        EXPECT_TRUE (findItem (again, utf8 (c.item))->isTicked) << c.item;
+    }
+
+    // The row listens to its node: muted, the slider track turns grey; undo turns it back.
+    EXPECT_EQ (row.getSlider().findColour (juce::Slider::trackColourId), Palette::textDim);
+    undo()->undo();
+    EXPECT_EQ (row.getSlider().findColour (juce::Slider::trackColourId), Palette::accent);
+
+    auto menu = row.buildMenu();
+    findItem (menu, "Remover send")->action();
+    EXPECT_FALSE (sendNode.getParent().isValid());
+    EXPECT_EQ (undo()->getUndoDescription(), "Remover send");
+    undo()->undo();
+    EXPECT_EQ (source.getChildWithName (IDs::SENDS).getNumChildren(), 1);
+}
+
+TEST_F (SendRowTest, SliderShowsSilenceAtTheBottomAndADragIsOneStep)
+{
+    sendNode.setProperty (IDs::volume, 0.0, nullptr);
+    SendRow row (session, sendNode);
+    auto& slider = row.getSlider();
+    EXPECT_EQ (slider.getValue(), -60.0);
+    EXPECT_NEAR (slider.valueToProportionOfLength (-12.0), 0.5, 1e-9);
+
+    slider.onDragStart();
+    for (double dB : { -40.0, -20.0, -6.0 })
+        slider.setValue (dB, juce::sendNotificationSync);
+    EXPECT_NEAR ((double) sendNode[IDs::volume], 0.501, 0.001);
+    EXPECT_EQ (undo()->getUndoDescription(), "Volume do send");
+    undo()->undo();
+    EXPECT_EQ ((double) sendNode[IDs::volume], 0.0);
+    EXPECT_FALSE (undo()->canUndo());
+}
+
+TEST_F (ChannelStripTest, EffectButtonsFollowTheChain)
+{
+    auto t = track ("A");
+    auto s = strip (t);
+    EXPECT_FALSE (s->getButton (Control::effects).getToggleState());
+    EXPECT_FALSE (s->getButton (Control::allEffects).getToggleState());
+
+    auto a = addEffect (t, true);
+    addEffect (t, true);
+    EXPECT_TRUE (s->getButton (Control::effects).getToggleState());
+    EXPECT_TRUE (s->getButton (Control::allEffects).getToggleState());
+
+    // Switched on elsewhere (the chain window): the strip follows at once.
+    a.setProperty (IDs::bypass, false, nullptr);
+    EXPECT_FALSE (s->getButton (Control::allEffects).getToggleState());
+}
+
+TEST_F (ChannelStripTest, TypedVolumeAndSendLevelTicks)
+{
+    auto t = track ("A");
+    auto b = track ("B");
+    auto s = strip (t);
+    s->applyTypedVolume ("-6db");
+    EXPECT_NEAR ((double) t[IDs::volume], 0.501, 0.001);
+    EXPECT_EQ (undo()->getUndoDescription(), "Volume");
+    EXPECT_EQ (s->getReadout().getText(), "-6.0");
+
+    auto sendNode = send (t, b);
+    const auto levelTicks = [&] (double dB)
+    {
+        sendNode.setProperty (IDs::volume, std::pow (10.0, dB / 20.0), nullptr);
+        auto menu = s->buildMenu();
+        auto* sub = findItem (menu, utf8 ("\xe2\x86\x92 B"))->subMenu.get();
+        juce::Array<bool> result;
+        for (juce::PopupMenu::MenuItemIterator it (*sub); it.next() && ! it.getItem().isSeparator;)
+            result.add (it.getItem().isTicked);
+        return result;
+    };
+    EXPECT_EQ (levelTicks (-3.02), juce::Array<bool> ({ false, true, false, false, false, false }));
+    EXPECT_EQ (levelTicks (-3.1), juce::Array<bool> ({ false, false, false, false, false, false }));
+    EXPECT_EQ (levelTicks (-24.0), juce::Array<bool> ({ false, false, false, false, false, true }));
+}
+
+TEST_F (ChannelStripTest, AddSendOffersEveryOtherTrackButNotCycles)
+{
+    auto a = track ("A");
+    {
+        auto alone = strip (a);
+        auto menu = alone->buildMenu();
+        EXPECT_FALSE (findItem (menu, "Adicionar envio para")->isEnabled);
+    }
+
+    auto b = track ("B");
+    auto c = track ("C");
+    send (b, a);   // B feeds A: A sending to B would loop
+    auto s = strip (a);
+    auto menu = s->buildMenu();
+    auto* add = findItem (menu, "Adicionar envio para");
+    ASSERT_TRUE (add->isEnabled);
+    juce::StringArray names;
+    juce::Array<bool> enabled;
+    for (juce::PopupMenu::MenuItemIterator it (*add->subMenu); it.next();)
+    {
+        names.add (it.getItem().text);
+        enabled.add (it.getItem().isEnabled);
+    }
+    EXPECT_EQ (names, juce::StringArray ({ "B", "C" }));
+    EXPECT_EQ (enabled, juce::Array<bool> ({ false, true }));
+
+    findItem (*add->subMenu, "C")->action();
+    EXPECT_EQ (undo()->getUndoDescription(), "Adicionar send");
+    EXPECT_EQ (s->getNumSendRows(), 1);
+}
+
+TEST_F (ChannelStripTest, SendsAddedElsewhereUpdateTheRows)
+{
+    auto a = track ("A");
+    auto b = track ("B");
+    auto s = strip (a);
+    EXPECT_FALSE (s->getButton (Control::routing).getToggleState());
+
+    session.addSend (a, b);
+    ASSERT_EQ (s->getNumSendRows(), 1);
+    EXPECT_TRUE (s->getSendRow (0)->isVisible());
+    EXPECT_TRUE (s->getButton (Control::routing).getToggleState());
+
+    undo()->undo();
+    EXPECT_EQ (s->getNumSendRows(), 0);
+    EXPECT_FALSE (s->getButton (Control::routing).getToggleState());
+}
+
+TEST_F (ChannelStripTest, MasterHasNoRenameSoloOrAutomationMenu)
+{
+    auto s = strip (getMaster (session.getProject()));
+    EXPECT_TRUE (s->isMaster());
+    EXPECT_FALSE (s->getButton (Control::solo).isEnabled());
+    EXPECT_FALSE (s->getButton (Control::outputSide).isVisible());
+    EXPECT_TRUE (s->getButton (Control::masterMono).isVisible());
+
+    const auto name = s->getLayout().name.getCentre();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), name.toFloat(), {}, 1.0f, 0.0f, 0.0f,
+                              0.0f, 0.0f, s.get(), s.get(), now, name.toFloat(), now, 2, false);
+    s->mouseDoubleClick (e);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+    auto menu = s->buildMenu();
+    EXPECT_NE (findItem (menu, "Mono (conferir compatibilidade)"), nullptr);
+    EXPECT_EQ (findItem (menu, "Adicionar envio para"), nullptr);
+}
+
+TEST_F (ChannelStripTest, PaintsBothLooks)
+{
+    auto t = track ("Guitarra");
+    t.setProperty (IDs::colour, "ff00c000", nullptr);
+    editState.selTrack = t[IDs::id].toString();
+    session.getMasterState()->peakLeft.store (1.2f);
+
+    for (const char* theme : { "Cl\xc3\xa1ssico", "Orvan" })
+    {
+        widgettest::ScopedTheme scoped (utf8 (theme));
+        auto s = strip (t);
+        auto m = strip (getMaster (session.getProject()));
+        m->setSize (128, 600);
+        m->pollMeter();
+        EXPECT_NEAR (m->getPeakHold(), 1.2f, 1e-6f);
+
+        auto image = widgettest::blankImage (88, 600);
+        {
+            juce::Graphics g (image);
+            s->paintEntireComponent (g, false);
+        }
+        auto masterImage = widgettest::blankImage (128, 600);
+        {
+            juce::Graphics g (masterImage);
+            m->paintEntireComponent (g, false);
+        }
+        EXPECT_EQ (widgettest::paintedBounds (image), juce::Rectangle<int> (0, 0, 88, 600)) << theme;
+        EXPECT_EQ (widgettest::paintedBounds (masterImage), juce::Rectangle<int> (0, 0, 128, 600)) << theme;
+
+        if (! themedLook)
+        {
+            // The track colour under the name, and the separator line at the right.
+            EXPECT_EQ (image.getPixelAt (10, 598), juce::Colour (0xff00c000));
+            EXPECT_LT (image.getPixelAt (87, 300).getBrightness(), Palette::stripBackground.getBrightness());
+        }
+        else
+        {
+            // Outside the card, the panel; the selected card's band in the track colour.
+            EXPECT_EQ (image.getPixelAt (1, 300), Palette::panelBackground);
+            EXPECT_NEAR (image.getPixelAt (44, 5).getGreen(), 0xc0, 2);
+        }
+    }
+}
+
+TEST_F (MixerPanelTest, HidingATrackShiftsTheStripsAndUndoBringsItBack)
+{
+    auto a = track ("A");
+    auto b = track ("B");
+    auto c = track ("C");
+    MixerPanel panel (session, editState);
+    panel.setSize (800, 400);
+    ASSERT_EQ (panel.getNumTrackStrips(), 3);
+    EXPECT_EQ (panel.getTrackStrip (2)->getX(), 176);
+
+    b.setProperty (IDs::hideMixer, true, undo());
+    ASSERT_EQ (panel.getNumTrackStrips(), 2);
+    EXPECT_EQ (panel.getTrackStrip (1)->getTrack(), c);
+    EXPECT_EQ (panel.getTrackStrip (1)->getX(), 88);
+    // The number still counts the hidden track.
+    EXPECT_EQ (panel.getTrackStrip (1)->getNumberText (false), "3");
+
+    undo()->undo();
+    ASSERT_EQ (panel.getNumTrackStrips(), 3);
+    EXPECT_EQ (panel.getTrackStrip (1)->getTrack(), b);
+    EXPECT_EQ (panel.getTrackStrip (2)->getX(), 176);
+    EXPECT_EQ (panel.getMasterStrip()->getBounds().getWidth(), 128);
+}
+
+TEST_F (MixerPanelTest, RebuildsOnceForANewProjectAndNotForOtherChanges)
+{
+    track ("A");
+    MixerPanel panel (session, editState);
+    ASSERT_EQ (panel.getNumRebuilds(), 1);
+
+    getTracks (session.getProject()).getChild (0).setProperty (IDs::name, "Outro", undo());   // marks modified
+    sessiontest::drainMessages();
+    EXPECT_EQ (panel.getNumRebuilds(), 1);
+
+    session.newProject();
+    sessiontest::drainMessages();
+    EXPECT_EQ (panel.getNumRebuilds(), 2);
+    EXPECT_EQ (panel.getNumTrackStrips(), getTracks (session.getProject()).getNumChildren());
+    EXPECT_EQ (panel.getMasterStrip()->getTrack(), getMaster (session.getProject()));
+}
+
+TEST_F (MixerPanelTest, OnlyTheLeftEndOfTheTabHides)
+{
+    MixerPanel panel (session, editState);
+    panel.setSize (600, 300);
+    int hides = 0;
+    panel.onHide = [&hides] { ++hides; };
+    const int y = panel.getHideArea().getCentreY();
+
+    press (panel, { 40, y });
+    EXPECT_EQ (hides, 0);
+    press (panel, { 20, y });
+    EXPECT_EQ (hides, 1);
+    press (panel, { 20, 10 });
+    EXPECT_EQ (hides, 1);
+}
