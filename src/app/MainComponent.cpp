@@ -83,6 +83,8 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
     session.changes.addChangeListener (this);
     editState.addChangeListener (this);
 
+    setUpRemoteControl();
+
     setWantsKeyboardFocus (true);
     setSize (1400, 860);
     updateTitle();
@@ -98,6 +100,8 @@ MainComponent::~MainComponent()
     editState.removeChangeListener (this);
     commandManager.setFirstCommandTarget (nullptr);
     fileChooser.reset();
+    scriptWindow.reset();
+    oscControl.stop();
     treeBoundWindows.clear();
 }
 

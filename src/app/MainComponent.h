@@ -13,6 +13,9 @@
 #include "ui/RecentCommands.h"
 #include "ui/TimeSelectionCommands.h"
 #include "ui/TransportCommands.h"
+#include "remote/OscControl.h"
+#include "script/ScriptHost.h"
+#include "script/ScriptWindow.h"
 
 #include <map>
 
@@ -120,6 +123,18 @@ public:
     void storeViewState();
     void restoreViewState();
 
+    //==============================================================================
+    // Remote control and scripts. applyOscSettings stops the OSC control and
+    // starts it again from the settings oscEnabled, oscPort, oscSendHost and
+    // oscSendPort; a port that cannot be opened is reported in a warning.
+    // It runs once shortly after construction and after the OSC dialog.
+    void applyOscSettings();
+    OscControl& getOscControl()             { return oscControl; }
+    ScriptHost& getScriptHost()             { return scriptHost; }
+    // The "Scripts" window, made on first use, shown and brought to the front.
+    void showScriptWindow();
+    ScriptWindow* getScriptWindow() const   { return scriptWindow.get(); }
+
     // Saves the active project (asking for a file when it has none or
     // saveAs is set); the continuation runs only after a successful save.
     void doSave (bool saveAs, std::function<void()> continuation);
@@ -156,6 +171,7 @@ private:
     void launchOpenChooser();
     void launchImportChooser();
     void showAudioDeviceDialog();
+    void setUpRemoteControl();
     void saveTo (const juce::File& file, std::function<void()> continuation);
     void drawLogo (juce::Graphics&) const;
 
@@ -193,6 +209,12 @@ private:
     // Made once the commands are registered; goes before the engine
     // transport and the EditState it polls.
     std::unique_ptr<TransportBar> transportBar;
+
+    // Both run commands through invokeCommandByName and read the engine
+    // transport, so they go first; the window goes before its host.
+    OscControl oscControl { session };
+    ScriptHost scriptHost { session };
+    std::unique_ptr<ScriptWindow> scriptWindow;
 
     JUCE_DECLARE_NON_COPYABLE (MainComponent)
 };

@@ -86,7 +86,7 @@ void MainComponent::buildCoreActions()
         { cmdPlugins, later },
         { cmdActionList, later },
         { cmdKeyMappings, later },
-        { cmdScripts, later },
+        { cmdScripts, [this] { showScriptWindow(); } },
         { cmdOscSettings, later },
 
         { cmdUndo, undoOrRedo (false) },

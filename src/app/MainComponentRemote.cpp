@@ -1,0 +1,53 @@
+// The remote side of MainComponent: the OSC control and the script host run
+// commands by name, the scripts move the edit cursor, and the OSC control
+// follows the user's settings.
+#include "app/MainComponent.h"
+
+#include "model/Session.h"
+#include "ui/TextFormats.h"
+
+void MainComponent::setUpRemoteControl()
+{
+    oscControl.setTransport (engineTransport.get());
+    oscControl.onAction = [this] (const juce::String& name) { return invokeCommandByName (name); };
+
+    scriptHost.invokeAction = [this] (const juce::String& name) { return invokeCommandByName (name); };
+    scriptHost.getCursorTime = [this] { return editState.cursor; };
+    scriptHost.setCursorTime = [this] (double seconds)
+    {
+        editState.cursor = seconds;
+        if (engineTransport != nullptr)
+            engineTransport->setPosition (seconds);
+        editState.sendChangeMessage();
+    };
+
+    juce::Component::SafePointer<MainComponent> safe (this);
+    juce::MessageManager::callAsync ([safe]
+    {
+        if (safe != nullptr)
+            safe->applyOscSettings();
+    });
+}
+
+void MainComponent::applyOscSettings()
+{
+    oscControl.stop();
+
+    auto* user = settings.getUserSettings();
+    if (user == nullptr || ! user->getBoolValue ("oscEnabled", false))
+        return;
+
+    juce::String error;
+    if (! oscControl.start (user->getIntValue ("oscPort", 8000), user->getValue ("oscSendHost", "127.0.0.1"),
+                            user->getIntValue ("oscSendPort", 9000), error))
+        showMessage (error);
+}
+
+void MainComponent::showScriptWindow()
+{
+    if (scriptWindow == nullptr)
+        scriptWindow = std::make_unique<ScriptWindow> (scriptHost);
+
+    scriptWindow->setVisible (true);
+    scriptWindow->toFront (true);
+}
