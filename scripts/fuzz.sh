@@ -4,6 +4,9 @@
 # corpus kept from earlier runs. A crash, a sanitizer report or a hang fails
 # the run and leaves the input in build/fuzz/artifacts.
 #   scripts/fuzz.sh [total seconds, default 60] [target names...]
+# The mutations start from a fixed seed (ORVAN_FUZZ_SEED, default 1), so the
+# short run in test.sh explores the same inputs on every machine; set another
+# seed, or a longer budget, to look further.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,7 +36,7 @@ for name in "${targets[@]}"; do
   mkdir -p "$corpus"
   ORVAN_FUZZ_WRITE_SEEDS="$PWD/$seeds" "$exe"
   echo "fuzz_$name: ${share} s"
-  "$exe" -max_total_time="$share" -timeout=10 -rss_limit_mb=4096 -print_final_stats=0 \
+  "$exe" -seed="${ORVAN_FUZZ_SEED:-1}" -max_total_time="$share" -timeout=10 -rss_limit_mb=4096 -print_final_stats=0 \
     -artifact_prefix="$DIR/artifacts/$name-" "$corpus" "$seeds" 2>"$DIR/fuzz_$name.log" \
     || { tail -n 60 "$DIR/fuzz_$name.log"; echo "fuzz_$name found a fault"; exit 1; }
   tail -n 1 "$DIR/fuzz_$name.log"
