@@ -103,6 +103,7 @@ MainComponent::~MainComponent()
     scriptWindow.reset();
     oscControl.stop();
     treeBoundWindows.clear();
+    pianoRollWindows.clear();
 }
 
 AudioEngine* MainComponent::getEngine() const
@@ -226,6 +227,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
         if (session.getProject() != shownProject)
         {
             treeBoundWindows.clear();
+            pianoRollWindows.clear();
             shownProject = session.getProject();
         }
         updateTitle();

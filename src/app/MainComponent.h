@@ -9,6 +9,7 @@
 #include "ui/EditState.h"
 #include "ui/EngineTransport.h"
 #include "arrange/TransportBar.h"
+#include "mixer/PianoRollWindow.h"
 #include "ui/ItemClipboard.h"
 #include "ui/RecentCommands.h"
 #include "ui/TimeSelectionCommands.h"
@@ -144,6 +145,13 @@ public:
     void addTreeBoundWindow (std::unique_ptr<juce::Component> window);
     int getNumTreeBoundWindows() const      { return treeBoundWindows.size(); }
 
+    // The piano roll of a MIDI item: one window per item id, made anew when
+    // the id now names another tree, then shown and brought to the front.
+    // Nothing for other items. The windows go with the other tree-bound ones.
+    void showPianoRoll (juce::ValueTree item);
+    // The window kept for that item id, or null.
+    PianoRollWindow* getPianoRollWindow (const juce::String& itemId) const;
+
     //==============================================================================
     // ApplicationCommandTarget: commands the component does not know go on
     // to the application (JUCE's standard quit).
@@ -192,6 +200,7 @@ private:
 
     juce::ValueTree shownProject;
     juce::OwnedArray<juce::Component> treeBoundWindows;
+    std::map<juce::String, std::unique_ptr<PianoRollWindow>> pianoRollWindows;
 
     // The commands: the engine they drive (none without an engine), the
     // clipboard the item and time-selection commands share, and one action

@@ -19,6 +19,7 @@ CommandContext MainComponent::makeCommandContext()
     context.timelineWidth = [this] { return getArrangeArea().getWidth(); };
     context.settings = [this]() -> juce::PropertySet* { return settings.getUserSettings(); };
     context.zoomToFit = [this] { zoomToFit(); };
+    context.showPianoRoll = [this] (juce::ValueTree item) { showPianoRoll (item); };
     return context;
 }
 

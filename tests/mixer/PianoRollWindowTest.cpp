@@ -165,3 +165,20 @@ TEST (PianoRollWindow, TitleIsFixedAtOpeningAndCloseOnlyHides)
     EXPECT_FALSE (window.isVisible());
     EXPECT_TRUE (window.isOnDesktop());
 }
+
+TEST (PianoRollPainting, BarLinesFollowTheProjectInAnItemStartingMidBar)
+{
+    PianoRollFixture f;
+    f.item.setProperty (IDs::start, 0.5, nullptr);   // the project's beat 1 at 120 bpm in 4/4
+    PianoRollCanvas canvas (f.session, f.item);
+    canvas.setSize (700, 300);
+    canvas.setGridBeats (1.0);
+    auto& view = canvas.getView();
+
+    const auto image = paintCanvas (canvas, "pianoroll-midbar.png");
+    const auto barLine = image.getPixelAt ((int) view.xOfBeat (3.0), 5);    // the project's beat 4: bar 2
+    const auto beatLine = image.getPixelAt ((int) view.xOfBeat (2.0), 5);
+    EXPECT_TRUE (near (barLine, Palette::gridBar.brighter (0.3f), 3)) << barLine.toString();
+    EXPECT_TRUE (near (beatLine, Palette::gridBar, 3)) << beatLine.toString();
+    EXPECT_TRUE (near (image.getPixelAt ((int) view.xOfBeat (4.0), 5), Palette::gridBar, 3));
+}

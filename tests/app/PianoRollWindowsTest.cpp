@@ -1,0 +1,57 @@
+#include "ShellTestSupport.h"
+#include "mixer/PianoRollWindow.h"
+#include "model/Identifiers.h"
+
+TEST (MainComponentPianoRoll, OneWindowPerItemGoneWithTheProject)
+{
+    shelltest::ShellRig rig;
+    auto track = rig.session.addTrack ("Teclas");
+    auto item = rig.session.createMidiItem (track, 0.0, 4.0);
+    const auto id = item[IDs::id].toString();
+    ASSERT_TRUE (id.isNotEmpty());
+
+    rig.main.showPianoRoll (item);
+    auto* window = rig.main.getPianoRollWindow (id);
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (window->getName(), "Piano roll: Teclas / MIDI");
+
+    // Closing hides; asking again shows the same window with its choices.
+    window->getContent().getCanvas().setGridBeats (0.5);
+    window->closeButtonPressed();
+    rig.main.showPianoRoll (item);
+    EXPECT_EQ (rig.main.getPianoRollWindow (id), window);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (window->getContent().getCanvas().getGridBeats(), 0.5);
+
+    // Another tree under the same id (as an undo can bring back) gets a window of its own.
+    auto copy = item.createCopy();
+    track.removeChild (item, nullptr);
+    track.appendChild (copy, nullptr);
+    rig.main.showPianoRoll (copy);
+    ASSERT_NE (rig.main.getPianoRollWindow (id), nullptr);
+    EXPECT_EQ (rig.main.getPianoRollWindow (id)->getItem(), copy);
+
+    // An audio item has no piano roll.
+    auto audio = copy.createCopy();
+    audio.setProperty (IDs::kind, "audio", nullptr);
+    audio.setProperty (IDs::id, "audio-1", nullptr);
+    rig.main.showPianoRoll (audio);
+    EXPECT_EQ (rig.main.getPianoRollWindow ("audio-1"), nullptr);
+
+    ASSERT_TRUE (rig.main.addProjectTab ({}, "Segundo"));
+    rig.questions.settle();
+    EXPECT_EQ (rig.main.getPianoRollWindow (id), nullptr);
+}
+
+TEST (MainComponentPianoRoll, InsertingAMidiItemOpensItsRoll)
+{
+    shelltest::ShellRig rig;
+    rig.main.getEditCommands().insertEmptyMidiItem();
+
+    const auto selected = rig.main.getSelectedItems();
+    ASSERT_EQ (selected.size(), 1);
+    auto* window = rig.main.getPianoRollWindow (selected[0][IDs::id].toString());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getItem(), selected[0]);
+}
