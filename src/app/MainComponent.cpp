@@ -74,7 +74,9 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
         if (auto xml = user->getXmlValue ("keyMappings"))
             commandManager.getKeyMappings()->restoreFromXml (*xml);
 
-        user->setValue ("autosaveMinutes", user->getIntValue ("autosaveMinutes", 5));
+        recentFiles.setMaxNumberOfItems (10);
+        recentFiles.restoreFromString (user->getValue ("recentFiles"));
+        setAutosaveMinutes (user->getIntValue ("autosaveMinutes", 5));
         editState.countInBars = user->getIntValue ("countInBars", 0);
         editState.autoPunch = user->getBoolValue ("autoPunch", false);
         editState.recordReplace = user->getBoolValue ("recordReplace", false);
@@ -202,6 +204,7 @@ void MainComponent::updateTitle()
     projectTabs.repaint();
     if (onTitleChanged)
         onTitleChanged (title);
+    commandManager.commandStatusChanged();
 }
 
 void MainComponent::zoomToFit()

@@ -140,6 +140,44 @@ public:
     // saveAs is set); the continuation runs only after a successful save.
     void doSave (bool saveAs, std::function<void()> continuation);
 
+    //==============================================================================
+    // Files. Failures are shown in a warning box titled "Orvan".
+
+    // Loads a project, or an Ableton set (".als", ".cfg" or a folder), into
+    // the active tab; true when it did.
+    bool loadFile (const juce::File& file);
+    // Opens a project in a tab: switches to the tab that holds it already,
+    // uses a blank active tab, opens a new tab, or with four tabs asks
+    // whether to replace the active one.
+    void openInTab (const juce::File& file);
+    // Project files go to tabs; every other existing file is imported as
+    // media into the then active project under one undo step.
+    void openOrImportFiles (const juce::StringArray& paths);
+    // Saves every modified tab in turn; an untitled one asks for a file.
+    void saveAllProjects();
+    // Saves as "name-v2.orvan", "-v3", ... beside the project file: the
+    // first free number.
+    void saveNewVersion();
+    // The file that saveNewVersion writes for a project file.
+    static juce::File nextVersionFile (const juce::File& projectFile);
+
+    // The recent-files list, newest first, at most 10; stored in the
+    // setting "recentFiles".
+    void addRecentFile (const juce::File& file);
+    const juce::RecentlyOpenedFilesList& getRecentFiles() const { return recentFiles; }
+
+    // Autosave every `minutes` minutes (0: off), stored in "autosaveMinutes".
+    void setAutosaveMinutes (int minutes);
+    bool isAutosaveRunning() const          { return autosaveTimer.isTimerRunning(); }
+    // One autosave tick: a backup of the active project when it is modified
+    // and nothing records or renders; the project stays modified. The
+    // backup written, or juce::File() when none was.
+    juce::File autosaveNow();
+    // The clock the backups are stamped with (tests set their own).
+    void setClock (std::function<juce::Time()> newClock) { clock = std::move (newClock); }
+    // True while a render started from this window runs.
+    bool isRendering() const                { return rendersRunning > 0; }
+
     // Windows that edit a part of the shown project (effect chains, piano
     // rolls); they all go when another project tree becomes current.
     void addTreeBoundWindow (std::unique_ptr<juce::Component> window);
@@ -181,6 +219,18 @@ private:
     void showAudioDeviceDialog();
     void setUpRemoteControl();
     void saveTo (const juce::File& file, std::function<void()> continuation);
+    void saveChosenFile (const juce::File& chosen, std::function<void()> continuation);
+    void resetViewAfterLoad();
+    // Makes each modified tab from the first on active in turn and hands it
+    // to visit with the step to the next one; done runs when none is left.
+    void visitDirtyTabs (std::function<void (int index, std::function<void()> next)> visit,
+                         std::function<void()> done);
+
+    struct AutosaveTimer : juce::Timer
+    {
+        std::function<void()> action;
+        void timerCallback() override { if (action) action(); }
+    };
     void drawLogo (juce::Graphics&) const;
 
     Session& session;
@@ -214,6 +264,11 @@ private:
     AutomationRecorder automationRecorder;
     std::map<juce::CommandID, std::function<void()>> coreActions;
     std::unique_ptr<juce::FileChooser> fileChooser;
+
+    juce::RecentlyOpenedFilesList recentFiles;
+    AutosaveTimer autosaveTimer;
+    std::function<juce::Time()> clock { [] { return juce::Time::getCurrentTime(); } };
+    int rendersRunning = 0;
 
     // Made once the commands are registered; goes before the engine
     // transport and the EditState it polls.

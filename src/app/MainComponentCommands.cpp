@@ -9,6 +9,7 @@
 #include "model/Session.h"
 #include "ui/CommandLookup.h"
 #include "ui/Palette.h"
+#include "ui/Questions.h"
 #include "ui/TextFormats.h"
 
 CommandContext MainComponent::makeCommandContext()
@@ -78,7 +79,7 @@ void MainComponent::buildCoreActions()
 
     coreActions = {
         { cmdNewProject, [this] { newProject(); } },
-        { cmdOpenProject, later },
+        { cmdOpenProject, [this] { launchOpenChooser(); } },
         { cmdSave, [this] { doSave (false, {}); } },
         { cmdSaveAs, [this] { doSave (true, {}); } },
         { cmdImport, [this] { launchImportChooser(); } },
@@ -233,6 +234,17 @@ void MainComponent::newProject()
         edit.loopA = edit.loopB = 0.0;
         edit.sendChangeMessage();
     });
+}
+
+void MainComponent::launchOpenChooser()
+{
+    juce::Component::SafePointer<MainComponent> safe (this);
+    Questions::current().chooseFileToOpen ("Abrir projeto", session.getFile(), "*.orvan;*.als;*.cfg",
+                                           [safe] (juce::File chosen)
+                                           {
+                                               if (safe != nullptr && chosen != juce::File())
+                                                   safe->openInTab (chosen);
+                                           });
 }
 
 void MainComponent::launchImportChooser()

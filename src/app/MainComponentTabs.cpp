@@ -192,25 +192,34 @@ void MainComponent::confirmDiscardChanges (std::function<void()> continuation)
 
 void MainComponent::confirmCloseAllTabs (std::function<void()> continuation)
 {
-    // As in closeOtherProjectTabs, only a pending answer keeps the walk alive.
+    visitDirtyTabs ([this] (int, std::function<void()> next) { confirmDiscardChanges (std::move (next)); },
+                    std::move (continuation));
+}
+
+void MainComponent::visitDirtyTabs (std::function<void (int, std::function<void()>)> visit,
+                                    std::function<void()> done)
+{
+    // Only a pending answer keeps the walk alive: "Cancelar", a cancelled
+    // dialog or a failed save drops the last reference.
     auto walk = std::make_shared<std::function<void (int)>>();
     juce::Component::SafePointer<MainComponent> safe (this);
-    *walk = [safe, self = std::weak_ptr<std::function<void (int)>> (walk), continuation] (int from)
+    *walk = [safe, self = std::weak_ptr<std::function<void (int)>> (walk), visit, done] (int from)
     {
-        auto visit = self.lock();
-        if (safe == nullptr || visit == nullptr)
+        auto step = self.lock();
+        if (safe == nullptr || step == nullptr)
             return;
         auto& s = safe->session;
         for (int i = from; i < s.getNumTabs(); ++i)
         {
             if (! s.isTabDirty (i))
                 continue;
-            safe->selectProjectTab (i);
-            safe->confirmDiscardChanges ([visit, i] { (*visit) (i + 1); });
+            if (s.getActiveTab() != i)
+                safe->selectProjectTab (i);
+            visit (i, [step, i] { (*step) (i + 1); });
             return;
         }
-        if (continuation)
-            continuation();
+        if (done)
+            done();
     };
     (*walk) (0);
 }
@@ -264,48 +273,4 @@ void MainComponent::restoreViewState()
         engine->setPosition (editState.cursor);
     updateTitle();
     repaint();
-}
-
-//==============================================================================
-void MainComponent::doSave (bool saveAs, std::function<void()> continuation)
-{
-    const auto file = session.getFile();
-    if (! saveAs && file != juce::File())
-    {
-        saveTo (file, continuation);
-        return;
-    }
-
-    const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                            .getChildFile ("Orvan")
-                            .getChildFile ("Projetos");
-    folder.createDirectory();
-    const auto initial = file != juce::File()
-                             ? file
-                             : folder.getChildFile (session.getTabName (session.getActiveTab()) + ".orvan");
-
-    juce::Component::SafePointer<MainComponent> safe (this);
-    Questions::current().chooseFileToSave ("Salvar projeto", initial, "*.orvan",
-                                           [safe, continuation] (juce::File chosen)
-                                           {
-                                               if (safe == nullptr || chosen == juce::File())
-                                                   return;
-                                               if (! chosen.hasFileExtension ("orvan"))
-                                                   chosen = chosen.withFileExtension ("orvan");
-                                               safe->saveTo (chosen, continuation);
-                                           });
-}
-
-void MainComponent::saveTo (const juce::File& file, std::function<void()> continuation)
-{
-    juce::String error;
-    if (! session.saveProject (file, error))
-    {
-        showMessage (utf8 ("N\xc3\xa3o foi poss\xc3\xadvel salvar ") + file.getFullPathName()
-                     + (error.isNotEmpty() ? "\n" + error : juce::String()));
-        return;
-    }
-    updateTitle();
-    if (continuation)
-        continuation();
 }

@@ -152,9 +152,13 @@ void OrvanApplication::runStartupStep (int step, juce::String commandLine)
 
             const auto files = CommandLine::files (commandLine);
             if (! files.isEmpty())
+            {
                 setSplashStatus ("Abrindo " + files.getFirst().getFileName() + "...", 0.95f);
-            // Opening and importing them belongs to the file commands, which
-            // are not part of this window yet.
+                juce::StringArray paths;
+                for (const auto& file : files)
+                    paths.add (file.getFullPathName());
+                mainWindow->getMainComponent().openOrImportFiles (paths);
+            }
 
             startUpdater (commandLine);
             scheduleSnapshot (commandLine);

@@ -73,6 +73,9 @@ public:
     int findTabWithFile (const juce::File& file);
     int getNumTabs() const                              { return (int) tabs.size(); }
     juce::String getTabName (int index);
+    // The name the active tab shows while it has no file (an imported set's
+    // name); sends the change message.
+    void setProjectName (const juce::String& name);
     bool isTabDirty (int index);
     bool isTabBlank (int index);
     juce::NamedValueSet& getTabViewState (int index);
@@ -89,6 +92,8 @@ public:
     // in the documents folder when untitled), keeping the `keep` newest of this
     // project; juce::File() when it could not be written.
     juce::File saveBackup (int keep);
+    // The same with the time stamp of the given local time (the autosave's clock).
+    juce::File saveBackup (int keep, juce::Time stamp);
 
     //==============================================================================
     // Live state

@@ -97,6 +97,11 @@ bool Session::saveProjectCopy (const juce::File& file, bool withContent, juce::S
 
 juce::File Session::saveBackup (int keep)
 {
+    return saveBackup (keep, juce::Time::getCurrentTime());
+}
+
+juce::File Session::saveBackup (int keep, juce::Time time)
+{
     flushFxStates();
 
     juce::File folder;
@@ -117,7 +122,7 @@ juce::File Session::saveBackup (int keep)
 
     folder.createDirectory();
 
-    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    const auto stamp = time.formatted ("%Y%m%d-%H%M%S");
     const auto backup = folder.getChildFile (baseName + "-" + stamp + ".orvan");
 
     juce::String ignored;

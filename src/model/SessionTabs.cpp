@@ -270,6 +270,12 @@ juce::String Session::getTabName (int index)
     return juce::String::fromUTF8 ("Sem título");
 }
 
+void Session::setProjectName (const juce::String& name)
+{
+    projectName = name;
+    changes.sendChangeMessage();
+}
+
 bool Session::isTabDirty (int index)
 {
     return tabAt (index).dirty;

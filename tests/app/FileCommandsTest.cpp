@@ -1,0 +1,330 @@
+#include "ShellTestSupport.h"
+#include "model/Identifiers.h"
+#include "model/ProjectTree.h"
+#include "ui/TextFormats.h"
+
+using shelltest::ShellRig;
+
+namespace
+{
+juce::File autosaveFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile ("Orvan")
+        .getChildFile ("Autosave");
+}
+
+// A saved project with one track, for opening.
+juce::File writeProject (ShellRig& rig, const juce::String& name)
+{
+    Session other { nullptr, nullptr };
+    other.addTrack ("Trilha");
+    const auto file = rig.folder.child (name + ".orvan");
+    EXPECT_TRUE (other.saveProject (file));
+    return file;
+}
+
+bool writeMidi (const juce::File& file)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    juce::FileOutputStream out (file);
+    return out.openedOk() && midi.writeTo (out);
+}
+
+int countItems (const juce::ValueTree& project)
+{
+    int items = 0;
+    for (const auto& track : getTracks (project))
+        for (const auto& child : track)
+            items += child.hasType (IDs::ITEM) ? 1 : 0;
+    return items;
+}
+} // namespace
+
+TEST (FileCommands, NewVersionNames)
+{
+    orvantest::TempFolder folder;
+    struct Case { const char* name; const char* existing; const char* expected; };
+    const Case cases[] = {
+        { "musica.orvan", "", "musica-v2.orvan" },
+        { "musica-v2.orvan", "", "musica-v3.orvan" },
+        { "musica-v2.orvan", "musica-v3.orvan", "musica-v4.orvan" },
+        { "a-v1b.orvan", "", "a-v1b-v2.orvan" },
+        { "take-v.orvan", "", "take-v2.orvan" },     // nothing after "-v" counts as a number
+        { "-v3.orvan", "", "-v3-v2.orvan" },         // "-v" at the very start is part of the name
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto project = folder.child (c.name);
+        ASSERT_TRUE (project.replaceWithText ("x"));
+        if (*c.existing != 0)
+            ASSERT_TRUE (folder.child (c.existing).replaceWithText ("x"));
+        EXPECT_EQ (MainComponent::nextVersionFile (project).getFileName(), juce::String (c.expected));
+        project.deleteFile();
+        if (*c.existing != 0)
+            folder.child (c.existing).deleteFile();
+    }
+}
+
+TEST (FileCommands, SaveNewVersionWritesTheNextFileAndKeepsTheOld)
+{
+    ShellRig rig;
+    const auto file = rig.folder.child ("musica.orvan");
+    ASSERT_TRUE (rig.session.saveProject (file));
+    rig.makeActiveDirty();
+
+    rig.main.saveNewVersion();
+    EXPECT_EQ (rig.session.getFile(), rig.folder.child ("musica-v2.orvan"));
+    EXPECT_TRUE (rig.folder.child ("musica-v2.orvan").existsAsFile());
+    EXPECT_FALSE (rig.session.isDirty());
+    EXPECT_EQ (rig.main.getRecentFiles().getFile (0), rig.folder.child ("musica-v2.orvan"));
+}
+
+TEST (FileCommands, TitleOfADirtyUntitledProject)
+{
+    ShellRig rig;
+    juce::String title;
+    rig.main.onTitleChanged = [&title] (const juce::String& t) { title = t; };
+    rig.makeActiveDirty();
+    rig.main.updateTitle();
+    EXPECT_EQ (title, utf8 ("Sem t\xc3\xadtulo * - Orvan"));
+
+    ASSERT_TRUE (rig.session.saveProject (rig.folder.child ("Banda.orvan")));
+    rig.main.updateTitle();
+    EXPECT_EQ (title, "Banda - Orvan");
+}
+
+TEST (FileCommands, OpenInTabSwitchesReusesTheBlankTabOrAddsOne)
+{
+    ShellRig rig;
+    const auto a = writeProject (rig, "A");
+    const auto b = writeProject (rig, "B");
+
+    // The fresh start's blank tab takes the first project.
+    rig.main.openInTab (a);
+    EXPECT_EQ (rig.session.getNumTabs(), 1);
+    EXPECT_EQ (rig.session.getFile(), a);
+    EXPECT_EQ (rig.main.getRecentFiles().getFile (0), a);
+
+    rig.main.openInTab (b);
+    EXPECT_EQ (rig.session.getNumTabs(), 2);
+    EXPECT_EQ (rig.session.getActiveTab(), 1);
+
+    // Opening the first again only switches back to it.
+    rig.main.openInTab (a);
+    rig.questions.settle();
+    EXPECT_EQ (rig.session.getNumTabs(), 2);
+    EXPECT_EQ (rig.session.getActiveTab(), 0);
+    EXPECT_TRUE (rig.questions.asked.isEmpty());
+}
+
+TEST (FileCommands, AFailedOpenInANewTabClosesItAgain)
+{
+    ShellRig rig;
+    rig.makeActiveDirty();
+    const auto broken = rig.folder.child ("quebrado.orvan");
+    ASSERT_TRUE (broken.replaceWithText ("not a project"));
+
+    rig.main.openInTab (broken);
+    rig.questions.settle();
+    EXPECT_EQ (rig.session.getNumTabs(), 1);
+    EXPECT_EQ (rig.session.getActiveTab(), 0);
+    EXPECT_TRUE (rig.session.isDirty());
+    EXPECT_EQ (rig.questions.messages.size(), 1);
+}
+
+TEST (FileCommands, WithFourTabsOpenAsksToReplaceTheActiveOne)
+{
+    ShellRig rig;
+    for (auto name : { "B", "C", "D" })
+        ASSERT_TRUE (rig.main.addProjectTab ({}, name));
+    rig.makeActiveDirty();
+    const auto file = writeProject (rig, "Novo");
+
+    rig.questions.answers = { 1 };   // "Cancelar"
+    rig.main.openInTab (file);
+    rig.questions.settle();
+    ASSERT_EQ (rig.questions.asked.size(), 1);
+    EXPECT_EQ (rig.questions.asked[0],
+               utf8 ("J\xc3\xa1 h\xc3\xa1 4 projetos abertos.\n\nAbrir \"Novo\" no lugar de \"D\" (aba atual)?"));
+    EXPECT_EQ (rig.session.getNumTabs(), 4);
+    EXPECT_NE (rig.session.getFile(), file);
+
+    // "Substituir", then "Não salvar" for the modified active project.
+    rig.questions.answers = { 0, 1 };
+    rig.main.openInTab (file);
+    rig.questions.settle();
+    EXPECT_EQ (rig.session.getNumTabs(), 4);
+    EXPECT_EQ (rig.session.getActiveTab(), 3);
+    EXPECT_EQ (rig.session.getFile(), file);
+}
+
+TEST (FileCommands, ADropOpensTheProjectAndImportsTheMediaInOneStep)
+{
+    ShellRig rig;
+    rig.makeActiveDirty();   // the project then lands in a new tab
+    const auto project = writeProject (rig, "Projeto");
+    const auto wav = rig.folder.child ("som.wav");
+    const auto mid = rig.folder.child ("notas.mid");
+    ASSERT_TRUE (orvantest::writeSineWav (wav, 48000.0, 2, 0.5));
+    ASSERT_TRUE (writeMidi (mid));
+
+    rig.main.openOrImportFiles ({ wav.getFullPathName(), mid.getFullPathName(), project.getFullPathName(),
+                                  rig.folder.child ("missing.wav").getFullPathName(), "relativo.wav" });
+
+    EXPECT_EQ (rig.session.getNumTabs(), 2);
+    EXPECT_EQ (rig.session.getFile(), project);
+    EXPECT_EQ (countItems (rig.session.getProject()), 2);
+
+    auto* undo = rig.session.getUndoManager();
+    ASSERT_NE (undo, nullptr);
+    EXPECT_EQ (undo->getUndoDescription(), utf8 ("Importar m\xc3\xad" "dia"));
+    undo->undo();
+    EXPECT_EQ (countItems (rig.session.getProject()), 0);
+    EXPECT_FALSE (undo->canUndo());
+}
+
+TEST (FileCommands, SaveAsForcesTheProjectExtensionAndAsksBeforeReplacingThatFile)
+{
+    ShellRig rig;
+    rig.makeActiveDirty();
+    const auto existing = rig.folder.child ("x.orvan");
+    ASSERT_TRUE (existing.replaceWithText ("older work"));
+
+    bool continued = false;
+    rig.questions.fileToSave = rig.folder.child ("x.txt");
+    rig.questions.answers = { 1 };   // do not replace
+    rig.main.doSave (true, [&continued] { continued = true; });
+    rig.questions.settle();
+    ASSERT_EQ (rig.questions.asked.size(), 1);
+    EXPECT_TRUE (rig.questions.asked[0].contains ("x.orvan"));
+    EXPECT_EQ (existing.loadFileAsString(), "older work");
+    EXPECT_FALSE (continued);
+    EXPECT_TRUE (rig.session.isDirty());
+
+    rig.questions.answers = { 0 };
+    rig.main.doSave (true, [&continued] { continued = true; });
+    rig.questions.settle();
+    EXPECT_TRUE (continued);
+    EXPECT_EQ (rig.session.getFile(), existing);
+    EXPECT_FALSE (rig.folder.child ("x.txt").exists());
+    EXPECT_EQ (rig.main.getRecentFiles().getFile (0), existing);
+
+    // A new name is written without a question.
+    rig.questions.asked.clear();
+    rig.questions.fileToSave = rig.folder.child ("novo.txt");
+    rig.main.doSave (true, {});
+    rig.questions.settle();
+    EXPECT_TRUE (rig.questions.asked.isEmpty());
+    EXPECT_TRUE (rig.folder.child ("novo.orvan").existsAsFile());
+}
+
+TEST (FileCommands, AFailedSaveShowsThePathAndStopsTheChain)
+{
+    ShellRig rig;
+    rig.makeActiveDirty();
+    const auto target = rig.folder.child ("sem-pasta").getChildFile ("p.orvan");
+    rig.questions.fileToSave = target;
+
+    bool continued = false;
+    rig.main.doSave (true, [&continued] { continued = true; });
+    rig.questions.settle();
+    EXPECT_FALSE (continued);
+    EXPECT_TRUE (rig.session.isDirty());
+    ASSERT_EQ (rig.questions.messages.size(), 1);
+    EXPECT_EQ (rig.questions.messages[0], utf8 ("N\xc3\xa3o foi poss\xc3\xadvel salvar ") + target.getFullPathName());
+}
+
+TEST (FileCommands, RecentFilesAreStoredNewestFirstWithoutRepeats)
+{
+    ShellRig rig;
+    for (int i = 0; i < 12; ++i)
+        rig.main.addRecentFile (rig.folder.child ("p" + juce::String (i) + ".orvan"));
+    rig.main.addRecentFile (rig.folder.child ("p5.orvan"));
+
+    const auto& recent = rig.main.getRecentFiles();
+    EXPECT_EQ (recent.getNumFiles(), 10);
+    EXPECT_EQ (recent.getFile (0), rig.folder.child ("p5.orvan"));
+    EXPECT_EQ (recent.getFile (1), rig.folder.child ("p11.orvan"));
+
+    // A new window reads the list back from the settings.
+    juce::ApplicationCommandManager commands;
+    MainComponent second { rig.session, commands, rig.settings };
+    EXPECT_EQ (second.getRecentFiles().getFile (0), rig.folder.child ("p5.orvan"));
+    EXPECT_EQ (second.getRecentFiles().getNumFiles(), 10);
+}
+
+TEST (FileCommands, AutosaveBacksUpTheUntitledProjectWithTheClocksStamp)
+{
+    ShellRig rig;
+    autosaveFolder().deleteRecursively();
+    auto now = juce::Time (2026, 4, 7, 9, 5, 3);   // 7 May 2026, months count from 0
+    rig.main.setClock ([&now] { return now; });
+
+    EXPECT_EQ (rig.main.autosaveNow(), juce::File());   // nothing changed yet
+
+    rig.makeActiveDirty();
+    const auto first = rig.main.autosaveNow();
+    EXPECT_EQ (first, autosaveFolder().getChildFile ("sem-titulo-20260507-090503.orvan"));
+    EXPECT_TRUE (first.existsAsFile());
+    EXPECT_TRUE (rig.session.isDirty());
+    EXPECT_EQ (rig.session.getFile(), juce::File());
+
+    for (int i = 1; i <= 10; ++i)
+    {
+        now = now + juce::RelativeTime::minutes (5);
+        ASSERT_TRUE (rig.main.autosaveNow().existsAsFile());
+    }
+    EXPECT_FALSE (first.exists());   // the eleventh removed the oldest
+    EXPECT_EQ (autosaveFolder().getNumberOfChildFiles (juce::File::findFiles, "sem-titulo-*.orvan"), 10);
+}
+
+TEST (FileCommands, AutosaveTimerFollowsTheSetting)
+{
+    ShellRig rig;
+    EXPECT_TRUE (rig.main.isAutosaveRunning());   // 5 minutes by default
+
+    rig.main.setAutosaveMinutes (0);
+    EXPECT_FALSE (rig.main.isAutosaveRunning());
+    EXPECT_EQ (rig.settings.getUserSettings()->getIntValue ("autosaveMinutes", -1), 0);
+
+    rig.main.setAutosaveMinutes (2);
+    EXPECT_TRUE (rig.main.isAutosaveRunning());
+    EXPECT_EQ (rig.settings.getUserSettings()->getIntValue ("autosaveMinutes"), 2);
+}
+
+TEST (FileCommands, SaveAllWalksTheModifiedTabsAndReturns)
+{
+    ShellRig rig;
+    const auto first = rig.folder.child ("um.orvan");
+    ASSERT_TRUE (rig.session.saveProject (first));
+    rig.makeActiveDirty();
+    ASSERT_TRUE (rig.main.addProjectTab ({}, "Limpo"));
+    ASSERT_TRUE (rig.main.addProjectTab ({}, "Dois"));
+    rig.makeActiveDirty();
+    rig.main.selectProjectTab (1);
+
+    rig.questions.fileToSave = rig.folder.child ("dois.orvan");
+    rig.main.saveAllProjects();
+    rig.questions.settle();
+    EXPECT_FALSE (rig.session.isTabDirty (0));
+    EXPECT_FALSE (rig.session.isTabDirty (2));
+    EXPECT_TRUE (rig.folder.child ("dois.orvan").existsAsFile());
+    EXPECT_EQ (rig.session.getActiveTab(), 1);
+
+    // A cancelled dialog ends the walk at the untitled tab.
+    rig.makeActiveDirty();
+    rig.questions.fileToSave = juce::File();
+    rig.main.selectProjectTab (0);
+    rig.main.saveAllProjects();
+    rig.questions.settle();
+    EXPECT_EQ (rig.session.getActiveTab(), 1);
+    EXPECT_TRUE (rig.session.isTabDirty (1));
+}
