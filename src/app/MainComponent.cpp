@@ -18,6 +18,30 @@ juce::String tabsTooltip()
 }
 } // namespace
 
+// Repaints the timeline after any change of the tree it is attached to.
+struct MainComponent::ProjectRepainter : private juce::ValueTree::Listener
+{
+    explicit ProjectRepainter (juce::Component& c) : component (c) {}
+    ~ProjectRepainter() override { tree.removeListener (this); }
+
+    void attach (juce::ValueTree project)
+    {
+        tree.removeListener (this);
+        tree = project;
+        tree.addListener (this);
+        component.repaint();
+    }
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { component.repaint(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override            { component.repaint(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override      { component.repaint(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override              { component.repaint(); }
+
+    juce::Component& component;
+    juce::ValueTree tree;
+};
+
 MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& commands,
                               juce::ApplicationProperties& appSettings)
     : session (s), commandManager (commands), settings (appSettings), projectTabs (s),
@@ -28,6 +52,13 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
       automationRecorder (session, [this]() -> TransportControl* { return engineTransport.get(); })
 {
     shownProject = session.getProject();
+    timeline = std::make_unique<TimelineCanvas> (session, editState);
+    timeline->onShowMessage = [this] (const juce::String& text) { showMessage (text); };
+    timeline->onItemCommand = [this] (const juce::String& command) { applyItemCommand (command); };
+    timeline->onEditNotes = [this] (juce::ValueTree item) { showPianoRoll (item); };
+    addAndMakeVisible (*timeline);
+    projectRepainter = std::make_unique<ProjectRepainter> (*timeline);
+    projectRepainter->attach (shownProject);
     buildCoreActions();
     automationRecorder.start();
 
@@ -106,6 +137,7 @@ MainComponent::~MainComponent()
     oscControl.stop();
     treeBoundWindows.clear();
     pianoRollWindows.clear();
+    projectRepainter.reset();
 }
 
 AudioEngine* MainComponent::getEngine() const
@@ -168,6 +200,8 @@ void MainComponent::resized()
         mixerSlot.setBounds ({});
         resizerBar.setVisible (false);
     }
+
+    timeline->setBounds (arrangeSlot.getBounds());
 }
 
 //==============================================================================
@@ -232,6 +266,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
             treeBoundWindows.clear();
             pianoRollWindows.clear();
             shownProject = session.getProject();
+            projectRepainter->attach (shownProject);
         }
         updateTitle();
     }
@@ -239,6 +274,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         if (auto* engine = getEngine())
             engine->setLoop (editState.loopOn, editState.loopA, editState.loopB);
+        timeline->repaint();
     }
 }
 

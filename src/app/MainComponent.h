@@ -3,6 +3,7 @@
 #include "OrvanJuce.h"
 #include "app/MainLayout.h"
 #include "app/ProjectTabs.h"
+#include "arrange/TimelineCanvas.h"
 #include "ui/AutomationRecorder.h"
 #include "ui/CoreCommandTable.h"
 #include "ui/EditCommands.h"
@@ -57,6 +58,7 @@ public:
     TransportBar& getTransportBar()                   { return *transportBar; }
     juce::Rectangle<int> getArrangeArea() const       { return arrangeSlot.getBounds(); }
     juce::Rectangle<int> getMixerArea() const         { return mixerVisibleNow ? mixerSlot.getBounds() : juce::Rectangle<int>(); }
+    TimelineCanvas& getTimeline()                     { return *timeline; }
     juce::Rectangle<int> getResizerBarArea() const    { return resizerBar.isVisible() ? resizerBar.getBounds() : juce::Rectangle<int>(); }
 
     void paint (juce::Graphics&) override;
@@ -249,6 +251,12 @@ private:
     bool mixerVisibleNow = false;
 
     juce::ValueTree shownProject;
+
+    // Until the arrange page hosts it, the timeline fills the arrange area
+    // and is repainted from here on every edit of the shown project.
+    std::unique_ptr<TimelineCanvas> timeline;
+    struct ProjectRepainter;
+    std::unique_ptr<ProjectRepainter> projectRepainter;
     juce::OwnedArray<juce::Component> treeBoundWindows;
     std::map<juce::String, std::unique_ptr<PianoRollWindow>> pianoRollWindows;
 

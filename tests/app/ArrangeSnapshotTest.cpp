@@ -1,0 +1,125 @@
+#include "ShellTestSupport.h"
+#include "TestBuilders.h"
+#include "arrange/TimelineGeometry.h"
+#include "model/Identifiers.h"
+#include "model/ProjectTree.h"
+#include "ui/Palette.h"
+
+namespace
+{
+// A drum-like loop: short decaying bursts on every beat at 120 bpm.
+bool writeBursts (const juce::File& file, double seconds)
+{
+    const double rate = 44100.0;
+    juce::AudioBuffer<float> buffer (1, (int) (seconds * rate));
+    juce::Random random (7);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double inBeat = std::fmod (i / rate, 0.5);
+        buffer.setSample (0, i, (float) (std::exp (-inBeat * 12.0) * (random.nextFloat() * 1.6 - 0.8)));
+    }
+
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (new juce::FileOutputStream (file));
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+juce::ValueTree addItem (juce::ValueTree track, const juce::String& file, double start, double length,
+                         const juce::String& name)
+{
+    auto item = createItem (file, start, length);
+    item.setProperty (IDs::name, name, nullptr);
+    track.appendChild (item, nullptr);
+    return item;
+}
+
+int colourVariety (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::set<juce::uint32> colours;
+    for (int y = area.getY(); y < area.getBottom() && colours.size() < 256; ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return (int) colours.size();
+}
+} // namespace
+
+// The main window at 1800 x 1000 on a small project: the arrange area shows
+// audio items with their waveforms, a fade, a take badge, a MIDI item and an
+// item whose file is missing.
+TEST (Snapshot, TheArrangeAreaShowsTheProjectsItems)
+{
+    shelltest::ShellRig rig;
+    const auto loop = rig.folder.child ("bateria.wav");
+    ASSERT_TRUE (writeBursts (loop, 8.0));
+
+    auto drums = orvantest::addTrack (rig.session, "Bateria", false);
+    auto voice = orvantest::addTrack (rig.session, "Voz", false);
+    auto keys = orvantest::addTrack (rig.session, "Teclado", false);
+    auto lost = orvantest::addTrack (rig.session, "Perdida", false);
+
+    addItem (drums, loop.getFullPathName(), 0.0, 8.0, "bateria");
+    addItem (drums, loop.getFullPathName(), 8.0, 8.0, "bateria");
+    auto sung = addItem (voice, loop.getFullPathName(), 4.0, 8.0, "voz");
+    sung.setProperty (IDs::fadeIn, 2.0, nullptr);
+    sung.setProperty (IDs::fadeOut, 1.0, nullptr);
+    sung.setProperty (IDs::fadeOutShape, 3, nullptr);
+    for (const auto* name : { "voz 1", "voz 2", "voz 3" })
+    {
+        juce::ValueTree take (IDs::TAKE);
+        take.setProperty (IDs::name, name, nullptr);
+        take.setProperty (IDs::file, loop.getFullPathName(), nullptr);
+        sung.appendChild (take, nullptr);
+    }
+    sung.setProperty (IDs::take, 1, nullptr);
+
+    auto chords = addItem (keys, {}, 2.0, 12.0, "acordes");
+    chords.setProperty (IDs::kind, "midi", nullptr);
+    for (int bar = 0; bar < 6; ++bar)
+        for (const int pitch : { 60, 64, 67 })
+        {
+            juce::ValueTree note (IDs::NOTE);
+            note.setProperty (IDs::pitch, pitch + (bar % 2) * 2, nullptr);
+            note.setProperty (IDs::beat, bar * 4.0, nullptr);
+            note.setProperty (IDs::dur, 3.5, nullptr);
+            chords.appendChild (note, nullptr);
+        }
+    addItem (lost, rig.folder.child ("sumiu.wav").getFullPathName(), 1.0, 6.0, "sumiu");
+    rig.main.getEditState().selectedItemIds = { sung.getProperty (IDs::id).toString() };
+    rig.main.getEditState().selTrack = voice.getProperty (IDs::id).toString();
+
+    rig.main.setSize (1800, 1000);
+    rig.main.zoomToFit();
+    const auto arrange = rig.main.getArrangeArea();
+    ASSERT_EQ (rig.main.getTimeline().getBounds(), arrange);
+
+    const auto image = rig.main.createComponentSnapshot (rig.main.getLocalBounds(), true, 1.0f);
+    if (const auto keep = juce::SystemStats::getEnvironmentVariable ("ORVAN_KEEP_SNAPSHOT", {}); keep.isNotEmpty())
+    {
+        juce::File (keep).deleteFile();
+        juce::FileOutputStream stream ((juce::File (keep)));
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+
+    // The rows in the arrange area, 80 px each below the 78-px band.
+    const auto row = [&] (int index)
+    {
+        return juce::Rectangle<int> (arrange.getX(), arrange.getY() + TimelineGeometry::headerHeight + 80 * index,
+                                     arrange.getWidth(), 80);
+    };
+    // Waveforms give a rich drums row; the missing file's row shows the danger colour.
+    EXPECT_GT (colourVariety (image, row (0)), 40);
+    EXPECT_GT (colourVariety (image, row (2)), 8);
+    int danger = 0;
+    for (int y = row (3).getY(); y < row (3).getBottom(); ++y)
+        for (int x = row (3).getX(); x < row (3).getRight(); ++x)
+            if (image.getPixelAt (x, y) == Palette::danger)
+                ++danger;
+    EXPECT_GT (danger, 10);
+    // The ruler band holds bar numbers.
+    EXPECT_GT (colourVariety (image, { arrange.getX(), arrange.getY() + 22, arrange.getWidth(), 40 }), 8);
+}
