@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
+#include "ui/CommandIds.h"
 #include "ui/Fonts.h"
 #include "ui/OrvanLookAndFeel.h"
 #include "ui/Palette.h"
@@ -99,6 +100,16 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
     };
     addAndMakeVisible (*transportBar);
 
+    mixerPanel = std::make_unique<MixerPanel> (session, editState);
+    mixerPanel->onHide = [this] { commandManager.invokeDirectly (cmdToggleMixer, true); };
+    mixerPanel->getLoudnessText = [this]
+    {
+        auto* engine = getEngine();
+        return engine != nullptr ? MixerPanel::loudnessText (engine->getLoudnessShortTerm(), engine->getLoudnessIntegrated())
+                                 : juce::String();
+    };
+    addChildComponent (*mixerPanel);
+
     auto* user = settings.getUserSettings();
     if (user != nullptr)
     {
@@ -132,6 +143,7 @@ MainComponent::~MainComponent()
     session.changes.removeChangeListener (this);
     editState.removeChangeListener (this);
     commandManager.setFirstCommandTarget (nullptr);
+    mixerPanel.reset();
     fileChooser.reset();
     scriptWindow.reset();
     oscControl.stop();
@@ -202,6 +214,8 @@ void MainComponent::resized()
     }
 
     timeline->setBounds (arrangeSlot.getBounds());
+    mixerPanel->setBounds (mixerSlot.getBounds());
+    mixerPanel->setVisible (mixerVisibleNow);
 }
 
 //==============================================================================

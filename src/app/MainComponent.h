@@ -10,6 +10,7 @@
 #include "ui/EditState.h"
 #include "ui/EngineTransport.h"
 #include "arrange/TransportBar.h"
+#include "mixer/MixerPanel.h"
 #include "mixer/PianoRollWindow.h"
 #include "ui/ItemClipboard.h"
 #include "ui/RecentCommands.h"
@@ -57,6 +58,7 @@ public:
     juce::Rectangle<int> getTransportArea() const     { return transportArea; }
     TransportBar& getTransportBar()                   { return *transportBar; }
     juce::Rectangle<int> getArrangeArea() const       { return arrangeSlot.getBounds(); }
+    MixerPanel& getMixerPanel()                       { return *mixerPanel; }
     juce::Rectangle<int> getMixerArea() const         { return mixerVisibleNow ? mixerSlot.getBounds() : juce::Rectangle<int>(); }
     TimelineCanvas& getTimeline()                     { return *timeline; }
     juce::Rectangle<int> getResizerBarArea() const    { return resizerBar.isVisible() ? resizerBar.getBounds() : juce::Rectangle<int>(); }
@@ -281,6 +283,7 @@ private:
     // Made once the commands are registered; goes before the engine
     // transport and the EditState it polls.
     std::unique_ptr<TransportBar> transportBar;
+    std::unique_ptr<MixerPanel> mixerPanel;
 
     // Both run commands through invokeCommandByName and read the engine
     // transport, so they go first; the window goes before its host.

@@ -113,6 +113,7 @@ ChannelStrip::ChannelStrip (Session& s, EditState& e, juce::ValueTree t, std::sh
     readout.setJustificationType (juce::Justification::centred);
     readout.setFont (orvanFont (11.0f));
     readout.setColour (juce::Label::textColourId, juce::Colour (0xffb0b0b0));
+    readout.setBorderSize (juce::BorderSize<int> (0));   // "-12.5" must fit the 27-pixel half row
     readout.setEditable (false, true, false);
     readout.setTooltip ("Volume (duplo clique para digitar)");
     readout.onTextChange = [this] { applyTypedVolume (readout.getText()); };

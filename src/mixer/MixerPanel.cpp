@@ -52,6 +52,12 @@ void MixerPanel::rebuild()
     resized();
 }
 
+juce::String MixerPanel::loudnessText (double shortTerm, double integrated)
+{
+    const auto value = [] (double lufs) { return lufs <= -99.0 ? juce::String ("-inf") : juce::String (lufs, 1); };
+    return "LUFS-S " + value (shortTerm) + "\nLUFS integrado: " + value (integrated);
+}
+
 bool MixerPanel::isHidePress (juce::Rectangle<int> area, juce::Point<int> position)
 {
     return area.contains (position) && position.x < area.getX() + 24;

@@ -39,6 +39,11 @@ public:
     // How many rebuilds have run since construction (the first included).
     int getNumRebuilds() const noexcept             { return numRebuilds; }
 
+    // The master loudness text from LUFS values: "LUFS-S " and the short-term
+    // value, a line break, "LUFS integrado: " and the integrated value; one
+    // decimal each, "-inf" at or below -99.
+    static juce::String loudnessText (double shortTerm, double integrated);
+
     // The press that hides the mixer: inside the tab, in its first 24 pixels.
     static bool isHidePress (juce::Rectangle<int> hideArea, juce::Point<int> position);
 

@@ -287,3 +287,27 @@ TEST (MainComponent, TheTransportBarDrivesTheEngine)
     bar.onAutomationOverride ("latch");
     EXPECT_EQ (rig.main.getEditState().automationOverride, "latch");
 }
+
+// The mixer command and the mixer's own tab show and hide the same panel.
+TEST (MainComponent, TheMixerFollowsTheToggleCommandAndItsTab)
+{
+    ShellRig rig;
+    rig.main.setSize (1800, 1040);
+    auto& mixer = rig.main.getMixerPanel();
+    ASSERT_TRUE (mixer.isVisible());
+    EXPECT_EQ (mixer.getBounds(), rig.main.getMixerArea());
+
+    rig.commands.invokeDirectly (cmdToggleMixer, false);
+    EXPECT_FALSE (mixer.isVisible());
+    EXPECT_EQ (rig.main.getArrangeArea().getHeight(), 980);
+
+    ASSERT_TRUE (mixer.onHide != nullptr);
+    rig.commands.invokeDirectly (cmdToggleMixer, false);
+    ASSERT_TRUE (mixer.isVisible());
+    mixer.onHide();   // delivered later, as the tab's press does
+    EXPECT_TRUE (mixer.isVisible());
+    EXPECT_TRUE (orvantest::runMessageLoopUntil ([&mixer] { return ! mixer.isVisible(); }));
+
+    // Without a measured signal both loudness values read -inf.
+    EXPECT_EQ (mixer.getLoudnessText ? mixer.getLoudnessText() : juce::String(), "LUFS-S -inf\nLUFS integrado: -inf");
+}

@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 #include "app/MainLayout.h"
 #include "app/StartupSettings.h"
+#include "ShellTestSupport.h"
+#include "model/Identifiers.h"
+#include "model/ProjectTree.h"
 
 namespace
 {
@@ -54,4 +57,52 @@ TEST (Snapshot, WritesTheWholeMainWindowAndQuits)
     EXPECT_GT (colourVariety (image, { barX, 0, 262, 100 }), 8);
     EXPECT_GT (colourVariety (image, { barX + 272, 0, 196, 100 }), 8);
     EXPECT_GT (colourVariety (image, { barX + 910, 0, 112, 100 }), 8);
+}
+
+// The main window on a project with sends, a hidden track and a master chain,
+// painted in-process: the mixer shows the master strip at the left and one
+// strip per shown track. ORVAN_SNAPSHOT_DIR keeps the picture for a look.
+TEST (Snapshot, MixerOfAProjectWithSendsAndAMasterChain)
+{
+    shelltest::ShellRig rig;
+    auto& session = rig.session;
+    auto voice = session.addTrack ("Voz");
+    auto guitar = session.addTrack ("Guitarra");
+    auto hidden = session.addTrack ("Escondida");
+    auto bus = session.addTrack ("Bus");
+    hidden.setProperty (IDs::hideMixer, true, nullptr);
+    session.addSend (voice, bus).setProperty (IDs::pre, true, nullptr);
+    session.addSend (guitar, bus);
+    session.addBuiltinEffect (guitar, "eq", -1);
+    session.addBuiltinEffect (getMaster (session.getProject()), "limiter", -1);
+    voice.setProperty (IDs::volume, 0.5, nullptr);
+    rig.main.getEditState().selTrack = guitar[IDs::id].toString();
+    rig.main.setSize (1800, 1040);
+
+    auto& mixer = rig.main.getMixerPanel();
+    ASSERT_TRUE (mixer.isVisible());
+    EXPECT_EQ (mixer.getBounds(), rig.main.getMixerArea());
+    ASSERT_EQ (mixer.getNumTrackStrips(), 3);
+    EXPECT_EQ (mixer.getTrackStrip (0)->getNumSendRows(), 1);
+    EXPECT_TRUE (mixer.getTrackStrip (1)->getButton (ChannelStrip::Control::effects).getToggleState());
+    EXPECT_TRUE (mixer.getMasterStrip()->getButton (ChannelStrip::Control::effects).getToggleState());
+
+    const auto image = rig.main.createComponentSnapshot (rig.main.getLocalBounds(), true, 1.0f);
+    const auto area = rig.main.getMixerArea();
+    const auto master = mixer.getMasterStrip()->getBounds() + area.getPosition();
+    EXPECT_GT (colourVariety (image, master), 8);
+    const auto firstStrip = mixer.getTrackStrip (0)->getScreenBounds() - rig.main.getScreenPosition();
+    EXPECT_GT (colourVariety (image, firstStrip.withWidth (88)), 8);
+
+    const auto keep = juce::SystemStats::getEnvironmentVariable ("ORVAN_SNAPSHOT_DIR", {});
+    if (keep.isNotEmpty())
+    {
+        juce::FileOutputStream out (juce::File (keep).getChildFile ("mixer.png"));
+        if (out.openedOk())
+        {
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+    }
 }

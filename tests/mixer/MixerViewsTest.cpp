@@ -314,3 +314,10 @@ TEST_F (MixerPanelTest, OnlyTheLeftEndOfTheTabHides)
     press (panel, { 20, 10 });
     EXPECT_EQ (hides, 1);
 }
+
+TEST (MixerPanelTexts, LoudnessText)
+{
+    EXPECT_EQ (MixerPanel::loudnessText (-14.26, -15.0), "LUFS-S -14.3\nLUFS integrado: -15.0");
+    EXPECT_EQ (MixerPanel::loudnessText (-99.0, -120.0), "LUFS-S -inf\nLUFS integrado: -inf");
+    EXPECT_EQ (MixerPanel::loudnessText (-98.95, 0.0), "LUFS-S -99.0\nLUFS integrado: 0.0");
+}
