@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "arrange/TimelineGeometry.h"
 #include "mixer/PianoRollWindow.h"
 #include "model/Identifiers.h"
 
@@ -54,4 +55,28 @@ TEST (MainComponentPianoRoll, InsertingAMidiItemOpensItsRoll)
     auto* window = rig.main.getPianoRollWindow (selected[0][IDs::id].toString());
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getItem(), selected[0]);
+}
+
+TEST (MainComponentPianoRoll, DoubleClickOnAMidiItemOpensItsRoll)
+{
+    shelltest::ShellRig rig;
+    rig.main.setSize (1400, 860);
+    auto track = rig.session.addTrack ("Teclas");
+    auto item = rig.session.createMidiItem (track, 1.0, 4.0);
+    const auto& edit = rig.main.getEditState();
+    const TimelineGeometry::View view { edit.pps, edit.viewStart };
+    const auto centre = TimelineGeometry::itemBounds (item, view,
+                                                      TimelineGeometry::trackTop (rig.session, track, edit.scrollY),
+                                                      rig.session.getLaneHeight (track)).getCentre();
+
+    auto& timeline = rig.main.getTimeline();
+    const auto now = juce::Time::getCurrentTime();
+    timeline.mouseDoubleClick (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre,
+                                                 juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                 &timeline, &timeline, now, centre, now, 2, false));
+
+    auto* window = rig.main.getPianoRollWindow (item[IDs::id].toString());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getItem(), item);
+    EXPECT_TRUE (window->isVisible());
 }
