@@ -1,0 +1,256 @@
+#include "tools/MediaExplorerWindow.h"
+
+#include "TestSupport.h"
+#include "engine/AudioEngine.h"
+#include "engine/MediaSource.h"
+#include "model/Identifiers.h"
+#include "model/ProjectTree.h"
+#include "model/Session.h"
+#include "model/SessionTestSupport.h"
+#include "ui/EditState.h"
+#include "ui/TextFormats.h"
+
+namespace
+{
+void writeMidi (const juce::File& file, double lastNoteOffSeconds)
+{
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    juce::MidiMessageSequence conductor, notes;
+    conductor.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);   // 120 bpm
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0.0);
+    notes.addEvent (juce::MidiMessage::noteOff (1, 60), lastNoteOffSeconds * 1920.0);
+    midi.addTrack (conductor);
+    midi.addTrack (notes);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (midi.writeTo (out));
+}
+
+// A session on the real engine, which runs without a device here, and a
+// settings file of its own.
+struct ExplorerFixture : ::testing::Test
+{
+    orvantest::TempFolder folder;
+    AudioEngine engine;
+    Session session { &engine, nullptr };
+    EditState edit;
+    std::unique_ptr<juce::PropertiesFile> settings;
+    juce::StringArray errors;
+
+    void SetUp() override
+    {
+        juce::PropertiesFile::Options options;
+        settings = std::make_unique<juce::PropertiesFile> (folder.child ("settings.xml"), options);
+    }
+
+    std::unique_ptr<MediaExplorer> makeExplorer()
+    {
+        auto explorer = std::make_unique<MediaExplorer> (session, edit, settings.get());
+        explorer->onError = [this] (const juce::String& e) { errors.add (e); };
+        return explorer;
+    }
+
+    juce::File wav (const juce::String& name, int channels = 2, double seconds = 1.5)
+    {
+        auto file = folder.child (name);
+        EXPECT_TRUE (orvantest::writeSineWav (file, 48000.0, channels, seconds));
+        return file;
+    }
+};
+} // namespace
+
+TEST (MediaExplorerFilter, ListsMediaWhoseNameHoldsTheSearchAndEveryFolder)
+{
+    MediaExplorer::SearchFilter filter;
+    const auto dir = juce::File ("/tmp/x");
+    struct Case
+    {
+        const char* search;
+        const char* name;
+        bool listed;
+    };
+    const Case cases[] = {
+        { "drum", "Drum Loop.wav", true }, { "drum", "DRUMS.flac", true }, { "drum", "kick.wav", false },
+        { "drum", "drum.txt", false },     { "", "drum.txt", false },      { "", "kick.WAV", true },
+        { "", "song.MIDI", true },         { "", "clip.opus", true },       { "", "noextension", false },
+    };
+    for (auto& c : cases)
+    {
+        filter.setSearchText (c.search);
+        EXPECT_EQ (filter.isFileSuitable (dir.getChildFile (c.name)), c.listed) << c.search << " / " << c.name;
+    }
+    filter.setSearchText ("drum");
+    EXPECT_TRUE (filter.isDirectorySuitable (dir.getChildFile ("Samples")));
+}
+
+TEST (MediaExplorerVolume, DecibelsMapToLinearGain)
+{
+    EXPECT_NEAR (MediaExplorer::gainForDb (-40.0), 0.01, 1e-6);
+    EXPECT_NEAR (MediaExplorer::gainForDb (6.0), 1.995, 1e-3);
+    EXPECT_NEAR (MediaExplorer::gainForDb (0.0), 1.0, 1e-6);
+    EXPECT_EQ (MediaExplorer::gainForDb (-100.0), 0.0f);
+}
+
+TEST_F (ExplorerFixture, InformationLineDescribesAudioMidiAndUnreadableFiles)
+{
+    settings->setValue ("mediaAutoPlay", false);
+    auto explorer = makeExplorer();
+    const auto dot = utf8 ("  \xc2\xb7  ");
+
+    const auto stereo = wav ("a.wav");
+    explorer->showFile (stereo);
+    EXPECT_EQ (explorer->getInfoText(), "0:01.500" + dot + "48.0 kHz" + dot + utf8 ("estéreo") + dot
+                                            + juce::File::descriptionOfSizeInBytes (stereo.getSize()));
+    EXPECT_NE (explorer->getSelectedSource(), nullptr);
+    EXPECT_FALSE (engine.isPreviewing());   // auto-preview is off
+
+    explorer->showFile (wav ("m.wav", 1, 0.25));
+    EXPECT_TRUE (explorer->getInfoText().startsWith ("0:00.250" + dot + "48.0 kHz" + dot + "mono" + dot));
+
+    const auto midi = folder.child ("song.mid");
+    writeMidi (midi, 2.0);
+    explorer->showFile (midi);
+    EXPECT_EQ (explorer->getInfoText(), "Arquivo MIDI" + dot + "2 trilhas" + dot + "0:02.000");
+    EXPECT_EQ (explorer->getSelectedSource(), nullptr);
+
+    folder.child ("broken.mid").replaceWithText ("not midi");
+    explorer->showFile (folder.child ("broken.mid"));
+    EXPECT_EQ (explorer->getInfoText(), "Arquivo MIDI");
+
+    folder.child ("broken.wav").replaceWithText ("not audio");
+    explorer->showFile (folder.child ("broken.wav"));
+    EXPECT_EQ (explorer->getInfoText(), utf8 ("Não foi possível ler o arquivo"));
+    EXPECT_EQ (explorer->getSelectedSource(), nullptr);
+
+    folder.child ("notes.txt").replaceWithText ("x");
+    explorer->showFile (folder.child ("notes.txt"));
+    EXPECT_EQ (explorer->getInfoText(), "");
+}
+
+TEST_F (ExplorerFixture, AutoPreviewStartsAudioAndAMidiFileLeavesItPlaying)
+{
+    auto explorer = makeExplorer();   // auto-preview defaults to on
+    explorer->showFile (wav ("a.wav"));
+    ASSERT_TRUE (engine.isPreviewing());
+    EXPECT_EQ (engine.getPreviewSource(), explorer->getSelectedSource());
+    EXPECT_DOUBLE_EQ (engine.getPreviewPositionSeconds(), 0.0);
+
+    const auto audio = engine.getPreviewSource();
+    const auto midi = folder.child ("song.mid");
+    writeMidi (midi, 1.0);
+    explorer->showFile (midi);
+    EXPECT_TRUE (engine.isPreviewing());
+    EXPECT_EQ (engine.getPreviewSource(), audio);
+}
+
+TEST_F (ExplorerFixture, PressOnTheStripPreviewsFromThatPoint)
+{
+    settings->setValue ("mediaAutoPlay", false);
+    auto explorer = makeExplorer();
+    ASSERT_EQ (explorer->getWidth(), 520);
+    ASSERT_EQ (explorer->getHeight(), 620);
+    explorer->showFile (wav ("a.wav", 2, 2.0));
+
+    explorer->seekAt ({ 8 + (520 - 16) / 2, 620 - 100 });
+    ASSERT_TRUE (engine.isPreviewing());
+    EXPECT_NEAR (engine.getPreviewPositionSeconds(), 1.0, 1e-9);
+
+    engine.stopPreview();
+    explorer->seekAt ({ 260, 620 - 40 });   // below the strip
+    EXPECT_FALSE (engine.isPreviewing());
+}
+
+TEST_F (ExplorerFixture, VolumeIsStoredInTheSettings)
+{
+    settings->setValue ("mediaVolume", -12.5);
+    auto explorer = makeExplorer();
+    EXPECT_DOUBLE_EQ (explorer->getVolumeSlider().getValue(), -12.5);
+    explorer->getVolumeSlider().setValue (3.0);
+    sessiontest::drainMessages();   // the slider reports asynchronously
+    EXPECT_DOUBLE_EQ (settings->getDoubleValue ("mediaVolume"), 3.0);
+}
+
+TEST_F (ExplorerFixture, InsertWithoutSelectedTrackMakesAndSelectsOne)
+{
+    auto explorer = makeExplorer();
+    edit.cursor = 3.0;
+    const auto file = wav ("Baixo.wav");
+    explorer->insertFile (file);
+    EXPECT_FALSE (engine.isPreviewing());
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+
+    auto tracks = getTracks (session.getProject());
+    ASSERT_EQ (tracks.getNumChildren(), 1);
+    auto track = tracks.getChild (0);
+    EXPECT_EQ (edit.selTrack, track[IDs::id].toString());
+    ASSERT_EQ (edit.selectedItemIds.size(), 1);
+    auto item = track.getChildWithName (IDs::ITEM);
+    EXPECT_EQ (edit.selectedItemIds[0], item[IDs::id].toString());
+    EXPECT_DOUBLE_EQ ((double) item[IDs::start], 3.0);
+    EXPECT_EQ (session.getUndoManager()->getUndoDescription(), utf8 ("Inserir mídia"));
+
+    // With that track selected the next insert goes onto it.
+    explorer->insertFile (file);
+    EXPECT_EQ (getTracks (session.getProject()).getNumChildren(), 1);
+}
+
+TEST_F (ExplorerFixture, InsertFailuresReachOnError)
+{
+    auto explorer = makeExplorer();
+    folder.child ("broken.wav").replaceWithText ("not audio");
+    explorer->insertFile (folder.child ("broken.wav"));
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_TRUE (errors[0].isNotEmpty());
+
+    explorer->insertFile (folder.child ("absent.wav"));
+    folder.child ("notes.txt").replaceWithText ("x");
+    explorer->insertFile (folder.child ("notes.txt"));
+    EXPECT_EQ (errors.size(), 1);   // neither is an insert attempt
+}
+
+TEST_F (ExplorerFixture, AStaleSavedFolderFallsBack)
+{
+    const auto stale = folder.child ("gone").getFullPathName();
+    const auto project = folder.child ("proj").getChildFile ("a.orvan");
+    EXPECT_EQ (MediaExplorer::startingFolder (stale, project), folder.child ("proj"));
+    EXPECT_EQ (MediaExplorer::startingFolder (stale, {}),
+               juce::File::getSpecialLocation (juce::File::userMusicDirectory));
+    EXPECT_EQ (MediaExplorer::startingFolder (folder.get().getFullPathName(), project), folder.get());
+    EXPECT_EQ (MediaExplorer::startingFolder ("", {}), juce::File::getSpecialLocation (juce::File::userMusicDirectory));
+
+    settings->setValue ("mediaFolder", folder.get().getFullPathName());
+    EXPECT_EQ (makeExplorer()->getCurrentFolder(), folder.get());
+}
+
+TEST_F (ExplorerFixture, APlaceChoiceOpensTheFolderItShowedAfterTheProjectIsSaved)
+{
+    auto explorer = makeExplorer();
+    const auto shown = MediaExplorer::listPlaces (session);
+    ASSERT_EQ (shown[0].name, utf8 ("Gravações"));
+    ASSERT_TRUE (shown[0].folder.createDirectory());
+
+    const auto projectFolder = folder.child ("Projeto");
+    ASSERT_TRUE (projectFolder.createDirectory());
+    ASSERT_TRUE (session.saveProject (projectFolder.getChildFile ("a.orvan")));
+    ASSERT_EQ (MediaExplorer::listPlaces (session)[0].name, "Pasta do projeto");
+
+    explorer->choosePlace (1);
+    EXPECT_EQ (explorer->getCurrentFolder(), shown[0].folder);
+    EXPECT_EQ (explorer->getPlacesBox().getItemText (0), utf8 ("Gravações"));
+
+    explorer->choosePlace (99);   // outside the list: nothing
+    EXPECT_EQ (explorer->getCurrentFolder(), shown[0].folder);
+}
+
+TEST_F (ExplorerFixture, ClosingTheWindowStopsThePreviewAndHidesIt)
+{
+    MediaExplorerWindow window (session, edit, settings.get());
+    window.setVisible (true);
+    window.getExplorer().showFile (wav ("a.wav"));
+    ASSERT_TRUE (engine.isPreviewing());
+    window.closeButtonPressed();
+    EXPECT_FALSE (engine.isPreviewing());
+    EXPECT_FALSE (window.isVisible());
+}
