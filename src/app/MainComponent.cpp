@@ -150,6 +150,7 @@ MainComponent::~MainComponent()
     treeBoundWindows.clear();
     pianoRollWindows.clear();
     projectRepainter.reset();
+    closeToolWindows();
 }
 
 AudioEngine* MainComponent::getEngine() const

@@ -19,6 +19,8 @@
 #include "remote/OscControl.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptWindow.h"
+#include "tools/ManagerWindow.h"
+#include "tools/MediaExplorerWindow.h"
 
 #include <map>
 
@@ -100,6 +102,16 @@ public:
     // Runs the command with that short name synchronously (the name rule is
     // CommandLookup's); false when none matches or it did not run.
     bool invokeCommandByName (const juce::String& name);
+
+    // The action list, a dialog "Ações" of which one is open at a time and
+    // that goes when closed; the manager on its page (0 markers and regions,
+    // 1 tracks) and the media explorer, each made once and then shown and raised.
+    void showActionList();
+    void showManager (int page);
+    void showMediaExplorer();
+    juce::DialogWindow* getActionListDialog() const      { return actionListDialog.getComponent(); }
+    ManagerWindow* getManagerWindow() const             { return managerWindow.get(); }
+    MediaExplorerWindow* getMediaExplorerWindow() const { return mediaExplorerWindow.get(); }
 
     // Ids of the last commands performed, oldest first, at most 20.
     const juce::Array<juce::CommandID>& getRecentCommands() const { return recentCommands.getIds(); }
@@ -290,6 +302,13 @@ private:
     OscControl oscControl { session };
     ScriptHost scriptHost { session };
     std::unique_ptr<ScriptWindow> scriptWindow;
+
+    // Made on first use, hidden by their close buttons; closed by the
+    // destructor while the session and the edit state they read still exist.
+    void closeToolWindows();
+    std::unique_ptr<ManagerWindow> managerWindow;
+    std::unique_ptr<MediaExplorerWindow> mediaExplorerWindow;
+    juce::Component::SafePointer<juce::DialogWindow> actionListDialog;
 
     JUCE_DECLARE_NON_COPYABLE (MainComponent)
 };

@@ -86,7 +86,7 @@ void MainComponent::buildCoreActions()
         { cmdRender, later },
         { cmdAudioDevice, [this] { showAudioDeviceDialog(); } },
         { cmdPlugins, later },
-        { cmdActionList, later },
+        { cmdActionList, [this] { showActionList(); } },
         { cmdKeyMappings, later },
         { cmdScripts, [this] { showScriptWindow(); } },
         { cmdOscSettings, later },
@@ -155,9 +155,9 @@ void MainComponent::buildCoreActions()
               edit.sendChangeMessage();
           } },
         { cmdUndoHistory, later },
-        { cmdMediaExplorer, later },
-        { cmdMarkerManager, later },
-        { cmdTrackManager, later },
+        { cmdMediaExplorer, [this] { showMediaExplorer(); } },
+        { cmdMarkerManager, [this] { showManager (0); } },
+        { cmdTrackManager, [this] { showManager (1); } },
     };
 
     jassert (coreActions.size() == CoreCommandTable::rows().size());
