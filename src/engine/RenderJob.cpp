@@ -59,36 +59,75 @@ void resetFx (FxInstance& fx)
     fx.latencyDelay.clear();
 }
 
-void normalise (juce::AudioBuffer<float>& output, const Options& options)
+// Long buffers are measured, scaled and written in pieces of this many
+// samples, with the stop flag asked between them.
+constexpr int stopCheckSamples = 1 << 16;
+
+bool keepsGoing (const std::function<bool()>& keepGoing)
 {
+    return keepGoing == nullptr || keepGoing();
+}
+
+// The loudness or peak pass; false when keepGoing asked to stop midway (the
+// buffer is then left as it is or partly scaled, and must not be written).
+bool normalise (juce::AudioBuffer<float>& output, const Options& options, const std::function<bool()>& keepGoing)
+{
+    const int numSamples = output.getNumSamples();
+
+    const auto applyGain = [&] (float gain)
+    {
+        for (int from = 0; from < numSamples; from += stopCheckSamples)
+        {
+            if (! keepsGoing (keepGoing))
+                return false;
+            output.applyGain (from, std::min (stopCheckSamples, numSamples - from), gain);
+        }
+        return true;
+    };
+
     if (options.normalizeLoudness)
     {
-        const auto measured = measureLoudness (output, options.sampleRate);
+        bool stopped = false;
+        const auto measured = measureLoudness (output, options.sampleRate, [&]
+        {
+            stopped = ! keepsGoing (keepGoing);
+            return ! stopped;
+        });
+
+        if (stopped)
+            return false;
 
         // Silence, or nearly: there is nothing to bring to the target.
         if (measured <= -90.0)
-            return;
+            return true;
 
         const auto difference = (double) options.loudnessTarget - measured;
         const auto gain = difference <= -100.0 ? 0.0 : std::pow (10.0, difference / 20.0);
-        output.applyGain ((float) gain);
-        return;
+        return applyGain ((float) gain);
     }
 
     if (! options.normalizePeak || output.hasBeenCleared())
-        return;
+        return true;
 
     float peak = 0.0f;
 
     for (int c = 0; c < output.getNumChannels(); ++c)
     {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (output.getReadPointer (c),
-                                                                      output.getNumSamples());
-        peak = std::max ({ peak, std::abs (range.getStart()), std::abs (range.getEnd()) });
+        for (int from = 0; from < numSamples; from += stopCheckSamples)
+        {
+            if (! keepsGoing (keepGoing))
+                return false;
+            const auto range = juce::FloatVectorOperations::findMinAndMax (output.getReadPointer (c, from),
+                                                                          std::min (stopCheckSamples,
+                                                                                    numSamples - from));
+            peak = std::max ({ peak, std::abs (range.getStart()), std::abs (range.getEnd()) });
+        }
     }
 
     if (peak > 0.000001f)
-        output.applyGain (juce::Decibels::decibelsToGain (options.peakTargetDb) / peak);
+        return applyGain (juce::Decibels::decibelsToGain (options.peakTargetDb) / peak);
+
+    return true;
 }
 } // namespace
 
@@ -110,7 +149,7 @@ juce::String legalName (const juce::String& name)
 }
 
 bool run (const std::vector<Task>& tasks, juce::StringArray& writtenFiles, juce::String& error,
-          std::function<bool (double, const juce::String&)> progress)
+          std::function<bool (double, const juce::String&)> progress, std::function<bool()> shouldStop)
 {
     const auto n = (double) tasks.size();
 
@@ -126,7 +165,7 @@ bool run (const std::vector<Task>& tasks, juce::StringArray& writtenFiles, juce:
         PlaybackGraph empty;
         auto& graph = task.graph != nullptr ? *task.graph : empty;
 
-        if (! renderTask (graph, task.options, task.file, error, taskProgress))
+        if (! renderTask (graph, task.options, task.file, error, taskProgress, shouldStop))
             return false;
 
         writtenFiles.add (task.file.getFullPathName());
@@ -136,14 +175,14 @@ bool run (const std::vector<Task>& tasks, juce::StringArray& writtenFiles, juce:
 }
 
 bool renderTask (PlaybackGraph& graph, const Options& options, const juce::File& output, juce::String& error,
-                 const std::function<bool (double)>& progress)
+                 const std::function<bool (double)>& progress, const std::function<bool()>& shouldStop)
 {
     juce::AudioBuffer<float> buffer;
 
-    if (! renderOffline (graph, options, buffer, progress, &error))
+    if (! renderOffline (graph, options, buffer, progress, &error, shouldStop))
         return false;
 
-    return writeFile (buffer, options, output, error);
+    return writeFile (buffer, options, output, error, [&shouldStop] { return shouldStop == nullptr || ! shouldStop(); });
 }
 
 void resetGraphState (PlaybackGraph& graph)
@@ -170,7 +209,8 @@ void resetGraphState (PlaybackGraph& graph)
 }
 
 bool renderOffline (PlaybackGraph& graph, const Options& options, juce::AudioBuffer<float>& output,
-                    const std::function<bool (double)>& progress, juce::String* error)
+                    const std::function<bool (double)>& progress, juce::String* error,
+                    const std::function<bool()>& shouldStop)
 {
     const auto fail = [&] (const juce::String& message)
     {
@@ -236,30 +276,39 @@ bool renderOffline (PlaybackGraph& graph, const Options& options, juce::AudioBuf
             for (int c = 0; c < 2; ++c)
                 output.copyFrom (c, (int) (offset + skip - latency), block, c, skip, count - skip);
 
-        if (progress && ! progress ((double) (offset + count) / (double) total))
+        if ((progress && ! progress ((double) (offset + count) / (double) total))
+            || (shouldStop != nullptr && shouldStop()))
             return fail ("Render cancelado.");
     }
 
-    if (length >= 1)
-        normalise (output, options);
+    if (length >= 1 && ! normalise (output, options, [&shouldStop] { return shouldStop == nullptr || ! shouldStop(); }))
+        return fail ("Render cancelado.");
 
     return true;
 }
 
-double measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate)
+double measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate,
+                        const std::function<bool()>& keepGoing)
 {
     auto meter = std::make_unique<LoudnessMeter>();
     meter->prepare (sampleRate);
 
-    if (buffer.getNumChannels() > 0 && buffer.getNumSamples() > 0)
-        meter->process (buffer.getReadPointer (0), buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr,
-                        buffer.getNumSamples());
+    const int numSamples = buffer.getNumChannels() > 0 ? buffer.getNumSamples() : 0;
+
+    for (int from = 0; from < numSamples; from += stopCheckSamples)
+    {
+        if (! keepsGoing (keepGoing))
+            break;
+        meter->process (buffer.getReadPointer (0, from),
+                        buffer.getNumChannels() > 1 ? buffer.getReadPointer (1, from) : nullptr,
+                        std::min (stopCheckSamples, numSamples - from));
+    }
 
     return meter->getIntegrated();
 }
 
 bool writeFile (const juce::AudioBuffer<float>& buffer, const Options& options, const juce::File& output,
-                juce::String& error)
+                juce::String& error, const std::function<bool()>& keepGoing)
 {
     std::unique_ptr<juce::AudioFormat> format;
     auto bits = std::min (options.bitDepth, 24);
@@ -318,7 +367,21 @@ bool writeFile (const juce::AudioBuffer<float>& buffer, const Options& options, 
 
     forwarding.release(); // the writer owns it now
 
-    auto written = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    auto written = true;
+
+    for (int from = 0; written && from < buffer.getNumSamples(); from += stopCheckSamples)
+    {
+        if (! keepsGoing (keepGoing))
+        {
+            // The temporary file goes; an earlier render of that name stays.
+            writer.reset();
+            fileStream.reset();
+            error = "Render cancelado.";
+            return false;
+        }
+        written = writer->writeFromAudioSampleBuffer (buffer, from,
+                                                      std::min (stopCheckSamples, buffer.getNumSamples() - from));
+    }
 
     // FLAC, Ogg Vorbis and AIFF write their last frames and header only when
     // the writer closes, so the check comes after that.

@@ -77,13 +77,16 @@ struct Task
 // path; stops at the first failure with its message (files already written
 // stay). The progress callback gets the overall fraction and the current
 // task's display name and returns false to cancel; an empty one never cancels.
+// shouldStop, when set, is the stop flag of the thread running the render: it
+// is asked after every block and between pieces of the normalisation and the
+// writing, so a stop request ends every phase promptly with "Render cancelado.".
 bool run (const std::vector<Task>& tasks, juce::StringArray& writtenFiles, juce::String& error,
-          std::function<bool (double, const juce::String&)> progress);
+          std::function<bool (double, const juce::String&)> progress, std::function<bool()> shouldStop = nullptr);
 
 // Renders one graph into one file; "Render cancelado." when the progress
-// callback stopped it.
+// callback or shouldStop (as in run) stopped it.
 bool renderTask (PlaybackGraph& graph, const Options& options, const juce::File& output, juce::String& error,
-                 const std::function<bool (double)>& progress);
+                 const std::function<bool (double)>& progress, const std::function<bool()>& shouldStop = nullptr);
 
 // Renders the range plus tail into a stereo buffer, aligned to the timeline
 // whatever the graph's latency, then normalises it. The graph's effects and
@@ -91,7 +94,8 @@ bool renderTask (PlaybackGraph& graph, const Options& options, const juce::File&
 // in error when given, when the progress callback cancelled ("Render
 // cancelado.") or when the range holds more samples than a buffer can.
 bool renderOffline (PlaybackGraph& graph, const Options& options, juce::AudioBuffer<float>& output,
-                    const std::function<bool (double)>& progress, juce::String* error = nullptr);
+                    const std::function<bool (double)>& progress, juce::String* error = nullptr,
+                    const std::function<bool()>& shouldStop = nullptr);
 
 // Clears what the graph carries over from playback or an earlier render: every
 // effect instance is reset (under its processor's callback lock, at the rate
@@ -99,14 +103,18 @@ bool renderOffline (PlaybackGraph& graph, const Options& options, juce::AudioBuf
 // graph's own delay lines.
 void resetGraphState (PlaybackGraph& graph);
 
-// The gated integrated loudness of the whole buffer in LUFS.
-double measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate);
+// The gated integrated loudness of the whole buffer in LUFS. keepGoing, when
+// set, is asked between pieces of the buffer; once it says false the
+// measurement ends there.
+double measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate,
+                        const std::function<bool()>& keepGoing = nullptr);
 
 // Writes the buffer in the options' format. The file is written beside the
 // target under a temporary name and replaces the target only once complete,
-// so a failure leaves an existing file as it was.
+// so a failure leaves an existing file as it was. keepGoing, when set, is
+// asked between pieces of the buffer; false stops with "Render cancelado.".
 bool writeFile (const juce::AudioBuffer<float>& buffer, const Options& options, const juce::File& output,
-                juce::String& error);
+                juce::String& error, const std::function<bool()>& keepGoing = nullptr);
 
 // ".flac", ".ogg", ".aiff", or ".wav" for anything else.
 juce::String extensionFor (Format format);

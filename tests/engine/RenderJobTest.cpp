@@ -554,3 +554,56 @@ TEST (RenderJob, NormalisedFilesMeasureOnTargetWithOtherTools)
         }
     }
 }
+
+TEST (RenderJob, AStopRequestEndsTheNormalisationAndTheWritingPromptly)
+{
+    orvantest::TempFolder folder;
+    const auto target = folder.child ("Mixagem.wav");
+    ASSERT_TRUE (target.replaceWithText ("render anterior"));
+
+    auto graph = graphPlaying (tones (20 * 48000, 0.25f), 0.0);
+    graph->allocateBuffers();
+
+    for (const bool loudness : { true, false })
+    {
+        SCOPED_TRACE (loudness ? "loudness" : "peak");
+        auto options = optionsFor (0.0, 20.0);
+        options.normalizeLoudness = loudness;
+        options.normalizePeak = ! loudness;
+
+        // The stop arrives once the last block is rendered, as a cancel
+        // pressed during the normalisation does.
+        bool rendered = false;
+        int asksAfterRender = 0;
+        const auto progress = [&rendered] (double fraction)
+        {
+            rendered = fraction >= 1.0;
+            return true;
+        };
+        // The render loop's own last ask still answers no.
+        const auto shouldStop = [&]
+        {
+            asksAfterRender += rendered ? 1 : 0;
+            return asksAfterRender > 1;
+        };
+
+        juce::String error;
+        EXPECT_FALSE (RenderJob::renderTask (*graph, options, target, error, progress, shouldStop));
+        EXPECT_EQ (error, "Render cancelado.");
+        EXPECT_EQ (asksAfterRender, 2) << "the normalisation stops at its first piece";
+        EXPECT_EQ (target.loadFileAsString(), "render anterior");
+    }
+
+    // The writing stops between pieces and leaves neither a half file nor a
+    // temporary one.
+    int pieces = 0;
+    juce::String error;
+    EXPECT_FALSE (RenderJob::writeFile (toneBuffer (10 * 48000, 0.5f), {}, target, error, [&pieces]
+    {
+        return ++pieces < 3;
+    }));
+    EXPECT_EQ (error, "Render cancelado.");
+    EXPECT_EQ (pieces, 3);
+    EXPECT_EQ (target.loadFileAsString(), "render anterior");
+    EXPECT_EQ (filesIn (folder.get()).joinIntoString ("|"), "Mixagem.wav");
+}
