@@ -11,6 +11,7 @@
 #include "ui/EngineTransport.h"
 #include "arrange/TransportBar.h"
 #include "mixer/MixerPanel.h"
+#include "engine/RenderJob.h"
 #include "mixer/PianoRollWindow.h"
 #include "ui/ItemClipboard.h"
 #include "ui/RecentCommands.h"
@@ -191,6 +192,17 @@ public:
     juce::File autosaveNow();
     // The clock the backups are stamped with (tests set their own).
     void setClock (std::function<juce::Time()> newClock) { clock = std::move (newClock); }
+    // The render command: the empty-project message, or the render dialog
+    // with renderDefaults(); its "Renderizar" stores the choices as the next
+    // defaults and starts startRender.
+    void doRender();
+    // The dialog's initial settings, from the settings file and the edit state.
+    RenderJob::Settings renderDefaults();
+    // Whether the dialog offers the loop range: loopB > loopA, loop on or not.
+    bool renderLoopRangeAvailable() const;
+    // Stores the choices, stops the transport, builds the tasks and renders
+    // them on a RenderThread; a message when there is nothing to render.
+    void startRender (const RenderJob::Settings& chosen);
     // True while a render started from this window runs.
     bool isRendering() const                { return rendersRunning > 0; }
 

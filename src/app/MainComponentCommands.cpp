@@ -83,7 +83,7 @@ void MainComponent::buildCoreActions()
         { cmdSave, [this] { doSave (false, {}); } },
         { cmdSaveAs, [this] { doSave (true, {}); } },
         { cmdImport, [this] { launchImportChooser(); } },
-        { cmdRender, later },
+        { cmdRender, [this] { doRender(); } },
         { cmdAudioDevice, [this] { showAudioDeviceDialog(); } },
         { cmdPlugins, later },
         { cmdActionList, [this] { showActionList(); } },
