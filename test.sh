@@ -26,10 +26,11 @@ if [ -z "${ORVAN_SKIP_SANITIZERS:-}" ]; then
   run_sanitized address test_model 'SessionLifetime\.|ImportMidiFile\.'
   run_sanitized address test_update 'UpdaterCheck\.UpdaterDeletedDuringACheck|UpdaterInstall\.DeletedDuringADownload'
   run_sanitized address test_engine 'MediaHostileFiles\.|MediaCacheDecode\.Cut'
+  run_sanitized address test_remote 'OscDatagram\.|OscReception\.'
 fi
 
-# The readers of outside files (projects, templates, effect states, MIDI and
-# media) each get a share of one minute of fuzzing (scripts/fuzz.sh).
+# The readers of outside data (projects, templates, effect states, MIDI,
+# media and OSC datagrams) each get a share of one minute of fuzzing (scripts/fuzz.sh).
 if [ -z "${ORVAN_SKIP_FUZZ:-}" ]; then
   JOBS="$JOBS" ./scripts/fuzz.sh 60
 fi
