@@ -254,3 +254,16 @@ TEST_F (ExplorerFixture, ClosingTheWindowStopsThePreviewAndHidesIt)
     EXPECT_FALSE (engine.isPreviewing());
     EXPECT_FALSE (window.isVisible());
 }
+
+TEST_F (ExplorerFixture, TheTreeOffersItsFilesToTheTimelineAsOrvanMedia)
+{
+    auto explorer = makeExplorer();
+    juce::FileTreeComponent* tree = nullptr;
+    for (auto* child : explorer->getChildren())
+        if (auto* t = dynamic_cast<juce::FileTreeComponent*> (child))
+            tree = t;
+    ASSERT_NE (tree, nullptr);
+    EXPECT_EQ (tree->getDragAndDropDescription(), "orvan-media");
+    EXPECT_EQ (juce::DragAndDropContainer::findParentDragContainerFor (tree),
+               static_cast<juce::DragAndDropContainer*> (explorer.get()));
+}
