@@ -294,19 +294,21 @@ void ChannelStrip::timerCallback()
     pollMeter();
 }
 
-void ChannelStrip::pollMeter()
+bool ChannelStrip::pollMeter()
 {
     if (state == nullptr)
-        return;
+        return false;
     const float p = juce::jmax (state->peakLeft.load (std::memory_order_relaxed),
                                 state->peakRight.load (std::memory_order_relaxed));
-    if (p > peakHold)
+    const bool raised = p > peakHold;
+    if (raised)
     {
         peakHold = p;
         repaint (layout.peakBox);
     }
     if (master)
         repaint (layout.name);
+    return raised || master;
 }
 
 void ChannelStrip::mouseDown (const juce::MouseEvent& e)

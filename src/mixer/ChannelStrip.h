@@ -59,8 +59,9 @@ public:
     // padded to two digits when asked.
     juce::String getNumberText (bool padded) const;
 
-    // One meter poll as the timer does it.
-    void pollMeter();
+    // One meter poll as the timer does it; true when it asked for a repaint
+    // of the peak box (or, on the master, of the loudness line).
+    bool pollMeter();
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
