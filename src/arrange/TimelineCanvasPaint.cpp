@@ -59,6 +59,8 @@ void TimelineCanvas::paint (juce::Graphics& g)
             }
             top += rows;
             ++i;
+            if (top >= height)
+                break;
         }
     }
 

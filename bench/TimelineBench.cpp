@@ -1,0 +1,119 @@
+#include "arrange/TimelineCanvas.h"
+#include "engine/MediaCache.h"
+#include "model/Identifiers.h"
+#include "model/ProjectTree.h"
+#include "model/Session.h"
+#include "ui/EditState.h"
+
+#include <benchmark/benchmark.h>
+
+// The timeline painting a large project into an image: 1800 x 1000 pixels,
+// rows 9 px high so that about 100 tracks are visible, 40 items per track
+// whose waveforms come from a few cached 30-second stereo sources. The project size
+// is the argument (150 or 500 tracks, 6 000 or 20 000 items); the view shows
+// the same tracks in both, so the two figures should be close. Then one step
+// of a move drag over 200 selected items.
+namespace
+{
+constexpr int itemsPerTrack = 40;
+constexpr int numSources = 4;
+
+struct TimelineRig
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    Session session { nullptr, nullptr };
+    EditState edit;
+    std::unique_ptr<TimelineCanvas> canvas;
+    juce::Image image { juce::Image::RGB, 1800, 1000, true };
+
+    explicit TimelineRig (int numTracks)
+    {
+        auto& cache = session.getMediaCache();
+        for (int i = 0; i < numSources; ++i)
+        {
+            auto source = std::make_shared<MediaSource>();
+            source->sampleRate = 48000.0;
+            source->audio.setSize (2, 48000 * 30);
+            juce::Random random (i);
+            for (int c = 0; c < 2; ++c)
+                for (int s = 0; s < source->audio.getNumSamples(); ++s)
+                    source->audio.setSample (c, s, random.nextFloat() * 0.8f - 0.4f);
+            cache.put (path (i), source);
+        }
+
+        auto tracks = getTracks (session.getProject());
+        for (int t = 0; t < numTracks; ++t)
+        {
+            auto track = createTrack ("T" + juce::String (t), colourForTrack (t));
+            track.setProperty (IDs::height, 9, nullptr);
+            for (int i = 0; i < itemsPerTrack; ++i)
+            {
+                auto item = createItem (path ((t + i) % numSources), i * 5.0, 4.5);
+                item.setProperty (IDs::offset, (i % 5) * 5.0, nullptr);
+                item.setProperty (IDs::fadeIn, 0.5, nullptr);
+                track.appendChild (item, nullptr);
+            }
+            tracks.appendChild (track, nullptr);
+        }
+
+        canvas = std::make_unique<TimelineCanvas> (session, edit);
+        canvas->setSize (image.getWidth(), image.getHeight());
+        edit.pps = 1800.0 / 200.0;      // the whole 200 s in view
+        edit.scrollY = 9 * 50;          // tracks 50 ... 152
+        edit.snapToGrid = false;
+    }
+
+    static juce::String path (int i) { return "/bench/media/fonte" + juce::String (i) + ".wav"; }
+
+    juce::MouseEvent event (juce::Point<int> at, juce::ModifierKeys mods)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, at.toFloat(), mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, canvas.get(),
+                                 canvas.get(), now, at.toFloat(), now, 1, false);
+    }
+};
+
+void BM_TimelinePaint (benchmark::State& state)
+{
+    TimelineRig rig ((int) state.range (0));
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (rig.image);
+        rig.canvas->paint (g);
+        benchmark::DoNotOptimize (rig.image.getPixelAt (900, 500));
+    }
+
+    state.SetLabel (juce::String (state.range (0) * itemsPerTrack).toStdString() + " items");
+}
+BENCHMARK (BM_TimelinePaint)->Arg (150)->Arg (500)->Unit (benchmark::kMillisecond);
+
+void BM_TimelineMoveDragStep (benchmark::State& state)
+{
+    TimelineRig rig (500);
+    auto tracks = getTracks (rig.session.getProject());
+
+    // 200 items on the visible tracks 50 ... 149, two each, the first clicked.
+    for (int t = 50; t < 150; ++t)
+        for (int i = 10; i < 12; ++i)
+            rig.edit.selectedItemIds.add (tracks.getChild (t).getChild (i).getProperty (IDs::id).toString());
+
+    const auto first = tracks.getChild (50).getChild (10);
+    // The middle of its body, clear of the fade handles and the edges.
+    const int x = juce::roundToInt (((double) first.getProperty (IDs::start) + 2.5) * rig.edit.pps);
+    const int y = 78 + 4;
+    rig.canvas->mouseDown (rig.event ({ x, y }, juce::ModifierKeys::leftButtonModifier));
+
+    int step = 0;
+    for (auto _ : state)
+    {
+        ++step;
+        rig.canvas->mouseDrag (rig.event ({ x + 10 + (step % 20), y }, juce::ModifierKeys::leftButtonModifier));
+    }
+
+    rig.canvas->mouseUp (rig.event ({ x, y }, {}));
+    state.SetLabel ("200 items selected");
+}
+BENCHMARK (BM_TimelineMoveDragStep)->Unit (benchmark::kMillisecond);
+} // namespace
