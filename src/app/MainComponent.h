@@ -12,6 +12,7 @@
 #include "arrange/TransportBar.h"
 #include "mixer/MixerPanel.h"
 #include "engine/RenderJob.h"
+#include "platform/ProcessLauncher.h"
 #include "mixer/PianoRollWindow.h"
 #include "ui/ItemClipboard.h"
 #include "ui/RecentCommands.h"
@@ -203,6 +204,20 @@ public:
     // Stores the choices, stops the transport, builds the tasks and renders
     // them on a RenderThread; a message when there is nothing to render.
     void startRender (const RenderJob::Settings& chosen);
+    // The notes of the project's MIDI items into a MIDI file the user
+    // chooses; a message when there is none.
+    void exportProjectMidiFile();
+    // Every command with its category and keys as an HTML page, written under
+    // a new name into actionListFolder() and opened in the user's browser.
+    // The page written, or juce::File() when it could not be.
+    juce::File exportActionListHtml();
+    static juce::String actionListHtml (juce::ApplicationCommandManager& commands);
+    // "Orvan" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache),
+    // readable by the user alone.
+    static juce::File actionListFolder();
+    // What opens pages and folders externally (tests give their own).
+    void setLauncher (std::shared_ptr<ProcessLauncher> newLauncher) { launcher = std::move (newLauncher); }
+
     // True while a render started from this window runs.
     bool isRendering() const                { return rendersRunning > 0; }
 
@@ -303,6 +318,7 @@ private:
     AutosaveTimer autosaveTimer;
     std::function<juce::Time()> clock { [] { return juce::Time::getCurrentTime(); } };
     int rendersRunning = 0;
+    std::shared_ptr<ProcessLauncher> launcher;
 
     // Made once the commands are registered; goes before the engine
     // transport and the EditState it polls.
