@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 #include "SmallFilesystem.h"
+#include "TestBuilders.h"
 #include "app/ProjectMidiExport.h"
 #include "engine/EngineIdentifiers.h"
 #include "model/Identifiers.h"
@@ -115,25 +116,12 @@ int tempoOf (const SmfEvent& e)
 
 juce::ValueTree midiItem (juce::ValueTree track, double start, double length, double offset = 0.0)
 {
-    juce::ValueTree item (IDs::ITEM);
-    item.setProperty (IDs::kind, "midi", nullptr);
-    item.setProperty (IDs::start, start, nullptr);
-    item.setProperty (IDs::length, length, nullptr);
-    item.setProperty (IDs::offset, offset, nullptr);
+    auto item = orvantest::midiItem (start, length, offset);
     track.appendChild (item, nullptr);
     return item;
 }
 
-void addNote (juce::ValueTree item, double beat, double dur, int pitch, juce::var vel = {})
-{
-    juce::ValueTree note (IDs::NOTE);
-    note.setProperty (IDs::beat, beat, nullptr);
-    note.setProperty (IDs::dur, dur, nullptr);
-    note.setProperty (IDs::pitch, pitch, nullptr);
-    if (! vel.isVoid())
-        note.setProperty (IDs::vel, vel, nullptr);
-    item.appendChild (note, nullptr);
-}
+using orvantest::addNote;
 
 juce::File exportTo (ShellRig& rig, const juce::File& chosen)
 {

@@ -65,4 +65,25 @@ private:
     Session& session;
     juce::String before;
 };
+// A MIDI item (not yet in a track) and a note in it, in beats of its content.
+inline juce::ValueTree midiItem (double start, double length, double offset = 0.0)
+{
+    juce::ValueTree item (IDs::ITEM);
+    item.setProperty (IDs::kind, "midi", nullptr);
+    item.setProperty (IDs::start, start, nullptr);
+    item.setProperty (IDs::length, length, nullptr);
+    item.setProperty (IDs::offset, offset, nullptr);
+    return item;
+}
+
+inline void addNote (juce::ValueTree item, double beat, double dur, int pitch, juce::var vel = {})
+{
+    juce::ValueTree note (IDs::NOTE);
+    note.setProperty (IDs::beat, beat, nullptr);
+    note.setProperty (IDs::dur, dur, nullptr);
+    note.setProperty (IDs::pitch, pitch, nullptr);
+    if (! vel.isVoid())
+        note.setProperty (IDs::vel, vel, nullptr);
+    item.appendChild (note, nullptr);
+}
 } // namespace orvantest

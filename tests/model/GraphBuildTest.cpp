@@ -1,3 +1,4 @@
+#include "TestBuilders.h"
 #include "GraphTestSupport.h"
 #include "engine/TempoMap.h"
 
@@ -466,27 +467,6 @@ juce::ValueTree projectWithTempoChange()
     return project;
 }
 
-juce::ValueTree midiItem (double start, double length, double offset = 0.0)
-{
-    juce::ValueTree item (IDs::ITEM);
-    item.setProperty (IDs::kind, "midi", nullptr);
-    item.setProperty (IDs::start, start, nullptr);
-    item.setProperty (IDs::length, length, nullptr);
-    item.setProperty (IDs::offset, offset, nullptr);
-    return item;
-}
-
-void addNote (juce::ValueTree item, double beat, double dur, int pitch, juce::var vel = {})
-{
-    juce::ValueTree note (IDs::NOTE);
-    note.setProperty (IDs::beat, beat, nullptr);
-    note.setProperty (IDs::dur, dur, nullptr);
-    note.setProperty (IDs::pitch, pitch, nullptr);
-    if (! vel.isVoid())
-        note.setProperty (IDs::vel, vel, nullptr);
-    item.appendChild (note, nullptr);
-}
-
 void addCc (juce::ValueTree item, double beat, int ctrl, int value)
 {
     juce::ValueTree cc (IDs::CC);
@@ -503,14 +483,14 @@ TEST (GraphBuild, MidiItemsAreConvertedAcrossATempoChangeAndClipped)
     auto t = track (project, "t");
 
     // The item spans 1 s .. 4 s; its content origin is beat 2 (1 s at 120 BPM).
-    auto item = midiItem (1.0, 3.0);
-    addNote (item, 3.0, 2.0, 64, 200);      // 3 s .. 5 s: cut at the item end, velocity 127
-    addNote (item, 1.5, 1.0, 62);           // 1.75 s .. 2.5 s, across the change; velocity 100
-    addNote (item, 0.0, 1.0, 60, 0);        // 1 s .. 1.5 s; velocity 0 becomes 1
-    addNote (item, -1.0, 2.0, 59, -5);      // 0.5 s .. 1.5 s: starts at the item start
-    addNote (item, 5.0, 1.0, 70);           // 5 s: outside
-    addNote (item, -3.0, 1.0, 71);          // 0 s .. 0.5 s: ends before the item
-    addNote (item, 2.0, 1.0, 72, "90");     // text from a file reads as a number
+    auto item = orvantest::midiItem (1.0, 3.0);
+    orvantest::addNote (item, 3.0, 2.0, 64, 200);      // 3 s .. 5 s: cut at the item end, velocity 127
+    orvantest::addNote (item, 1.5, 1.0, 62);           // 1.75 s .. 2.5 s, across the change; velocity 100
+    orvantest::addNote (item, 0.0, 1.0, 60, 0);        // 1 s .. 1.5 s; velocity 0 becomes 1
+    orvantest::addNote (item, -1.0, 2.0, 59, -5);      // 0.5 s .. 1.5 s: starts at the item start
+    orvantest::addNote (item, 5.0, 1.0, 70);           // 5 s: outside
+    orvantest::addNote (item, -3.0, 1.0, 71);          // 0 s .. 0.5 s: ends before the item
+    orvantest::addNote (item, 2.0, 1.0, 72, "90");     // text from a file reads as a number
 
     addCc (item, 1.0, 7, 100);              // 1.5 s
     addCc (item, 0.5, 1, 10);               // 1.25 s
@@ -562,9 +542,9 @@ TEST (GraphBuild, MidiItemOffsetMovesItsContentOrigin)
 {
     auto project = projectWithTracks ({ "t" });
     // Start 2 s (beat 4) with 1 s of offset: the origin is beat 2 at 120 BPM.
-    auto item = midiItem (2.0, 2.0, 1.0);
-    addNote (item, 2.5, 1.0, 60);   // beat 4.5 .. 5.5: 2.25 s .. 2.75 s
-    addNote (item, 1.0, 1.0, 61);   // beat 3 .. 4: ends at the item start, left out
+    auto item = orvantest::midiItem (2.0, 2.0, 1.0);
+    orvantest::addNote (item, 2.5, 1.0, 60);   // beat 4.5 .. 5.5: 2.25 s .. 2.75 s
+    orvantest::addNote (item, 1.0, 1.0, 61);   // beat 3 .. 4: ends at the item start, left out
     track (project, "t").appendChild (item, nullptr);
 
     FakeSources sources;
