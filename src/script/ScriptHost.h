@@ -9,9 +9,10 @@ class Session;
 // Runs JavaScript against the active project with one global object,
 // `orvan`, whose functions read and edit it (all edits of a run form one
 // undo step "Script"). Scripts run in JUCE's own small interpreter, an ES3
-// subset: var, function, if, for, while, do, return, new, typeof, arrays,
-// objects, Math and JSON; no let, const, arrow functions, classes, template
-// strings, switch, throw, try/catch or regular expressions.
+// subset: var, function, if/else, for, while, do, break, continue, return,
+// new, typeof, arrays, objects, Math and JSON; no let, const, arrow
+// functions, classes, template strings, switch, for-in, delete, throw,
+// try/catch or regular expressions.
 //
 // The functions of `orvan` (tracks and items counted from 0, bars from 1,
 // times in seconds, volumes in dB, pan -1..+1; an index that names nothing
