@@ -299,20 +299,6 @@ void MainComponent::addTreeBoundWindow (std::unique_ptr<juce::Component> window)
 }
 
 //==============================================================================
-void MainComponent::getExtraCommands (juce::Array<juce::CommandID>&)
-{
-}
-
-bool MainComponent::getExtraCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&)
-{
-    return false;
-}
-
-bool MainComponent::performExtra (const InvocationInfo&)
-{
-    return false;
-}
-
 juce::StringArray MainComponent::getMenuBarNames()
 {
     return {};

@@ -8,6 +8,8 @@
 #include "ui/CoreCommandTable.h"
 #include "ui/EditCommands.h"
 #include "ui/EditState.h"
+#include "ui/ExtraCommandTable.h"
+#include "ui/ExtraCommands.h"
 #include "ui/EngineTransport.h"
 #include "arrange/TransportBar.h"
 #include "mixer/MixerPanel.h"
@@ -256,6 +258,8 @@ private:
     CommandContext makeCommandContext();
     void buildCoreActions();
     CoreCommandTable::State commandState() const;
+    ExtraCommandTable::State extraCommandState();
+    void buildExtraActions();
     void newProject();
     void launchOpenChooser();
     void launchImportChooser();
@@ -312,6 +316,8 @@ private:
     TimeSelectionCommands timeSelectionCommands;
     AutomationRecorder automationRecorder;
     std::map<juce::CommandID, std::function<void()>> coreActions;
+    std::map<juce::CommandID, std::function<void()>> extraActions;   // made on first use
+    std::unique_ptr<ExtraCommands> extraCommands;
     std::unique_ptr<juce::FileChooser> fileChooser;
 
     juce::RecentlyOpenedFilesList recentFiles;
