@@ -299,16 +299,3 @@ void MainComponent::addTreeBoundWindow (std::unique_ptr<juce::Component> window)
 }
 
 //==============================================================================
-juce::StringArray MainComponent::getMenuBarNames()
-{
-    return {};
-}
-
-juce::PopupMenu MainComponent::getMenuForIndex (int, const juce::String&)
-{
-    return {};
-}
-
-void MainComponent::menuItemSelected (int, int)
-{
-}

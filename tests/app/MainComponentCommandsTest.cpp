@@ -74,7 +74,7 @@ TEST (MainComponentCommands, ListsTheCoreSetFirstInItsOrder)
     EXPECT_EQ (rig.commands.getNameOfCommand (cmdPlayStop), "Tocar / parar");
     EXPECT_EQ (rig.commands.getKeyMappings()->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::spaceKey)),
                cmdPlayStop);
-    EXPECT_FALSE (rig.main.perform (juce::ApplicationCommandTarget::InvocationInfo (0x5000)));
+    EXPECT_FALSE (rig.main.perform (juce::ApplicationCommandTarget::InvocationInfo (0x503E)));
 }
 
 TEST (MainComponentCommands, RunsCommandsByTheirRegisteredNames)

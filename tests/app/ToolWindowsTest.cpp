@@ -22,10 +22,10 @@ TEST (ToolWindows, TheActionListIsOneDialogAtATimeAndRunsTheChosenCommand)
         dialogs += juce::TopLevelWindow::getTopLevelWindow (i)->getName() == utf8 ("Ações") ? 1 : 0;
     EXPECT_EQ (dialogs, 1);
 
-    // Choosing "Nova trilha" closes the dialog, then adds the track.
+    // Choosing "Inserir nova trilha como primeira" closes the dialog, then adds the track.
     auto* list = dynamic_cast<ActionList*> (dialog->getContentComponent());
     ASSERT_NE (list, nullptr);
-    list->getSearchBox().setText ("nova trilha", true);
+    list->getSearchBox().setText ("nova trilha como primeira", true);
     sessiontest::drainMessages();
     ASSERT_EQ (list->getVisibleCommands().size(), 1);
     list->runSelected();

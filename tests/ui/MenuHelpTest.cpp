@@ -4,7 +4,7 @@
 
 TEST (MenuHelp, TableHoldsEveryNameOnce)
 {
-    EXPECT_EQ (MenuHelp::getNumEntries(), 341);
+    EXPECT_EQ (MenuHelp::getNumEntries(), 344);
     EXPECT_EQ (MenuHelp::getNumPrefixEntries(), 11);
 }
 
