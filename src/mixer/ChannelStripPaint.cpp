@@ -154,25 +154,32 @@ void ChannelStrip::paintThemed (juce::Graphics& g)
     g.drawRoundedRectangle (card.reduced (0.5f), 8.0f, 1.0f);
 
     const auto tint = master ? Palette::accent : juce::Colour::fromString (track[IDs::colour].toString());
+    // The meters repaint small boxes ten times a second: skip what lies outside.
+    const bool topInClip = g.clipRegionIntersects (layout.card.withHeight (46));
     juce::Path band;
     band.addRoundedRectangle (card.getX(), card.getY(), card.getWidth(), juce::jmin (4.0f, card.getHeight()), 8.0f, 8.0f,
                               true, true, false, false);
-    if (master)
-        g.setGradientFill (juce::ColourGradient (Palette::accent, card.getX(), 0.0f, Palette::accentGradientEnd,
-                                                 card.getRight(), 0.0f, false));
-    else
-        g.setColour (tint);
-    g.fillPath (band);
+    if (topInClip)
+    {
+        if (master)
+            g.setGradientFill (juce::ColourGradient (Palette::accent, card.getX(), 0.0f, Palette::accentGradientEnd,
+                                                     card.getRight(), 0.0f, false));
+        else
+            g.setColour (tint);
+        g.fillPath (band);
 
-    g.setGradientFill (juce::ColourGradient (tint.withAlpha (0.14f), 0.0f, card.getY(), tint.withAlpha (0.0f), 0.0f,
-                                             card.getY() + 46.0f, false));
-    g.fillRoundedRectangle (card.withHeight (juce::jmin (46.0f, card.getHeight())), 8.0f);
+        g.setGradientFill (juce::ColourGradient (tint.withAlpha (0.14f), 0.0f, card.getY(), tint.withAlpha (0.0f), 0.0f,
+                                                 card.getY() + 46.0f, false));
+        g.fillRoundedRectangle (card.withHeight (juce::jmin (46.0f, card.getHeight())), 8.0f);
+    }
 
     g.setColour (peakHold >= 1.0f ? Palette::danger : Palette::textDim);
     g.setFont (orvanFont (11.0f));
     g.drawText (peakHoldText (peakHold), layout.peakBox, juce::Justification::centredLeft, true);
 
     const auto inner = layout.name.withTrimmedLeft (6).withTrimmedRight (6).withTrimmedTop (2).withTrimmedBottom (2);
+    if (g.getClipBounds() == layout.peakBox.getIntersection (g.getClipBounds()) && ! layout.peakBox.isEmpty())
+        return;   // only the peak readout asked for
     if (master)
     {
         g.setColour (Palette::textDim);
