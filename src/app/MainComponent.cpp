@@ -53,11 +53,12 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
       automationRecorder (session, [this]() -> TransportControl* { return engineTransport.get(); })
 {
     shownProject = session.getProject();
-    timeline = std::make_unique<TimelineCanvas> (session, editState);
+    arrangeView = std::make_unique<ArrangeView> (session, editState);
+    timeline = &arrangeView->getCanvas();
     timeline->onShowMessage = [this] (const juce::String& text) { showMessage (text); };
     timeline->onItemCommand = [this] (const juce::String& command) { applyItemCommand (command); };
     timeline->onEditNotes = [this] (juce::ValueTree item) { showPianoRoll (item); };
-    addAndMakeVisible (*timeline);
+    addAndMakeVisible (*arrangeView);
     projectRepainter = std::make_unique<ProjectRepainter> (*timeline);
     projectRepainter->attach (shownProject);
     buildCoreActions();
@@ -214,7 +215,7 @@ void MainComponent::resized()
         resizerBar.setVisible (false);
     }
 
-    timeline->setBounds (arrangeSlot.getBounds());
+    arrangeView->setBounds (arrangeSlot.getBounds());
     mixerPanel->setBounds (mixerSlot.getBounds());
     mixerPanel->setVisible (mixerVisibleNow);
 }
@@ -258,7 +259,7 @@ void MainComponent::updateTitle()
 
 void MainComponent::zoomToFit()
 {
-    editState.zoomToFit (getProjectLength (session.getProject()), getArrangeArea().getWidth());
+    editState.zoomToFit (getProjectLength (session.getProject()), timeline->getWidth());
 }
 
 void MainComponent::showMessage (const juce::String& text)

@@ -3,7 +3,7 @@
 #include "OrvanJuce.h"
 #include "app/MainLayout.h"
 #include "app/ProjectTabs.h"
-#include "arrange/TimelineCanvas.h"
+#include "arrange/ArrangeView.h"
 #include "ui/AutomationRecorder.h"
 #include "ui/CoreCommandTable.h"
 #include "ui/EditCommands.h"
@@ -304,9 +304,10 @@ private:
 
     juce::ValueTree shownProject;
 
-    // Until the arrange page hosts it, the timeline fills the arrange area
-    // and is repainted from here on every edit of the shown project.
-    std::unique_ptr<TimelineCanvas> timeline;
+    // The arrange page fills the arrange area; its timeline is also
+    // repainted from here on every edit of the shown project.
+    std::unique_ptr<ArrangeView> arrangeView;
+    TimelineCanvas* timeline = nullptr;
     struct ProjectRepainter;
     std::unique_ptr<ProjectRepainter> projectRepainter;
     juce::OwnedArray<juce::Component> treeBoundWindows;

@@ -17,7 +17,7 @@ CommandContext MainComponent::makeCommandContext()
     CommandContext context { session, editState };
     context.transport = [this]() -> TransportControl* { return engineTransport.get(); };
     context.showMessage = [this] (const juce::String& text) { showMessage (text); };
-    context.timelineWidth = [this] { return getArrangeArea().getWidth(); };
+    context.timelineWidth = [this] { return timeline->getWidth(); };
     context.settings = [this]() -> juce::PropertySet* { return settings.getUserSettings(); };
     context.zoomToFit = [this] { zoomToFit(); };
     context.showPianoRoll = [this] (juce::ValueTree item) { showPianoRoll (item); };

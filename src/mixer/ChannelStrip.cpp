@@ -1,7 +1,7 @@
 #include "mixer/ChannelStrip.h"
 
-#include "mixer/TrackControls.h"
-#include "mixer/VolumeSlider.h"
+#include "ui/TrackControls.h"
+#include "ui/VolumeSlider.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
@@ -180,12 +180,7 @@ void ChannelStrip::refresh()
                                juce::dontSendNotification);
     monoButton.setToggleState (track.getProperty (IDs::mono, false), juce::dontSendNotification);
 
-    const int side = OutputSide::get (track);
-    sideButton.setButtonText (side == 1 ? "L" : side == 2 ? "R" : "LR");
-    sideButton.setTooltip (utf8 (side == 1 ? "Sa\xc3\xad" "da: s\xc3\xb3 lado esquerdo (L)"
-                                 : side == 2 ? "Sa\xc3\xad" "da: s\xc3\xb3 lado direito (R)"
-                                             : "Sa\xc3\xad" "da: os dois lados (L+R)"));
-    sideButton.setToggleState (side != 0, juce::dontSendNotification);
+    OutputSide::showOn (sideButton, track);
 
     monitorButton.setToggleState (track.getProperty (IDs::monitor, false), juce::dontSendNotification);
     armButton.setToggleState (track.getProperty (IDs::armed, false), juce::dontSendNotification);

@@ -1,6 +1,6 @@
 #include "mixer/SendRow.h"
 
-#include "mixer/VolumeSlider.h"
+#include "ui/VolumeSlider.h"
 #include "model/Identifiers.h"
 #include "model/Session.h"
 #include "ui/Fonts.h"

@@ -29,3 +29,13 @@ juce::PopupMenu OutputSide::menu (Session& session, juce::ValueTree track)
                    [&session, track, side] { set (session, track, side); });
     return m;
 }
+
+void OutputSide::showOn (juce::Button& button, const juce::ValueTree& track)
+{
+    const int side = get (track);
+    button.setButtonText (side == 1 ? "L" : side == 2 ? "R" : "LR");
+    button.setTooltip (utf8 (side == 1 ? "Sa\xc3\xad" "da: s\xc3\xb3 lado esquerdo (L)"
+                             : side == 2 ? "Sa\xc3\xad" "da: s\xc3\xb3 lado direito (R)"
+                                         : "Sa\xc3\xad" "da: os dois lados (L+R)"));
+    button.setToggleState (side != 0, juce::dontSendNotification);
+}

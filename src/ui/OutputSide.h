@@ -19,4 +19,8 @@ void set (Session& session, juce::ValueTree track, int side);
 // copy of the track and a reference to the session, so the menu may outlive
 // the component that built it.
 juce::PopupMenu menu (Session& session, juce::ValueTree track);
+
+// Shows the track's side on a panel button: "LR", "L" or "R", the matching
+// tooltip, and on while the track feeds only one side. No notification.
+void showOn (juce::Button& button, const juce::ValueTree& track);
 } // namespace OutputSide

@@ -91,11 +91,15 @@ TEST (Snapshot, TheArrangeAreaShowsTheProjectsItems)
     addItem (lost, rig.folder.child ("sumiu.wav").getFullPathName(), 1.0, 6.0, "sumiu");
     rig.main.getEditState().selectedItemIds = { sung.getProperty (IDs::id).toString() };
     rig.main.getEditState().selTrack = voice.getProperty (IDs::id).toString();
+    rig.main.getEditState().sendSynchronousChangeMessage();
 
     rig.main.setSize (1800, 1000);
     rig.main.zoomToFit();
-    const auto arrange = rig.main.getArrangeArea();
-    ASSERT_EQ (rig.main.getTimeline().getBounds(), arrange);
+    // The canvas sits right of the track headers, inside the arrange area.
+    const auto area = rig.main.getArrangeArea();
+    const auto arrange = rig.main.getLocalArea (&rig.main.getTimeline(), rig.main.getTimeline().getLocalBounds());
+    ASSERT_TRUE (area.contains (arrange));
+    ASSERT_EQ (arrange.getX(), area.getX() + 350 + 6);
 
     const auto image = rig.main.createComponentSnapshot (rig.main.getLocalBounds(), true, 1.0f);
     if (const auto keep = juce::SystemStats::getEnvironmentVariable ("ORVAN_KEEP_SNAPSHOT", {}); keep.isNotEmpty())
@@ -120,6 +124,13 @@ TEST (Snapshot, TheArrangeAreaShowsTheProjectsItems)
             if (image.getPixelAt (x, y) == Palette::danger)
                 ++danger;
     EXPECT_GT (danger, 10);
+    // Each track's header shows its name in the column left of its row.
+    const auto headerColumn = [&] (int index)
+    {
+        return juce::Rectangle<int> (area.getX(), row (index).getY(), 350, 80);
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT (colourVariety (image, headerColumn (i)), 12) << i;
     // The ruler band holds bar numbers.
     EXPECT_GT (colourVariety (image, { arrange.getX(), arrange.getY() + 22, arrange.getWidth(), 40 }), 8);
 }

@@ -72,7 +72,7 @@ TEST (MainComponent, TabSwitchParksTheViewAndClosesTreeWindows)
     EXPECT_DOUBLE_EQ (edit.cursor, 0.0);
     EXPECT_FALSE (edit.loopOn);
     EXPECT_TRUE (edit.selectedItemIds.isEmpty());
-    EXPECT_DOUBLE_EQ (edit.pps, (double) rig.main.getArrangeArea().getWidth() / 10.0);
+    EXPECT_DOUBLE_EQ (edit.pps, (double) rig.main.getTimeline().getWidth() / 10.0);
 
     rig.main.selectProjectTab (0);
     rig.questions.settle();

@@ -1,5 +1,5 @@
 #include "MixerTestSupport.h"
-#include "mixer/TrackControls.h"
+#include "ui/TrackControls.h"
 #include "ui/TextFormats.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "mixer/VolumeSlider.h"
+#include "ui/VolumeSlider.h"
 
 #include "model/Session.h"
 #include "ui/PanelTexts.h"

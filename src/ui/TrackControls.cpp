@@ -1,4 +1,4 @@
-#include "mixer/TrackControls.h"
+#include "ui/TrackControls.h"
 
 #include "model/Identifiers.h"
 #include "model/Session.h"

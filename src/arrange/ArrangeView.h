@@ -1,0 +1,91 @@
+#pragma once
+
+#include "OrvanJuce.h"
+#include "arrange/TimelineCanvas.h"
+#include "arrange/TrackHeader.h"
+
+class EditState;
+class Session;
+
+// The arrange page: a column of track headers on the left, the timeline
+// canvas on the right, a vertical scroll bar with two track-height buttons
+// along the right edge and a horizontal scroll bar with two zoom buttons
+// along the bottom. The headers and the canvas scroll together through the
+// EditState's scrollY; one header per track of the session's current project,
+// recreated when the track list changes and only re-laid out when heights or
+// visibility change. Message thread only.
+class ArrangeView : public juce::Component,
+                    private juce::ValueTree::Listener,
+                    private juce::ChangeListener,
+                    private juce::ScrollBar::Listener
+{
+public:
+    // Both must outlive the view.
+    ArrangeView (Session& session, EditState& editState);
+    ~ArrangeView() override;
+
+    // The owner sets the canvas's callbacks through this.
+    TimelineCanvas& getCanvas() noexcept { return canvas; }
+    const juce::OwnedArray<TrackHeader>& getHeaders() const noexcept { return headers; }
+    juce::Component& getHeaderArea() noexcept { return headerArea; }
+    juce::ScrollBar& getVerticalScrollBar() noexcept { return verticalBar; }
+    juce::ScrollBar& getHorizontalScrollBar() noexcept { return horizontalBar; }
+    juce::Rectangle<int> getAddTrackArea() const noexcept { return headerArea.addArea; }
+
+    // Recreates every header for the current project's tracks.
+    void rebuildHeaders();
+    // Places the headers 78 px below the top less the scroll, each as tall
+    // as its track's lanes (hidden when 0), then the add-track button.
+    void layoutHeaders();
+    // Sets both scroll bars' ranges from the EditState and the project.
+    void updateScrollBars();
+    // Appends a track as one undo step "Nova trilha" and selects it.
+    void addTrack();
+    // Zooms by 1.4 in or out about the edit cursor's pixel column, within
+    // 0.5 .. 20000 px/s. Sends the EditState change message.
+    void zoom (bool in);
+    // Multiplies every track's height (82 when unset) by the factor, rounded
+    // half to even and kept within 34 .. 400; view-only, no undo step.
+    void scaleTrackHeights (double factor);
+
+    int headerWidth = 350;
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    struct HeaderArea : public juce::Component
+    {
+        explicit HeaderArea (ArrangeView& v) : owner (v) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+        void paint (juce::Graphics&) override;
+        void paintOverChildren (juce::Graphics&) override;
+        juce::Rectangle<int> addArea;
+        ArrangeView& owner;
+    };
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { rebuildHeaders(); }
+    void valueTreeRedirected (juce::ValueTree&) override { rebuildHeaders(); }
+    void maskCorners (juce::Graphics&, juce::Rectangle<int> area, float radius);
+
+    Session& session;
+    EditState& editState;
+    juce::ValueTree project;
+    HeaderArea headerArea { *this };
+    juce::TextButton zoomOutButton { "-" }, zoomInButton { "+" };
+    juce::TextButton lowerButton { "-" }, tallerButton { "+" };
+    juce::OwnedArray<TrackHeader> headers;
+    TimelineCanvas canvas;
+    juce::ScrollBar horizontalBar { false }, verticalBar { true };
+    bool updating = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ArrangeView)
+};

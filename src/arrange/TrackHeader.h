@@ -1,0 +1,75 @@
+#pragma once
+
+#include "OrvanJuce.h"
+#include "ui/IconButton.h"
+#include "ui/Meter.h"
+#include "ui/TcpButton.h"
+
+class EditState;
+class Session;
+
+// The control panel of one track in the column left of the timeline: number,
+// colour, name, folder level, arm, mute, solo, effects, bypass-all,
+// automation and output-side buttons, volume and pan, a meter and the
+// recording-input line. Every edit goes into the track's tree as a named undo
+// step (the view-only height and collapsed state without undo); the controls
+// are never changed directly but re-read from the tree by refresh(). The
+// arrange view recreates the headers whenever the track list changes.
+// Message thread only.
+class TrackHeader : public juce::Component,
+                    private juce::ValueTree::Listener,
+                    private juce::ChangeListener
+{
+public:
+    // The session and edit state must outlive the header.
+    TrackHeader (Session& session, EditState& editState, juce::ValueTree track);
+    ~TrackHeader() override;
+
+    const juce::ValueTree& getTrack() const noexcept { return track; }
+
+    // Re-reads the track and sets every control from it, without notification.
+    void refresh();
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    // Reached by tests and by the menus.
+    juce::Label nameLabel;
+    Icons::IconButton armButton;
+    TcpButton muteButton, soloButton, fxButton, bypassAllButton, automationButton, outputSideButton;
+    juce::TextButton folderButton;
+    juce::Label inputLabel;
+    juce::Slider volumeSlider, panSlider;
+    Meter meter;
+
+    // The layout rectangles resized() stores for painting.
+    juce::Rectangle<int> getNameFieldArea() const noexcept { return nameFieldArea; }
+    juce::Rectangle<int> getPanelArea() const noexcept { return panelArea; }
+    juce::Rectangle<int> getMeterStripArea() const noexcept { return meterStripArea; }
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    void toggle (const juce::Identifier& property, const juce::String& transaction);
+    void applySelectionColours();
+    bool isSelected() const;
+    int itemLaneHeight() const;
+
+    Session& session;
+    EditState& editState;
+    juce::ValueTree track;
+
+    juce::Rectangle<int> nameFieldArea, numberArea, folderIconArea, meterStripArea, panelArea;
+    int depth = 0;
+    bool heightDragging = false;
+    int dragStartHeight = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (TrackHeader)
+};
