@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "model/Identifiers.h"
+#include "engine/RatePitch.h"
 #include "model/ProcessedMedia.h"
 #include "model/ProjectTree.h"
 
@@ -243,9 +244,23 @@ TEST_F (ProcessedMediaJobs, OneJobPerCopyThenTheCopyFromTheCache)
     const juce::String path = "/m/voz.wav";
     cache.put (path, sourceOf (44100));
 
+    // The job is held until both requests are in, so the second one surely
+    // meets the copy while it is being made, however fast the machine is.
+    std::atomic<bool> release { false };
+    queue.processor = [this, &release] (const juce::AudioBuffer<float>& input, double sampleRate, double rate,
+                                        double semitones, bool preservePitch,
+                                        const std::function<bool (double)>& progress, juce::String& error)
+    {
+        ++processorCalls;
+        while (! release.load() && progress (0.0))
+            juce::Thread::sleep (1);
+        return applyRateAndPitch (input, sampleRate, rate, semitones, preservePitch, progress, error);
+    };
+
     EXPECT_EQ (request (path, 2.0), nullptr);
     EXPECT_EQ (request (path, 2.0), nullptr); // the same copy again while it is being made
     EXPECT_LE (pool.getNumJobs(), 1);
+    release = true;
 
     // The job leaves the pending set just before it returns to the pool.
     ASSERT_TRUE (waitFor ([this] { return pendingCount() == 0 && pool.getNumJobs() == 0; }));
@@ -260,6 +275,7 @@ TEST_F (ProcessedMediaJobs, OneJobPerCopyThenTheCopyFromTheCache)
     EXPECT_FALSE (copy->peaks.empty());
 
     EXPECT_EQ (request (path, 2.0), copy);
+    EXPECT_EQ (processorCalls.load(), 1);
     EXPECT_TRUE (pending.empty());
     EXPECT_TRUE (stops.empty());
     EXPECT_EQ (pool.getNumJobs(), 0);
