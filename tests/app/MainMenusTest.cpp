@@ -224,3 +224,48 @@ TEST (MainMenus, EveryCommandNameAndMenuTextHasHelp)
 
     EXPECT_TRUE (missing.isEmpty()) << missing.joinIntoString ("\n");
 }
+
+TEST (MainMenus, TrackEntriesActOnTheSelectedTrackUnderTheirOwnUndoSteps)
+{
+    ShellRig rig;
+    auto tracks = getTracks (rig.session.getProject());
+    auto a = createTrack ("A", colourForTrack (0));
+    auto b = createTrack ("B", colourForTrack (1));
+    tracks.appendChild (a, nullptr);
+    tracks.appendChild (b, nullptr);
+    auto& edit = rig.main.getEditState();
+    juce::ValueTree shownChain;
+    edit.onShowFxChain = [&shownChain] (juce::ValueTree t) { shownChain = t; };
+
+    // Without a selected track the track actions are disabled.
+    auto trackMenu = menuNamed (rig, "Trilha");
+    EXPECT_FALSE (entry (trackMenu, "Escrever (write)")->isEnabled);
+    EXPECT_FALSE (entry (trackMenu, "Grupo 3")->isEnabled);
+
+    edit.selTrack = a[IDs::id].toString();
+    trackMenu = menuNamed (rig, "Trilha");
+    EXPECT_TRUE (entry (trackMenu, "Ler")->isTicked);
+    entry (trackMenu, "Escrever (write)")->action();
+    entry (trackMenu, "Grupo 3")->action();
+    EXPECT_EQ (a[IDs::automode].toString(), "write");
+    EXPECT_EQ ((int) a[IDs::trackGroup], 3);
+    EXPECT_EQ (rig.session.getUndoManager()->getUndoDescription(), "Grupo de trilhas");
+    trackMenu = menuNamed (rig, "Trilha");
+    EXPECT_TRUE (entry (trackMenu, "Escrever (write)")->isTicked);
+    EXPECT_FALSE (entry (trackMenu, "Ler")->isTicked);
+    EXPECT_FALSE (entry (trackMenu, u ("Tirar da pasta (avançar)"))->isEnabled);
+
+    // The instrument track follows the selected one, armed, with the synthesiser.
+    entry (trackMenu, "Inserir instrumento virtual em nova trilha...")->action();
+    ASSERT_EQ (tracks.getNumChildren(), 3);
+    auto instrument = tracks.getChild (1);
+    EXPECT_EQ (instrument[IDs::name].toString(), "Instrumento");
+    EXPECT_EQ (instrument[IDs::inputType].toString(), "midi");
+    EXPECT_TRUE ((bool) instrument[IDs::armed]);
+    EXPECT_EQ (instrument.getChildWithName (IDs::FXCHAIN).getNumChildren(), 1);
+    EXPECT_EQ (edit.selTrack, instrument[IDs::id].toString());
+    EXPECT_EQ (shownChain, instrument);
+    EXPECT_EQ (rig.session.getUndoManager()->getUndoDescription(), "Instrumento virtual em nova trilha");
+    rig.session.getUndoManager()->undo();
+    EXPECT_EQ (tracks.getNumChildren(), 2);
+}
