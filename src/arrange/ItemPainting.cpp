@@ -40,6 +40,27 @@ juce::Path fadeShapePath (float x0, float wf, int shape, bool fadeIn, float y, f
     return path;
 }
 
+juce::Path roundedOutline (juce::Rectangle<float> r, float corner, float thickness)
+{
+    const float half = thickness * 0.5f;
+    const auto outer = r.expanded (half);
+    const auto inner = r.reduced (half);
+    juce::Path path;
+    if (inner.getWidth() <= 0.0f || inner.getHeight() <= 0.0f)
+    {
+        // A sliver has no hole and its stroked ends round differently: stroke it.
+        juce::Path edge;
+        edge.addRoundedRectangle (r, corner);
+        juce::PathStrokeType (thickness).createStrokedPath (path, edge);
+        return path;
+    }
+
+    path.addRoundedRectangle (outer, corner + half);
+    path.addRoundedRectangle (inner, std::max (corner - half, 0.0f));
+    path.setUsingNonZeroWinding (false);
+    return path;
+}
+
 juce::String itemLabel (const juce::ValueTree& item)
 {
     auto text = item.getProperty (IDs::name).toString();

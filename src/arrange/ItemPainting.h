@@ -14,6 +14,11 @@ double fadeShapeValue (int shape, double v) noexcept;
 // x0, wf pixels wide, above the curve (2 ... 64 segments, one per 3 px).
 juce::Path fadeShapePath (float x0, float wf, int shape, bool fadeIn, float y, float h);
 
+// The ring a stroke of the given thickness along a rounded rectangle's edge
+// would cover, built as one even-odd filled path: filling it costs far less
+// than stroking, and it looks the same. A box too small for a hole is stroked.
+juce::Path roundedOutline (juce::Rectangle<float> r, float corner, float thickness);
+
 // The label: the name, then "  [take/takes]" with more than one take,
 // "  1.50x" for a rate other than 1 and "  2.0st" for a pitch shift.
 juce::String itemLabel (const juce::ValueTree& item);

@@ -116,6 +116,16 @@ void TimelineCanvas::paintTrackArea (juce::Graphics& g)
                 if (r.getRight() < 0.0f || r.getX() > (float) width)
                     continue;
 
+                // The software renderer sizes each path's edge table to the clip, so
+                // an item clipped to its own box (plus the outline's overhang) fills
+                // a few rows instead of the whole canvas height; nothing is drawn
+                // outside that box anyway.
+                const auto box = r.getSmallestIntegerContainer().expanded (2);
+                if (! g.clipRegionIntersects (box))
+                    continue;
+
+                juce::Graphics::ScopedSaveState itemState (g);
+                g.reduceClipRegion (box);
                 paintItem (g, child, r, colour,
                            editState.selectedItemIds.contains (child.getProperty (IDs::id).toString()));
             }
@@ -250,13 +260,15 @@ void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
     if (themedLook)
     {
         g.setColour (selected ? juce::Colours::white.withAlpha (0.9f) : c.withAlpha (0.55f));
-        g.drawRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, std::max (r.getWidth() - 1.0f, 0.0f),
-                                std::max (r.getHeight() - 1.0f, 0.0f), k, thickness);
+        g.fillPath (ItemPainting::roundedOutline ({ r.getX() + 0.5f, r.getY() + 0.5f,
+                                                    std::max (r.getWidth() - 1.0f, 0.0f),
+                                                    std::max (r.getHeight() - 1.0f, 0.0f) },
+                                                  k, thickness));
     }
     else
     {
         g.setColour (selected ? Palette::text : c.withAlpha (0.9f));
-        g.drawRoundedRectangle (r, 3.0f, thickness);
+        g.fillPath (ItemPainting::roundedOutline (r, 3.0f, thickness));
     }
 }
 
@@ -279,14 +291,24 @@ void TimelineCanvas::paintWaveform (juce::Graphics& g, const juce::ValueTree& it
     else
         g.setColour ((isLightTheme() ? c.darker (0.55f) : c.brighter (0.6f)).withAlpha (0.9f));
 
-    const int from = std::max ((int) r.getX(), 0);
-    const int to = std::min ((int) (r.getX() + r.getWidth()), getWidth());
+    // Only the columns the clip lets through, each one integer rectangle (or a
+    // run of equal neighbours): the renderer fills those without building an
+    // edge table, and at one pixel wide the rounding of the ends is not seen.
+    const auto clip = g.getClipBounds();
+    const int from = std::max ((int) r.getX(), std::max (clip.getX(), 0));
+    const int to = std::min ((int) (r.getX() + r.getWidth()), std::min (clip.getRight(), getWidth()));
 
     for (int j = 0; j < n; ++j)
     {
         const auto& peaks = source.peaks[(size_t) j];
         const auto count = (juce::int64) peaks.size();
         const float centre = r.getY() + hd + 2.0f + ((float) j + 0.5f) * b;
+        int runX = from, runTop = 0, runBottom = 0;
+        const auto flush = [&] (int endX)
+        {
+            if (runBottom > runTop && endX > runX)
+                g.fillRect (runX, runTop, endX - runX, runBottom - runTop);
+        };
 
         for (int px = from; px < to; ++px)
         {
@@ -296,7 +318,11 @@ void TimelineCanvas::paintWaveform (juce::Graphics& g, const juce::ValueTree& it
             const auto end = std::min (std::max (first + 1, last), count);
 
             if (begin >= end)
+            {
+                flush (px);
+                runBottom = runTop;
                 continue;
+            }
 
             float lo = 1.0f, hi = -1.0f;
             for (auto i = begin; i < end; ++i)
@@ -309,8 +335,17 @@ void TimelineCanvas::paintWaveform (juce::Graphics& g, const juce::ValueTree& it
             hi = std::clamp (hi * a, -1.0f, 1.0f);
             const float y1 = centre - hi * b * 0.5f;
             const float y2 = std::max (centre - lo * b * 0.5f, y1 + 1.0f);
-            g.fillRect ((float) px, y1, 1.0f, y2 - y1);
+            const int top = juce::roundToInt (y1);
+            const int bottom = std::max (juce::roundToInt (y2), top + 1);
+            if (top != runTop || bottom != runBottom)
+            {
+                flush (px);
+                runX = px;
+                runTop = top;
+                runBottom = bottom;
+            }
         }
+        flush (to);
     }
 }
 

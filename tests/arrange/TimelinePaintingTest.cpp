@@ -72,6 +72,44 @@ TEST (TimelinePainting, FadeShapesFollowTheirCurves)
     EXPECT_FALSE (ItemPainting::fadeShapePath (0.0f, 192.0f, 0, false, 0.0f, 100.0f).contains (2.0f, 10.0f));
 }
 
+// The filled ring stands in for a stroked rounded outline: it must cover the
+// same pixels at the same strength, for wide and tiny boxes and both widths.
+TEST (TimelinePainting, OutlineRingsMatchStrokedRoundedRectangles)
+{
+    const struct { juce::Rectangle<float> box; float corner, thickness; } cases[] = {
+        { { 10.3f, 8.5f, 120.0f, 60.0f }, 3.0f, 1.0f },
+        { { 10.5f, 8.5f, 120.4f, 60.0f }, 6.0f, 1.5f },
+        { { 20.7f, 12.2f, 6.0f, 5.0f }, 3.0f, 1.0f },
+        { { 20.0f, 12.0f, 1.0f, 7.0f }, 3.0f, 1.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Image stroked (juce::Image::RGB, 160, 90, true), ring (juce::Image::RGB, 160, 90, true);
+        {
+            juce::Graphics g (stroked);
+            g.setColour (juce::Colours::white);
+            g.drawRoundedRectangle (c.box, c.corner, c.thickness);
+        }
+        {
+            juce::Graphics g (ring);
+            g.setColour (juce::Colours::white);
+            g.fillPath (ItemPainting::roundedOutline (c.box, c.corner, c.thickness));
+        }
+
+        int worst = 0, lit = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 160; ++x)
+            {
+                const int a = stroked.getPixelAt (x, y).getRed(), b = ring.getPixelAt (x, y).getRed();
+                worst = std::max (worst, std::abs (a - b));
+                lit += b > 0 ? 1 : 0;
+            }
+        EXPECT_LE (worst, 48) << c.box.toString();
+        EXPECT_GT (lit, 0) << c.box.toString();
+    }
+}
+
 TEST (TimelinePainting, LabelsCarryTakesRateAndPitch)
 {
     auto item = createItem ({}, 0.0, 1.0);
