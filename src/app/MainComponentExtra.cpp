@@ -112,7 +112,7 @@ void MainComponent::buildExtraActions()
         { cmdSaveNewVersion, [this] { saveNewVersion(); } },
         { cmdCloseProjectTab, [this] { closeProjectTab (session.getActiveTab()); } },
         { cmdCleanProjectFolder, notYet },
-        { cmdExportMidi, notYet },
+        { cmdExportMidi, [this] { exportProjectMidiFile(); } },
         { cmdCutTimeSelection, [&ts] { ts.cutCopyTimeSelection (true); } },
         { cmdCopyTimeSelection, [&ts] { ts.cutCopyTimeSelection (false); } },
         { cmdInsertNamedMarker, [&x] { x.insertNamedMarker(); } },

@@ -580,7 +580,11 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
             break;
 
         case 8:
-            m.cmd (cmdShortcutsHelp).action (u ("Lista de ações em HTML"), [] {}).separator();
+            m.cmd (cmdShortcutsHelp).action (u ("Lista de ações em HTML"), [safe]
+            {
+                if (safe != nullptr && safe->exportActionListHtml() == juce::File())
+                    safe->showMessage (juce::String::fromUTF8 ("Não foi possível criar a lista de ações."));
+            }).separator();
             if (onCheckForUpdates)
                 m.action (u ("Procurar atualizações..."), [safe] { if (safe != nullptr && safe->onCheckForUpdates) safe->onCheckForUpdates(); });
             m.action ("Termos de uso", [] {}).cmd (cmdAbout);
