@@ -394,9 +394,10 @@ void TrackHeader::mouseUp (const juce::MouseEvent&)
     heightDragging = false;
 }
 
-void TrackHeader::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+void TrackHeader::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (tree == track || tree.hasType (IDs::ENVELOPE))
+    // An effect switched in its chain window lights or clears bypass-all at once.
+    if (tree == track || tree.hasType (IDs::ENVELOPE) || (tree.hasType (IDs::FX) && property == IDs::bypass))
     {
         refresh();
         resized();

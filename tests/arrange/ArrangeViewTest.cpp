@@ -8,6 +8,8 @@
 #include "ui/EditState.h"
 #include "ui/VolumeSlider.h"
 
+#include <optional>
+
 namespace
 {
 struct HeaderFixture : ::testing::Test
@@ -24,12 +26,13 @@ struct HeaderFixture : ::testing::Test
         return t;
     }
 
-    static juce::MouseEvent event (juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods, int clicks = 1)
+    static juce::MouseEvent event (juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods, int clicks = 1,
+                                   std::optional<juce::Point<int>> down = {})
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
         return juce::MouseEvent (source, at.toFloat(), mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-                                 at.toFloat(), now, clicks, false);
+                                 down.value_or (at).toFloat(), now, clicks, false);
     }
 
     // A real drag on the component: press, two moves, release.
@@ -287,4 +290,50 @@ TEST_F (ArrangeFixture, ZoomButtonsKeepTheCursorColumnWithinTheLimits)
         EXPECT_NEAR (edit.pps, c.expected, 1e-9);
         EXPECT_NEAR ((edit.cursor - edit.viewStart) * edit.pps, 2.0 * c.pps, 1e-3) << c.pps;
     }
+}
+
+// Dragging the lane's bottom edge sets the view-only height within 34 .. 400
+// and records nothing to undo; a right press in that band selects instead.
+TEST_F (HeaderFixture, BottomEdgeDragKeepsTheHeightInRangeWithoutUndo)
+{
+    auto t = track ("A");
+    TrackHeader header (session, edit, t);
+    header.setSize (350, 80);
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    for (const auto& [distance, expected] : { std::pair { -70, 34 }, std::pair { 500, 400 }, std::pair { 20, 100 } })
+    {
+        t.setProperty (IDs::height, 80, nullptr);
+        header.mouseDown (event (header, { 100, 78 }, left));
+        header.mouseDrag (event (header, { 100, 78 + distance }, left, 1, juce::Point<int> (100, 78)));
+        header.mouseUp (event (header, { 100, 78 + distance }, {}));
+        EXPECT_EQ ((int) t[IDs::height], expected) << distance;
+    }
+    EXPECT_FALSE (undo()->canUndo());
+    EXPECT_TRUE (edit.selTrack.isEmpty()) << "an edge drag does not select";
+
+    header.mouseDown (event (header, { 100, 77 }, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (edit.selTrack, t[IDs::id].toString());
+}
+
+// The effects buttons read the chain: FX lights with any effect, bypass-all
+// only when every effect is bypassed.
+TEST_F (HeaderFixture, EffectButtonsFollowTheChain)
+{
+    auto t = track ("A");
+    TrackHeader header (session, edit, t);
+    EXPECT_FALSE (header.fxButton.getToggleState());
+    EXPECT_FALSE (header.bypassAllButton.getToggleState());
+
+    auto chain = getFxChain (t, true, nullptr);
+    juce::ValueTree a (IDs::FX), b (IDs::FX);
+    a.setProperty (IDs::bypass, true, nullptr);
+    b.setProperty (IDs::bypass, true, nullptr);
+    chain.appendChild (a, nullptr);
+    chain.appendChild (b, nullptr);
+    EXPECT_TRUE (header.fxButton.getToggleState());
+    EXPECT_TRUE (header.bypassAllButton.getToggleState());
+    b.setProperty (IDs::bypass, false, nullptr);
+    EXPECT_FALSE (header.bypassAllButton.getToggleState());
+    chain.removeAllChildren (nullptr);
+    EXPECT_FALSE (header.fxButton.getToggleState());
 }
