@@ -4,6 +4,7 @@
 #include "model/ProjectFile.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
+#include "platform/SystemProcessLauncher.h"
 #include "ui/GridDivisions.h"
 #include "ui/OrvanLookAndFeel.h"
 #include "ui/Palette.h"
@@ -124,6 +125,16 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
     const auto items = getSelectedItems();
     const auto hasSelection = ! editState.selectedItemIds.isEmpty();
     const auto changed = [safe] { if (safe != nullptr) safe->editState.sendChangeMessage(); };
+    // Folders open in the system's file browser through the window's launcher,
+    // with the path as one argument, never through a shell.
+    const auto openExternally = [safe] (const juce::File& folder)
+    {
+        if (safe == nullptr)
+            return;
+        if (safe->launcher == nullptr)
+            safe->launcher = std::make_shared<SystemProcessLauncher>();
+        safe->launcher->launch (SystemProcessLauncher::openUrlArguments (folder.getFullPathName()));
+    };
 
     const auto instrumentTrack = [safe]
     {
@@ -162,11 +173,11 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
 
             auto templates = m.another();
             templates.action ("Salvar projeto como template...", [] {})
-                .action ("Mostrar pasta de templates de projeto", []
+                .action ("Mostrar pasta de templates de projeto", [openExternally]
                          {
                              auto folder = templatesFolder().getChildFile ("Projetos");
                              folder.createDirectory();
-                             folder.revealToUser();
+                             openExternally (folder);
                          });
 
             juce::PopupMenu recent;
@@ -562,11 +573,11 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                                  "Sincronização com timecode externo" })
                 .separator()
                 .action ("Mostrar pasta de dados do Orvan...",
-                         [safe]
+                         [safe, openExternally]
                          {
                              if (safe != nullptr)
                                  if (auto* s = safe->settings.getUserSettings())
-                                     s->getFile().revealToUser();
+                                     openExternally (s->getFile().getParentDirectory());
                          })
                 .cmd (cmdKeyMappings)
                 .sub ("Temas", themes.menu)
