@@ -58,6 +58,8 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
     timeline->onShowMessage = [this] (const juce::String& text) { showMessage (text); };
     timeline->onItemCommand = [this] (const juce::String& command) { applyItemCommand (command); };
     timeline->onEditNotes = [this] (juce::ValueTree item) { showPianoRoll (item); };
+    timeline->onItemProperties = [this] (juce::ValueTree item) { showItemProperties (item); };
+    editState.onShowFxChain = [this] (juce::ValueTree track) { showFxChain (track); };
     addAndMakeVisible (*arrangeView);
     projectRepainter = std::make_unique<ProjectRepainter> (*timeline);
     projectRepainter->attach (shownProject);
@@ -150,6 +152,9 @@ MainComponent::~MainComponent()
     oscControl.stop();
     treeBoundWindows.clear();
     pianoRollWindows.clear();
+    fxChainWindows.clear();
+    pluginManager.reset();
+    editState.onShowFxChain = nullptr;
     projectRepainter.reset();
     closeToolWindows();
 }
@@ -281,6 +286,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
         {
             treeBoundWindows.clear();
             pianoRollWindows.clear();
+            fxChainWindows.clear();
             shownProject = session.getProject();
             projectRepainter->attach (shownProject);
         }

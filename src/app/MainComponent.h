@@ -15,7 +15,9 @@
 #include "mixer/MixerPanel.h"
 #include "engine/RenderJob.h"
 #include "platform/ProcessLauncher.h"
+#include "mixer/FxChainWindow.h"
 #include "mixer/PianoRollWindow.h"
+#include "mixer/PluginManagerWindow.h"
 #include "ui/ItemClipboard.h"
 #include "ui/RecentCommands.h"
 #include "ui/TimeSelectionCommands.h"
@@ -242,6 +244,19 @@ public:
     // The window kept for that item id, or null.
     PianoRollWindow* getPianoRollWindow (const juce::String& itemId) const;
 
+    // The effect chain of a TRACK or of the MASTER node: one window per track
+    // id ("master" for the master), made anew when the key now names another
+    // tree, then shown and brought to the front. Nothing for other nodes.
+    void showFxChain (juce::ValueTree track);
+    // The window kept under that key, or null.
+    FxChainWindow* getFxChainWindow (const juce::String& key) const;
+    // The plug-in manager, made on first use and shown again afterwards;
+    // nothing without a plug-in host.
+    void showPluginManager();
+    PluginManagerWindow* getPluginManagerWindow() const  { return pluginManager.get(); }
+    // The properties dialog of one item; it goes when closed.
+    void showItemProperties (juce::ValueTree item);
+
     //==============================================================================
     // ApplicationCommandTarget: commands the component does not know go on
     // to the application (JUCE's standard quit).
@@ -310,8 +325,13 @@ private:
     TimelineCanvas* timeline = nullptr;
     struct ProjectRepainter;
     std::unique_ptr<ProjectRepainter> projectRepainter;
+    // A non-modal dialog that owns the content and goes when closed.
+    void launchPanelDialog (juce::Component* content, const juce::String& title);
+
     juce::OwnedArray<juce::Component> treeBoundWindows;
     std::map<juce::String, std::unique_ptr<PianoRollWindow>> pianoRollWindows;
+    std::map<juce::String, std::unique_ptr<FxChainWindow>> fxChainWindows;
+    std::unique_ptr<PluginManagerWindow> pluginManager;
 
     // The commands: the engine they drive (none without an engine), the
     // clipboard the item and time-selection commands share, and one action

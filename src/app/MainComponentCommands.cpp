@@ -85,7 +85,7 @@ void MainComponent::buildCoreActions()
         { cmdImport, [this] { launchImportChooser(); } },
         { cmdRender, [this] { doRender(); } },
         { cmdAudioDevice, [this] { showAudioDeviceDialog(); } },
-        { cmdPlugins, later },
+        { cmdPlugins, [this] { showPluginManager(); } },
         { cmdActionList, [this] { showActionList(); } },
         { cmdKeyMappings, later },
         { cmdScripts, [this] { showScriptWindow(); } },
@@ -107,7 +107,11 @@ void MainComponent::buildCoreActions()
         { cmdPrevMarker, [&editing] { editing.jumpToMarker (false); } },
         { cmdNextMarker, [&editing] { editing.jumpToMarker (true); } },
         { cmdInsertEmptyMidiItem, [&editing] { editing.insertEmptyMidiItem(); } },
-        { cmdItemProperties, later },
+        { cmdItemProperties, [this]
+          {
+              if (! editState.selectedItemIds.isEmpty())
+                  showItemProperties (findById (session.getProject(), editState.selectedItemIds[0]));
+          } },
         { cmdNextTake, [&editing] { editing.nextTake(); } },
         { cmdInsertTempoChange, later },
         { cmdFreezeTrack, [&editing] { editing.freezeTrack(); } },
@@ -135,8 +139,8 @@ void MainComponent::buildCoreActions()
               edit.sendChangeMessage();
               transport.applyMetronome();
           } },
-        { cmdTrackFx, later },
-        { cmdMasterFx, later },
+        { cmdTrackFx, [this] { showFxChain (session.findTrackById (editState.selTrack)); } },
+        { cmdMasterFx, [this] { showFxChain (session.getProject().getChildWithName (IDs::MASTER)); } },
 
         { cmdToggleMixer, [this]
           {
@@ -276,9 +280,14 @@ void MainComponent::showAudioDeviceDialog()
                                                                           false, false, true, false);
     selector->setSize (520, 420);
 
+    launchPanelDialog (selector.release(), utf8 ("Dispositivo de \xc3\xa1udio"));
+}
+
+void MainComponent::launchPanelDialog (juce::Component* content, const juce::String& title)
+{
     juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (selector.release());
-    options.dialogTitle = utf8 ("Dispositivo de \xc3\xa1udio");
+    options.content.setOwned (content);
+    options.dialogTitle = title;
     options.dialogBackgroundColour = Palette::panelBackground;
     options.componentToCentreAround = this;
     options.escapeKeyTriggersCloseButton = true;

@@ -1,0 +1,97 @@
+#include "ShellTestSupport.h"
+#include "engine/PluginHost.h"
+#include "mixer/FxChainWindow.h"
+#include "mixer/ItemProperties.h"
+#include "mixer/PluginManagerWindow.h"
+#include "model/Identifiers.h"
+#include "ui/CommandIds.h"
+
+TEST (MainComponentFx, OneChainWindowPerTrackAndMasterGoneWithTheProject)
+{
+    shelltest::ShellRig rig;
+    auto track = rig.session.addTrack ("Bateria");
+    const auto id = track[IDs::id].toString();
+
+    // The strips and headers ask through the EditState.
+    ASSERT_TRUE (rig.main.getEditState().onShowFxChain != nullptr);
+    rig.main.getEditState().onShowFxChain (track);
+    auto* window = rig.main.getFxChainWindow (id);
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (window->getName(), "FX: Bateria");
+
+    window->closeButtonPressed();
+    rig.main.showFxChain (track);
+    EXPECT_EQ (rig.main.getFxChainWindow (id), window);
+    EXPECT_TRUE (window->isVisible());
+
+    // Another tree under the same id gets a window of its own.
+    auto copy = track.createCopy();
+    auto tracks = track.getParent();
+    tracks.removeChild (track, nullptr);
+    tracks.appendChild (copy, nullptr);
+    rig.main.showFxChain (copy);
+    ASSERT_NE (rig.main.getFxChainWindow (id), nullptr);
+    EXPECT_EQ (rig.main.getFxChainWindow (id)->getTrack(), copy);
+
+    ASSERT_TRUE (rig.commands.invokeDirectly (cmdMasterFx, false));
+    ASSERT_NE (rig.main.getFxChainWindow ("master"), nullptr);
+    EXPECT_EQ (rig.main.getFxChainWindow ("master")->getName(), "FX: Master");
+
+    ASSERT_TRUE (rig.main.addProjectTab ({}, "Segundo"));
+    rig.questions.settle();
+    EXPECT_EQ (rig.main.getFxChainWindow (id), nullptr);
+    EXPECT_EQ (rig.main.getFxChainWindow ("master"), nullptr);
+}
+
+TEST (MainComponentFx, PluginManagerOnlyWithAHostAndOnlyOnce)
+{
+    shelltest::ShellRig rig;
+    ASSERT_TRUE (rig.commands.invokeDirectly (cmdPlugins, false));
+    EXPECT_EQ (rig.main.getPluginManagerWindow(), nullptr);
+
+    orvantest::TempFolder folder;
+    AudioEngine engine;
+    PluginHost host;
+    Session session (&engine, &host);
+    shelltest::FolderSettings settings (folder.get());
+    juce::ApplicationCommandManager commands;
+    MainComponent main (session, commands, settings);
+
+    ASSERT_TRUE (commands.invokeDirectly (cmdPlugins, false));
+    auto* window = main.getPluginManagerWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    window->closeButtonPressed();
+    main.showPluginManager();
+    EXPECT_EQ (main.getPluginManagerWindow(), window);
+    EXPECT_TRUE (window->isVisible());
+}
+
+TEST (MainComponentFx, F2OpensThePropertiesOfTheFirstSelectedItem)
+{
+    shelltest::ShellRig rig;
+    auto track = rig.session.addTrack ("Teclas");
+    auto item = rig.session.createMidiItem (track, 0.0, 4.0);
+    auto& edit = rig.main.getEditState();
+
+    edit.selectedItemIds.clear();
+    ASSERT_TRUE (rig.commands.invokeDirectly (cmdItemProperties, false));
+
+    edit.selectedItemIds.add (item[IDs::id].toString());
+    ASSERT_TRUE (rig.commands.invokeDirectly (cmdItemProperties, false));
+
+    ItemProperties* panel = nullptr;
+    juce::Component* dialog = nullptr;
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "Propriedades do item")
+                if (auto* dw = dynamic_cast<juce::DialogWindow*> (c))
+                    if ((panel = dynamic_cast<ItemProperties*> (dw->getContentComponent())) != nullptr)
+                        dialog = dw;
+        return panel != nullptr;
+    }));
+    EXPECT_TRUE (panel->getInfoLabel().getText().startsWith ("Item MIDI"));
+    delete dialog;
+}
