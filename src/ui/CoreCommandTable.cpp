@@ -1,18 +1,9 @@
 #include "ui/CoreCommandTable.h"
+#include "ui/CommandCategories.h"
 
 namespace
 {
-constexpr int ctrl = juce::ModifierKeys::commandModifier;
-constexpr int shift = juce::ModifierKeys::shiftModifier;
-constexpr int alt = juce::ModifierKeys::altModifier;
-
-const char* const file = "Arquivo";
-const char* const edit = "Editar";
-const char* const track = "Trilha";
-const char* const markers = "Marcadores";
-const char* const transport = "Transporte";
-const char* const view = "Exibir";
-const char* const options = "Opções";
+using namespace CommandCategories;
 
 using Key = CoreCommandTable::Key;
 

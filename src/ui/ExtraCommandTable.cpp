@@ -1,21 +1,9 @@
 #include "ui/ExtraCommandTable.h"
+#include "ui/CommandCategories.h"
 
 namespace
 {
-constexpr int ctrl = juce::ModifierKeys::commandModifier;
-constexpr int shift = juce::ModifierKeys::shiftModifier;
-constexpr int alt = juce::ModifierKeys::altModifier;
-
-const char* const file = "Arquivo";
-const char* const edit = "Editar";
-const char* const view = "Exibir";
-const char* const markers = "Marcadores";
-const char* const item = "Item";
-const char* const track = "Trilha";
-const char* const options = "Opções";
-const char* const transport = "Transporte";
-const char* const actions = "Ações";
-const char* const help = "Ajuda";
+using namespace CommandCategories;
 
 using Key = ExtraCommandTable::Key;
 const Key none {};
