@@ -38,5 +38,12 @@ fi
 cmake --preset test "$@"
 cmake --build build/test --parallel "$JOBS"
 
+# A JACK server killed outright (a crash, a stopped test run) leaves its shared
+# memory behind, and with it no later test server comes up, so the end-to-end
+# tests would skip. The leftovers go while no server runs on the machine.
+if ! pgrep -x jackd >/dev/null 2>&1; then
+  rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-* /dev/shm/jack_* 2>/dev/null || true
+fi
+
 cd build/test
 "${XVFB[@]}" ctest --output-on-failure --parallel "$JOBS" --timeout 900
