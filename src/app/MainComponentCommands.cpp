@@ -113,7 +113,7 @@ void MainComponent::buildCoreActions()
                   showItemProperties (findById (session.getProject(), editState.selectedItemIds[0]));
           } },
         { cmdNextTake, [&editing] { editing.nextTake(); } },
-        { cmdInsertTempoChange, later },
+        { cmdInsertTempoChange, [this] { if (timeline != nullptr) timeline->editTempoChange (editState.cursor, {}); } },
         { cmdFreezeTrack, [&editing] { editing.freezeTrack(); } },
         { cmdGroupItems, [&items] { items.applyItemCommand ("group"); } },
         { cmdUngroupItems, [&items] { items.applyItemCommand ("ungroup"); } },

@@ -59,6 +59,35 @@ public:
     // The hit zone of a point on an item whose rectangle is r.
     DragMode getItemZone (const juce::ValueTree& item, juce::Rectangle<float> r, juce::Point<float> p) const;
 
+    // Markers, regions and tempo changes in the two header lanes.
+    struct MarkerHit
+    {
+        juce::ValueTree node;                   // a MARKER or REGION, invalid when nothing is hit
+        DragMode kind = DragMode::none;         // moveMarker, regionStart, regionEnd or moveRegion
+    };
+    // The marker or region under p in the marker lane (y 0 ... 21): the later
+    // of two markers, and markers before regions.
+    MarkerHit getMarkerAt (juce::Point<float> p) const;
+    // The TEMPO whose label lies under p in the tempo lane (y 62 ... 77).
+    juce::ValueTree getTempoAt (juce::Point<float> p) const;
+    // The time a marker or region edge dragged to t lands on: free with the
+    // grid off or Alt held, else attracted by bar lines (never below 0).
+    double snapMarkerTime (double t, bool alt) const;
+    // The menu of a right press on a marker or region; entries hold tree
+    // copies and run after the menu closes.
+    juce::PopupMenu buildMarkerMenu (juce::ValueTree node);
+    void showMarkerMenu (juce::ValueTree node);
+    // The menu of a right press on the empty tempo lane, time being the
+    // snapped press time.
+    juce::PopupMenu buildTempoLaneMenu (double time);
+    // Asks for the new name of a MARKER or REGION; one undo step "Renomear".
+    void renameMarker (juce::ValueTree node);
+    // Asks for a tempo and signature at time (seconds): for the TEMPO given,
+    // which may also be removed, else for a new change (the starting tempo at
+    // time 0). Bpm at least 1, numerator 1 ... 64, denominator 1, 2, 4, 8, 16
+    // or 32, else nothing changes; the stored bpm is clamped to 1 ... 960.
+    void editTempoChange (double time, juce::ValueTree tempo);
+
     // Touch seam: the mouse handlers pass the touch points down at each event
     // here; tests call it with points of their own. True when consumed.
     bool handleTouches (bool isTouch, const std::vector<juce::Point<float>>& touches, juce::Point<float> pointer,
@@ -96,8 +125,13 @@ private:
 
     void paintGrid (juce::Graphics&, juce::Rectangle<int> area);
     void paintRuler (juce::Graphics&);
-    void paintTempoLane (juce::Graphics&) {}          // tempo changes: drawn by the tempo-lane code
-    void paintMarkers (juce::Graphics&) {}            // markers and regions: drawn by the marker-lane code
+    void paintTempoLane (juce::Graphics&);
+    void paintTempoLabel (juce::Graphics&, double time, double bpm, int num, int den, bool withSignature);
+    void paintMarkers (juce::Graphics&);
+    void paintMarkerSnapTicks (juce::Graphics&);
+    bool headerLanePress (const juce::MouseEvent&);
+    bool dragHeaderNode (const juce::MouseEvent&, double pointerTime, double delta);
+    void headerLaneDoubleClick (const juce::MouseEvent&);
     void paintRecording (juce::Graphics&);
     void paintTrackArea (juce::Graphics&);
     void paintItem (juce::Graphics&, const juce::ValueTree& item, juce::Rectangle<float> r, juce::Colour colour,
@@ -115,6 +149,7 @@ private:
     std::vector<DragSnapshot> dragItems;
     juce::ValueTree dragNode, dragPoint;
     double downTime = 0.0;
+    double dragNodeStart = 0.0, dragNodeEnd = 0.0;      // the dragged marker or region as pressed
     juce::Point<int> downPosition;
     bool dragMoved = false;
     float lastPlayheadX = -1.0f;

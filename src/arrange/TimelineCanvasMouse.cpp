@@ -120,6 +120,9 @@ void TimelineCanvas::mouseDown (const juce::MouseEvent& e)
     {
         // Markers, regions and tempo changes get their own gestures in those
         // lanes; a press elsewhere in the band starts a time selection.
+        if (headerLanePress (e))
+            return;
+
         dragMode = DragMode::timeRange;
         editState.cursor = snappedTime (e.x, alt);
         seekIfPlaying();
@@ -208,6 +211,9 @@ void TimelineCanvas::mouseDrag (const juce::MouseEvent& e)
     const double p = view().xToTime (e.x);
     const double delta = p - downTime;
     const bool alt = e.mods.isAltDown();
+
+    if (dragHeaderNode (e, p, delta))
+        return;
 
     if (dragMode == DragMode::timeRange)
     {
@@ -369,6 +375,12 @@ void TimelineCanvas::finishItemDrag()
 
 void TimelineCanvas::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    if (e.y < markerLaneHeight || (e.y >= rulerBottom && e.y < headerHeight))
+    {
+        headerLaneDoubleClick (e);
+        return;
+    }
+
     if (e.y >= markerLaneHeight && e.y < rulerBottom)
     {
         const auto map = TempoMap::fromProject (session.getProject());
@@ -380,8 +392,6 @@ void TimelineCanvas::mouseDoubleClick (const juce::MouseEvent& e)
             en->setLoop (editState.loopOn, editState.loopA, editState.loopB);
         return;
     }
-
-    // The marker lane and the tempo lane open their dialogs here.
 
     if (e.y >= headerHeight)
     {

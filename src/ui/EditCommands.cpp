@@ -5,6 +5,7 @@
 #include "model/ItemOps.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
+#include "ui/MarkerSnap.h"
 #include "ui/TextFormats.h"
 
 #include <algorithm>
@@ -300,16 +301,7 @@ void EditCommands::insertMarker()
     auto time = std::max (0.0, t);
 
     if (edit.snapToGrid)
-    {
-        const auto map = context.session.getTempoMap();
-        const auto bar = map.snap (t, 0.0);
-        const auto grid = map.snap (t, edit.gridBeats);
-        const auto& segment = map.segmentAt (t);
-        const auto barLength = segment.beatsPerBar() * segment.secondsPerBeat();
-
-        // Near a bar line the marker takes the bar line, else the grid.
-        time = std::max (0.0, std::max (barLength * 0.125, 12.0 / edit.pps) >= std::abs (bar - t) ? bar : grid);
-    }
+        time = markerSnapTime (context.session.getTempoMap(), t, edit.gridBeats, edit.pps);
 
     context.beginTransaction ("Inserir marcador");
     context.session.addMarker (time, {});

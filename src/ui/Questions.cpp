@@ -40,6 +40,40 @@ void Questions::ask (const juce::String& title, const juce::String& text, const 
     });
 }
 
+void Questions::askTexts (juce::Component* owner, const juce::String& title, const juce::String& text,
+                          const std::vector<TextField>& fields, const juce::StringArray& buttons,
+                          std::function<void (int, const juce::StringArray&)> onAnswer)
+{
+    auto* box = new juce::AlertWindow (title, text, juce::MessageBoxIconType::NoIcon, owner);
+    for (const auto& field : fields)
+        box->addTextEditor (field.name, field.text, field.label);
+
+    // Result codes as in ask: 1, 2, ... in order and 0 for the last button,
+    // which Escape and closing the box also give.
+    const int count = buttons.size();
+    for (int i = 0; i < count; ++i)
+    {
+        const bool last = i == count - 1;
+        box->addButton (buttons[i], last ? 0 : i + 1,
+                        last ? juce::KeyPress (juce::KeyPress::escapeKey)
+                             : (i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress()));
+    }
+
+    juce::StringArray names;
+    for (const auto& field : fields)
+        names.add (field.name);
+
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([box, names, count, onAnswer] (int result)
+    {
+        juce::StringArray texts;
+        for (const auto& name : names)
+            texts.add (box->getTextEditorContents (name));
+
+        if (onAnswer != nullptr)
+            onAnswer (result == 0 ? juce::jmax (0, count - 1) : result - 1, texts);
+    }), true);
+}
+
 void Questions::launchChooser (int flags, const juce::String& title, const juce::File& initial,
                                const juce::String& pattern, std::function<void (juce::File)> onChosen)
 {

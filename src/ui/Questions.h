@@ -3,6 +3,7 @@
 #include "OrvanJuce.h"
 
 #include <functional>
+#include <vector>
 
 // Every message box, question and file chooser of the program goes through
 // the installed Questions object, so that tests answer them. All of it is
@@ -33,6 +34,22 @@ public:
     // the answer is juce::File() when the user cancelled.
     virtual void chooseFileToOpen (const juce::String& title, const juce::File& initialFolder,
                                    const juce::String& pattern, std::function<void (juce::File)> onChosen);
+
+    // One text field of askTexts: its name, the label shown with it (may be
+    // empty) and the text it starts with.
+    struct TextField
+    {
+        juce::String name, label, text;
+    };
+
+    // A box placed over owner (null: centred on the screen) with the text
+    // fields in order and the buttons in the order given, the cancelling one
+    // last; Return presses the first button, Escape the last. The answer is
+    // the index of the button pressed (closing the box counts as the last)
+    // with the fields' texts in the same order as the fields.
+    virtual void askTexts (juce::Component* owner, const juce::String& title, const juce::String& text,
+                           const std::vector<TextField>& fields, const juce::StringArray& buttons,
+                           std::function<void (int answer, const juce::StringArray& texts)> onAnswer);
 
     // The object in use; the default one until another is installed.
     static Questions& current();
