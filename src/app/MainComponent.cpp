@@ -59,6 +59,7 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
     timeline->onItemCommand = [this] (const juce::String& command) { applyItemCommand (command); };
     timeline->onEditNotes = [this] (juce::ValueTree item) { showPianoRoll (item); };
     timeline->onItemProperties = [this] (juce::ValueTree item) { showItemProperties (item); };
+    timeline->onOpenProjectFile = [this] (const juce::File& file) { openInTab (file); };
     editState.onShowFxChain = [this] (juce::ValueTree track) { showFxChain (track); };
     addAndMakeVisible (*arrangeView);
     projectRepainter = std::make_unique<ProjectRepainter> (*timeline);

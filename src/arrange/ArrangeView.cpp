@@ -1,5 +1,6 @@
 #include "arrange/ArrangeView.h"
 
+#include "arrange/TimelineDrops.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
@@ -283,4 +284,18 @@ void ArrangeView::HeaderArea::paintOverChildren (juce::Graphics& g)
     g.fillRect (0, 0, getWidth(), band);
     g.setColour (juce::Colours::black.withAlpha (0.35f));
     g.fillRect (0, band - 1, getWidth(), 1);
+}
+
+//==============================================================================
+bool ArrangeView::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return canvas.isInterestedInFileDrag (files);
+}
+
+void ArrangeView::filesDropped (const juce::StringArray& files, int, int y)
+{
+    const auto paths = TimelineDrops::absolutePaths (files);
+
+    if (! paths.isEmpty() && ! canvas.openFirstProjectFile (paths))
+        canvas.importFilesAt (paths, editState.cursor, y - canvas.getY());
 }

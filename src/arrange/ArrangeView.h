@@ -15,6 +15,7 @@ class Session;
 // recreated when the track list changes and only re-laid out when heights or
 // visibility change. Message thread only.
 class ArrangeView : public juce::Component,
+                    public juce::FileDragAndDropTarget,
                     private juce::ValueTree::Listener,
                     private juce::ChangeListener,
                     private juce::ScrollBar::Listener
@@ -53,6 +54,12 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+
+    // Files dropped on the page outside the canvas (on the headers, say): the
+    // canvas's answer and hand-over of project files, otherwise imported at
+    // the edit cursor on the track beside the drop point.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
     struct HeaderArea : public juce::Component

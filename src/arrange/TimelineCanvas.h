@@ -6,6 +6,7 @@
 #include "arrange/TouchGestures.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class AudioEngine;
@@ -21,6 +22,8 @@ class Session;
 // listener itself. Message thread only.
 class TimelineCanvas : public juce::Component,
                        public juce::SettableTooltipClient,
+                       public juce::FileDragAndDropTarget,
+                       public juce::DragAndDropTarget,
                        private juce::Timer
 {
 public:
@@ -103,6 +106,46 @@ public:
 
     DragMode getDragMode() const noexcept       { return dragMode; }
 
+    // Drops. Files from the file manager, and the selected files of a
+    // juce::FileTreeComponent whose drag description is "orvan-media" (the
+    // media explorer), land at the drop point: the first project file
+    // (".orvan", ".als", ".cfg") goes to onOpenProjectFile alone when that is
+    // set; otherwise every file is imported at the pointer's time, snapped
+    // to the grid while the snap is on (Alt does not turn it off here).
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void fileDragEnter (const juce::StringArray&, int x, int y) override;
+    void fileDragMove (const juce::StringArray&, int x, int y) override;
+    void fileDragExit (const juce::StringArray&) override;
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+
+    // Hands the first project file of the list to onOpenProjectFile; false
+    // (and nothing done) when there is none or the callback is unset.
+    bool openFirstProjectFile (const juce::StringArray& files);
+
+    // Imports the files at time t (seconds) as one undo step "Importar mídia":
+    // MIDI files add tracks of their own; audio files fill the tracks from
+    // the one under y (canvas pixels) downwards, one file each, and go to new
+    // tracks past the last one. A frozen track keeps its items: its file goes
+    // to a new track inserted right below it. The last audio item is selected
+    // alone. A file that cannot be read is reported through onShowMessage and
+    // the others are still imported. Decodes on the calling (message) thread.
+    void importFilesAt (const juce::StringArray& files, double t, int y);
+
+    // Where a drop at (x, y) would land: its time and the track under the
+    // point, which takes the first audio file unless it is frozen (invalid:
+    // the files go to new tracks at the end).
+    struct DropTarget
+    {
+        double time = 0.0;
+        juce::ValueTree track;
+    };
+    DropTarget getDropTarget (int x, int y) const;
+
 private:
     using DragSnapshot = ItemDrag::Snapshot;
 
@@ -140,6 +183,8 @@ private:
                         const struct MediaSource& source);
     void paintMidiNotes (juce::Graphics&, const juce::ValueTree& item, juce::Rectangle<float> r, juce::Colour colour);
     void paintCursors (juce::Graphics&);
+    void paintDropIndicator (juce::Graphics&);
+    void showDropIndicator (juce::Point<int> position);
 
     Session& session;
     EditState& editState;
@@ -153,6 +198,7 @@ private:
     juce::Point<int> downPosition;
     bool dragMoved = false;
     float lastPlayheadX = -1.0f;
+    std::optional<juce::Point<int>> dropHover;   // while files are dragged over the canvas
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineCanvas)
 };

@@ -15,14 +15,6 @@
 
 using namespace TimelineGeometry;
 
-namespace
-{
-bool isFrozenTrack (const juce::ValueTree& track)
-{
-    return (bool) track.getProperty (IDs::frozen, false) || track.getChildWithName (IDs::FROZEN).isValid();
-}
-} // namespace
-
 TimelineCanvas::DragMode TimelineCanvas::getItemZone (const juce::ValueTree& item, juce::Rectangle<float> r,
                                                       juce::Point<float> p) const
 {

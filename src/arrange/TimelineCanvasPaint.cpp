@@ -86,6 +86,7 @@ void TimelineCanvas::paint (juce::Graphics& g)
     paintRuler (g);
     paintMarkers (g);
     paintCursors (g);
+    paintDropIndicator (g);
 }
 
 void TimelineCanvas::paintTrackArea (juce::Graphics& g)
