@@ -235,3 +235,19 @@ TEST (MainComponentCommands, NewProjectAfterTheQuestionResetsTheEditState)
     EXPECT_FALSE (edit.loopOn);
     EXPECT_DOUBLE_EQ (edit.loopB, 0.0);
 }
+
+TEST (MainComponentCommands, InsertTempoChangeAsksForANewChangeAtTheEditCursor)
+{
+    ShellRig rig;
+    rig.main.getEditState().cursor = 3.0;
+    EXPECT_TRUE (run (rig, cmdInsertTempoChange));
+    rig.questions.settle();
+    ASSERT_EQ (rig.questions.asked.size(), 1);
+    EXPECT_EQ (rig.questions.asked[0], juce::String::fromUTF8 ("Nova mudan\xc3\xa7" "a de andamento"));
+
+    rig.main.getEditState().cursor = 0.0;
+    EXPECT_TRUE (run (rig, cmdInsertTempoChange));
+    rig.questions.settle();
+    EXPECT_EQ (rig.questions.asked[1], "Andamento inicial");
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+}

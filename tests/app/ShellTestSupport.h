@@ -41,6 +41,23 @@ struct ScriptedQuestions : Questions
         });
     }
 
+    // Text boxes are cancelled (their last button); the title is recorded.
+    void askTexts (juce::Component*, const juce::String& title, const juce::String&,
+                   const std::vector<TextField>& fields, const juce::StringArray& buttons,
+                   std::function<void (int, const juce::StringArray&)> onAnswer) override
+    {
+        asked.add (title);
+        juce::StringArray texts;
+        for (const auto& field : fields)
+            texts.add (field.text);
+        ++pending;
+        juce::MessageManager::callAsync ([this, onAnswer, texts, cancel = juce::jmax (0, buttons.size() - 1)]
+        {
+            --pending;
+            onAnswer (cancel, texts);
+        });
+    }
+
     void chooseFileToSave (const juce::String&, const juce::File&, const juce::String&,
                            std::function<void (juce::File)> onChosen) override
     {

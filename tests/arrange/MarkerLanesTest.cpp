@@ -1,6 +1,7 @@
 #include "TimelineTestSupport.h"
 #include "arrange/MarkerLanes.h"
 #include "engine/TempoMap.h"
+#include "ui/Palette.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
 
@@ -474,11 +475,18 @@ TEST (MarkerLanes, MarkersAndRegionsArePaintedInTheirColours)
     rig.session.addRegion (5.0, 7.0, "");
     rig.track ("A");
 
-    const auto image = rig.paint();
-    // The flag's strip of the marker (themed) or its box (flat) at its line.
-    EXPECT_GT (image.getPixelAt (201, 10).getGreen(), 200) << image.getPixelAt (201, 10).toString();
-    EXPECT_LT (image.getPixelAt (201, 10).getRed(), 60);
-    // The region box over the marker lane is tinted with the default violet.
-    const auto box = image.getPixelAt (600, 10);
-    EXPECT_GT (box.getBlue(), box.getGreen()) << box.toString();
+    const bool themed = themedLook;
+    for (const bool look : { false, true })
+    {
+        themedLook = look;
+        const auto image = rig.paint();
+        // The marker's flag (its box, or the strip of the themed flag) at its line.
+        const auto flag = image.getPixelAt (201, 10);
+        EXPECT_GT (flag.getGreen(), 200) << look << " " << flag.toString();
+        EXPECT_LT (flag.getRed(), 60) << look << " " << flag.toString();
+        // The region's box is tinted with the default violet.
+        const auto box = image.getPixelAt (600, 10);
+        EXPECT_GT (box.getBlue(), box.getGreen() + 8) << look << " " << box.toString();
+    }
+    themedLook = themed;
 }
