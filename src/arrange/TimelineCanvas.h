@@ -146,6 +146,19 @@ public:
     };
     DropTarget getDropTarget (int x, int y) const;
 
+    // An automation lane under a track: its ENVELOPE and its rectangle
+    // (0, top, width, 56) in canvas pixels.
+    struct EnvelopeLaneHit
+    {
+        juce::ValueTree envelope;
+        juce::Rectangle<int> bounds;
+    };
+    // The lane under the point; an invalid envelope when the point lies in no lane.
+    EnvelopeLaneHit getEnvelopeLaneAt (juce::Point<int> point) const;
+    // The menu of a right press on a lane; point is the POINT pressed, invalid
+    // when none. Each entry holds copies of the trees and runs after the menu closes.
+    juce::PopupMenu buildEnvelopeMenu (juce::ValueTree envelope, juce::ValueTree point);
+
 private:
     using DragSnapshot = ItemDrag::Snapshot;
 
@@ -186,6 +199,10 @@ private:
     void paintDropIndicator (juce::Graphics&);
     void showDropIndicator (juce::Point<int> position);
 
+    void envelopeMouseDown (const juce::MouseEvent&, juce::ValueTree envelope, juce::Rectangle<int> lane);
+    void dragEnvelopePoint (const juce::MouseEvent&);
+    void paintEnvelopes (juce::Graphics&, const juce::ValueTree& track, int top, juce::Colour colour);
+
     Session& session;
     EditState& editState;
     TouchGestures touch;
@@ -193,6 +210,7 @@ private:
     DragMode dragMode = DragMode::none;
     std::vector<DragSnapshot> dragItems;
     juce::ValueTree dragNode, dragPoint;
+    juce::Rectangle<int> dragLane;
     double downTime = 0.0;
     double dragNodeStart = 0.0, dragNodeEnd = 0.0;      // the dragged marker or region as pressed
     juce::Point<int> downPosition;

@@ -126,7 +126,12 @@ void TimelineCanvas::mouseDown (const juce::MouseEvent& e)
     if (track.isValid())
         editState.selTrack = track.getProperty (IDs::id).toString();
 
-    // Envelope lanes take their presses here, before the items.
+    if (const auto lane = getEnvelopeLaneAt (e.getPosition()); lane.envelope.isValid())
+    {
+        envelopeMouseDown (e, lane.envelope, lane.bounds);
+        editState.sendChangeMessage();
+        return;
+    }
 
     const auto item = itemAt (session, view(), editState.scrollY, e.getPosition());
     if (! item.isValid())
@@ -216,6 +221,12 @@ void TimelineCanvas::mouseDrag (const juce::MouseEvent& e)
         if (auto* en = engine())
             en->setLoop (editState.loopOn, editState.loopA, editState.loopB);
         repaint();
+        return;
+    }
+
+    if (dragMode == DragMode::envelopePoint)
+    {
+        dragEnvelopePoint (e);
         return;
     }
 

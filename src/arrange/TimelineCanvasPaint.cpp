@@ -130,7 +130,7 @@ void TimelineCanvas::paintTrackArea (juce::Graphics& g)
                 paintItem (g, child, r, colour,
                            editState.selectedItemIds.contains (child.getProperty (IDs::id).toString()));
             }
-            // Envelope lanes are drawn here by the envelope-lane code, below the item lane.
+            paintEnvelopes (g, track, top, colour);
         }
 
         g.setColour (themedLook ? Palette::windowBackground.withAlpha (0.7f) : Palette::outline.withAlpha (0.6f));
