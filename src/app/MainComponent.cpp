@@ -94,14 +94,7 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
         automationRecorder.setOverrideMode (mode);
         editState.sendChangeMessage();
     };
-    transportBar->onShowMenu = [this]
-    {
-        juce::PopupMenu all;
-        const auto names = getMenuBarNames();
-        for (int i = 0; i < names.size(); ++i)
-            all.addSubMenu (names[i], getMenuForIndex (i, names[i]));
-        all.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (transportBar.get()));
-    };
+    transportBar->onShowMenu = [this] { showMobileMenu(); };
     addAndMakeVisible (*transportBar);
 
     mixerPanel = std::make_unique<MixerPanel> (session, editState);

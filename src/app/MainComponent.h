@@ -123,6 +123,34 @@ public:
     void showManager (int page);
     void showMediaExplorer();
     juce::DialogWindow* getActionListDialog() const      { return actionListDialog.getComponent(); }
+
+    // The key-mapping editor "Atalhos de teclado" on the command manager's
+    // keys, one dialog at a time that goes when closed.
+    void showKeyMappings();
+    juce::DialogWindow* getKeyMappingsDialog() const     { return keyMappingsDialog.getComponent(); }
+
+    // The box "Dividir nos ataques" for the items (nothing when empty); its
+    // "Dividir" cuts them at their attacks under one undo step, or says that
+    // none was found.
+    void showDynamicSplit (const juce::Array<juce::ValueTree>& items);
+
+    // The box "Controle OSC": "Ativar" and "Desativar" store the ports and
+    // the peer and apply them; a port that is no whole number from 1 to 65535
+    // is refused with a message and changes nothing (but "Desativar" still
+    // switches off).
+    void showOscSettings();
+    // The port a text names, from 1 to 65535, or 0 for anything else.
+    static int oscPortFromText (const juce::String& text);
+
+    // The undo history as a menu at the main component: choosing an entry
+    // undoes or redoes up to it.
+    void showUndoHistory();
+    juce::PopupMenu getUndoHistoryMenu();
+
+    // Every menu of the menu bar as a submenu of one menu at the transport
+    // bar, with 40 px rows for touch screens.
+    void showMobileMenu();
+    juce::PopupMenu getMobileMenu();
     ManagerWindow* getManagerWindow() const             { return managerWindow.get(); }
     MediaExplorerWindow* getMediaExplorerWindow() const { return mediaExplorerWindow.get(); }
 
@@ -326,7 +354,8 @@ private:
     struct ProjectRepainter;
     std::unique_ptr<ProjectRepainter> projectRepainter;
     // A non-modal dialog that owns the content and goes when closed.
-    void launchPanelDialog (juce::Component* content, const juce::String& title);
+    juce::DialogWindow* launchPanelDialog (juce::Component* content, const juce::String& title,
+                                           bool resizable = false);
 
     juce::OwnedArray<juce::Component> treeBoundWindows;
     std::map<juce::String, std::unique_ptr<PianoRollWindow>> pianoRollWindows;
@@ -371,6 +400,7 @@ private:
     std::unique_ptr<ManagerWindow> managerWindow;
     std::unique_ptr<MediaExplorerWindow> mediaExplorerWindow;
     juce::Component::SafePointer<juce::DialogWindow> actionListDialog;
+    juce::Component::SafePointer<juce::DialogWindow> keyMappingsDialog;
 
     JUCE_DECLARE_NON_COPYABLE (MainComponent)
 };

@@ -87,9 +87,9 @@ void MainComponent::buildCoreActions()
         { cmdAudioDevice, [this] { showAudioDeviceDialog(); } },
         { cmdPlugins, [this] { showPluginManager(); } },
         { cmdActionList, [this] { showActionList(); } },
-        { cmdKeyMappings, later },
+        { cmdKeyMappings, [this] { showKeyMappings(); } },
         { cmdScripts, [this] { showScriptWindow(); } },
-        { cmdOscSettings, later },
+        { cmdOscSettings, [this] { showOscSettings(); } },
 
         { cmdUndo, undoOrRedo (false) },
         { cmdRedo, undoOrRedo (true) },
@@ -120,7 +120,7 @@ void MainComponent::buildCoreActions()
         { cmdLockItems, [&items] { items.applyItemCommand ("lock"); } },
         { cmdGlueItems, [&items] { items.applyItemCommand ("glue"); } },
         { cmdReverseItems, [&items] { items.applyItemCommand ("reverse"); } },
-        { cmdSplitAtTransients, later },
+        { cmdSplitAtTransients, [this] { showDynamicSplit (getSelectedItems()); } },
         { cmdRemoveLoopRange, [&editing] { editing.removeLoopRange(); } },
         { cmdInsertLoopSpace, [&editing] { editing.insertLoopSpace(); } },
 
@@ -158,7 +158,7 @@ void MainComponent::buildCoreActions()
               edit.rippleMode = edit.rippleMode == 0 ? 1 : edit.rippleMode == 1 ? 2 : 0;
               edit.sendChangeMessage();
           } },
-        { cmdUndoHistory, later },
+        { cmdUndoHistory, [this] { showUndoHistory(); } },
         { cmdMediaExplorer, [this] { showMediaExplorer(); } },
         { cmdMarkerManager, [this] { showManager (0); } },
         { cmdTrackManager, [this] { showManager (1); } },
@@ -283,7 +283,8 @@ void MainComponent::showAudioDeviceDialog()
     launchPanelDialog (selector.release(), utf8 ("Dispositivo de \xc3\xa1udio"));
 }
 
-void MainComponent::launchPanelDialog (juce::Component* content, const juce::String& title)
+juce::DialogWindow* MainComponent::launchPanelDialog (juce::Component* content, const juce::String& title,
+                                                     bool resizable)
 {
     juce::DialogWindow::LaunchOptions options;
     options.content.setOwned (content);
@@ -292,6 +293,6 @@ void MainComponent::launchPanelDialog (juce::Component* content, const juce::Str
     options.componentToCentreAround = this;
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
+    options.resizable = resizable;
+    return options.launchAsync();
 }

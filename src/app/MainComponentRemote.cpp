@@ -29,20 +29,6 @@ void MainComponent::setUpRemoteControl()
     });
 }
 
-void MainComponent::applyOscSettings()
-{
-    oscControl.stop();
-
-    auto* user = settings.getUserSettings();
-    if (user == nullptr || ! user->getBoolValue ("oscEnabled", false))
-        return;
-
-    juce::String error;
-    if (! oscControl.start (user->getIntValue ("oscPort", 8000), user->getValue ("oscSendHost", "127.0.0.1"),
-                            user->getIntValue ("oscSendPort", 9000), error))
-        showMessage (error);
-}
-
 void MainComponent::showScriptWindow()
 {
     if (scriptWindow == nullptr)

@@ -7,7 +7,6 @@
 #include "tools/ManagerWindow.h"
 #include "tools/MediaExplorerWindow.h"
 #include "ui/CommandIds.h"
-#include "ui/Palette.h"
 #include "ui/TextFormats.h"
 
 void MainComponent::showActionList()
@@ -19,17 +18,9 @@ void MainComponent::showActionList()
     }
 
     auto* list = new ActionList (commandManager);
-    list->onEditShortcuts = [this] { commandManager.invokeDirectly (cmdKeyMappings, true); };
+    list->onEditShortcuts = [this] { showKeyMappings(); };
 
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (list);
-    options.dialogTitle = utf8 ("Ações");
-    options.dialogBackgroundColour = Palette::panelBackground;
-    options.componentToCentreAround = this;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    actionListDialog = options.launchAsync();
+    actionListDialog = launchPanelDialog (list, utf8 ("Ações"), true);
 
     // The chosen command is invoked asynchronously, so it runs once the
     // dialog is gone and can open windows and dialogs of its own.
@@ -63,6 +54,7 @@ void MainComponent::showMediaExplorer()
 void MainComponent::closeToolWindows()
 {
     delete actionListDialog.getComponent();
+    delete keyMappingsDialog.getComponent();
     mediaExplorerWindow.reset();
     managerWindow.reset();
 }

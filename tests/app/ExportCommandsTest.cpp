@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 using shelltest::ShellRig;
+using shelltest::RecordingLauncher;
 
 namespace
 {
@@ -131,15 +132,6 @@ juce::File exportTo (ShellRig& rig, const juce::File& chosen)
     return chosen.withFileExtension ("mid");
 }
 
-struct RecordingLauncher : ProcessLauncher
-{
-    std::vector<juce::StringArray> launched;
-    bool launch (const juce::StringArray& arguments) override
-    {
-        launched.push_back (arguments);
-        return true;
-    }
-};
 } // namespace
 
 TEST (MidiExport, TemposComeFromTheTempoMap)

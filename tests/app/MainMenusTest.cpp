@@ -5,6 +5,8 @@
 #include "ui/MenuHelp.h"
 
 using shelltest::ShellRig;
+using shelltest::entry;
+using shelltest::texts;
 
 namespace
 {
@@ -18,22 +20,6 @@ juce::StringArray list (std::initializer_list<const char*> items)
     return result;
 }
 
-// A menu's own entries as texts, "-" for a separator.
-juce::StringArray texts (const juce::PopupMenu& menu)
-{
-    juce::StringArray result;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        result.add (it.getItem().isSeparator ? juce::String ("-") : it.getItem().text);
-    return result;
-}
-
-const juce::PopupMenu::Item* entry (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().text == text)
-            return &it.getItem();
-    return nullptr;
-}
 
 juce::PopupMenu subMenu (const juce::PopupMenu& menu, const juce::String& name)
 {

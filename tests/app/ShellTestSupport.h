@@ -5,9 +5,11 @@
 #include "app/StartupSettings.h"
 #include "engine/AudioEngine.h"
 #include "model/Session.h"
+#include "platform/ProcessLauncher.h"
 #include "ui/Questions.h"
 
 #include <deque>
+#include <vector>
 
 namespace shelltest
 {
@@ -82,6 +84,35 @@ struct ScriptedQuestions : Questions
         }
     }
 };
+
+// Records what would have been started instead of starting it.
+struct RecordingLauncher : ProcessLauncher
+{
+    std::vector<juce::StringArray> launched;
+    bool launch (const juce::StringArray& arguments) override
+    {
+        launched.push_back (arguments);
+        return true;
+    }
+};
+
+// A menu's own entries as texts, "-" for a separator.
+inline juce::StringArray texts (const juce::PopupMenu& menu)
+{
+    juce::StringArray result;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        result.add (it.getItem().isSeparator ? juce::String ("-") : it.getItem().text);
+    return result;
+}
+
+// The first entry with that text, submenus included, or null.
+inline const juce::PopupMenu::Item* entry (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == text)
+            return &it.getItem();
+    return nullptr;
+}
 
 // Settings in a folder of their own.
 inline juce::PropertiesFile::Options settingsIn (const juce::File& folder)

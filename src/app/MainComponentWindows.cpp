@@ -1,0 +1,214 @@
+// The dialogs and menus whose logic lives in MainComponent itself: the
+// key-mapping editor, the split at attacks, the OSC settings, the
+// undo-history menu and the one-button menu for small screens.
+#include "app/MainComponent.h"
+
+#include "model/Session.h"
+#include "ui/Palette.h"
+#include "ui/Questions.h"
+#include "ui/TextFormats.h"
+#include "ui/TransientSplit.h"
+#include "ui/UndoHistoryMenu.h"
+
+namespace
+{
+constexpr int oscPortDefault = 8000;
+constexpr int oscSendPortDefault = 9000;
+const char* const oscSendHostDefault = "127.0.0.1";
+
+// An alert box of the program: no icon, over the main component, entering
+// its modal state without waiting and deleted when dismissed.
+juce::AlertWindow* makeAlert (const juce::String& title, const juce::String& message, juce::Component& owner)
+{
+    return new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &owner);
+}
+} // namespace
+
+int MainComponent::oscPortFromText (const juce::String& text)
+{
+    const auto digits = text.trim();
+    if (digits.isEmpty() || digits.length() > 5 || ! digits.containsOnly ("0123456789"))
+        return 0;
+
+    const auto port = digits.getIntValue();
+    return port >= 1 && port <= 65535 ? port : 0;
+}
+
+void MainComponent::showKeyMappings()
+{
+    if (auto* open = keyMappingsDialog.getComponent())
+    {
+        open->toFront (true);
+        return;
+    }
+
+    auto* editor = new juce::KeyMappingEditorComponent (*commandManager.getKeyMappings(), true);
+    editor->setColours (Palette::controlBackground, Palette::text);
+    editor->setSize (640, 560);
+
+    keyMappingsDialog = launchPanelDialog (editor, "Atalhos de teclado", true);
+}
+
+void MainComponent::showDynamicSplit (const juce::Array<juce::ValueTree>& items)
+{
+    if (items.isEmpty())
+        return;
+
+    auto* alert = makeAlert (utf8 ("Dividir nos ataques"),
+                             utf8 ("Divide os itens de \xc3\xa1udio em cada transiente detectado."), *this);
+    alert->addComboBox ("sens", TransientSplit::sensitivityNames(), "Sensibilidade");
+    alert->getComboBoxComponent ("sens")->setSelectedItemIndex (TransientSplit::defaultSensitivity,
+                                                                juce::dontSendNotification);
+    alert->addTextEditor ("gap", "60", utf8 ("Dist\xc3\xa2ncia m\xc3\xadnima entre divis\xc3\xb5" "es (ms)"));
+    alert->addButton ("Dividir", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    alert->addButton ("Cancelar", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<MainComponent> safe (this);
+    juce::Component::SafePointer<juce::AlertWindow> box (alert);
+    alert->enterModalState (true, juce::ModalCallbackFunction::create ([safe, box, items] (int result)
+    {
+        if (result != 1 || safe == nullptr || box == nullptr)
+            return;
+
+        const auto sensitivity = TransientSplit::sensitivityFor (box->getComboBoxComponent ("sens")->getSelectedItemIndex());
+        const auto gap = TransientSplit::minimumGapFor (box->getTextEditorContents ("gap"));
+
+        if (TransientSplit::splitItems (safe->session, items, sensitivity, gap) == 0)
+            safe->showMessage ("Nenhum ataque encontrado com essa sensibilidade.");
+
+        safe->editState.sendChangeMessage();
+    }), true);
+}
+
+void MainComponent::showOscSettings()
+{
+    auto* user = settings.getUserSettings();
+    const auto stored = [user] (const char* key, const juce::String& fallback)
+    {
+        return user != nullptr ? user->getValue (key, fallback) : fallback;
+    };
+
+    auto* alert = makeAlert ("Controle OSC",
+                             utf8 ("Controle o Orvan por apps OSC (TouchOSC, Open Stage Control...).\n"
+                                   "Endere\xc3\xa7os: /play /stop /record /start /marker/next /marker/prev /action <nome>\n"
+                                   "/tempo <bpm> /master/volume <dB> /track/<n>/volume|pan|mute|solo|arm"),
+                             *this);
+    alert->addTextEditor ("port", stored ("oscPort", juce::String (oscPortDefault)), "Porta de entrada:");
+    alert->addTextEditor ("host", stored ("oscSendHost", oscSendHostDefault), "Enviar retorno para (IP):");
+    alert->addTextEditor ("sendPort", stored ("oscSendPort", juce::String (oscSendPortDefault)), "Porta de retorno:");
+    alert->addButton ("Ativar", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    alert->addButton ("Desativar", 2);
+    alert->addButton ("Cancelar", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<MainComponent> safe (this);
+    juce::Component::SafePointer<juce::AlertWindow> box (alert);
+    alert->enterModalState (true, juce::ModalCallbackFunction::create ([safe, box] (int result)
+    {
+        if ((result != 1 && result != 2) || safe == nullptr || box == nullptr)
+            return;
+
+        auto* s = safe->settings.getUserSettings();
+        if (s == nullptr)
+            return;
+
+        const auto enable = result == 1;
+        const auto port = oscPortFromText (box->getTextEditorContents ("port"));
+        const auto sendPort = oscPortFromText (box->getTextEditorContents ("sendPort"));
+        const juce::String badPort = port == 0 ? utf8 ("A porta de entrada") : sendPort == 0 ? utf8 ("A porta de retorno") : juce::String();
+
+        // A port that is no number from 1 to 65535 would bind a port the
+        // system picks; the stored settings stay as they were. Switching off
+        // still switches off: the ports do not matter then.
+        if (badPort.isNotEmpty())
+        {
+            safe->showMessage (badPort + utf8 (" deve ser um n\xc3\xbamero inteiro de 1 a 65535.")
+                               + (enable ? utf8 (" O controle OSC ficou como estava.") : juce::String()));
+            if (! enable)
+            {
+                s->setValue ("oscEnabled", false);
+                safe->applyOscSettings();
+            }
+            return;
+        }
+
+        s->setValue ("oscEnabled", enable);
+        s->setValue ("oscPort", port);
+        s->setValue ("oscSendHost", box->getTextEditorContents ("host").trim());
+        s->setValue ("oscSendPort", sendPort);
+        safe->applyOscSettings();
+
+        if (enable && safe->oscControl.isListening())
+            Questions::current().showMessage ("Orvan", "OSC ativo na porta " + juce::String (port) + ".",
+                                              Questions::Icon::info);
+    }), true);
+}
+
+void MainComponent::applyOscSettings()
+{
+    oscControl.stop();
+
+    auto* user = settings.getUserSettings();
+    if (user == nullptr || ! user->getBoolValue ("oscEnabled", false))
+        return;
+
+    // A settings file edited by hand can hold any text: never let it bind a
+    // port the system picks.
+    const auto port = oscPortFromText (user->getValue ("oscPort", juce::String (oscPortDefault)));
+    if (port == 0)
+    {
+        showMessage (utf8 ("A porta OSC guardada nas configura\xc3\xa7\xc3\xb5" "es n\xc3\xa3o \xc3\xa9 um n\xc3\xbamero de 1 a 65535."));
+        return;
+    }
+
+    juce::String error;
+    if (! oscControl.start (port, user->getValue ("oscSendHost", oscSendHostDefault),
+                            oscPortFromText (user->getValue ("oscSendPort", juce::String (oscSendPortDefault))), error))
+        showMessage (error);
+}
+
+juce::PopupMenu MainComponent::getUndoHistoryMenu()
+{
+    auto* undo = session.getUndoManager();
+    if (undo == nullptr)
+        return {};
+
+    juce::Component::SafePointer<MainComponent> safe (this);
+    return UndoHistoryMenu::build (*undo, [safe] (bool redo, int steps)
+    {
+        if (safe == nullptr)
+            return;
+
+        if (auto* current = safe->session.getUndoManager())
+            for (int i = 0; i < steps; ++i)
+                if (! (redo ? current->redo() : current->undo()))
+                    break;
+
+        safe->editState.sendChangeMessage();
+    });
+}
+
+void MainComponent::showUndoHistory()
+{
+    getUndoHistoryMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+}
+
+juce::PopupMenu MainComponent::getMobileMenu()
+{
+    juce::PopupMenu menu;
+    const auto names = getMenuBarNames();
+    for (int i = 0; i < names.size(); ++i)
+        menu.addSubMenu (names[i], getMenuForIndex (i, names[i]));
+    return menu;
+}
+
+void MainComponent::showMobileMenu()
+{
+    juce::Component::SafePointer<MainComponent> safe (this);
+    getMobileMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (transportBar.get())
+                                       .withStandardItemHeight (40),
+                                   [safe] (int result)
+                                   {
+                                       if (safe != nullptr && result != 0)
+                                           safe->menuItemSelected (result, 0);
+                                   });
+}

@@ -1,0 +1,406 @@
+#include "ShellTestSupport.h"
+#include "model/Identifiers.h"
+#include "model/ProjectTree.h"
+#include "model/SessionTestSupport.h"
+#include "tools/ActionList.h"
+#include "ui/CommandIds.h"
+#include "ui/MenuHelp.h"
+#include "ui/OrvanLookAndFeel.h"
+#include "ui/Palette.h"
+#include "ui/TextFormats.h"
+#include "ui/UndoHistoryMenu.h"
+
+using shelltest::ShellRig;
+using shelltest::entry;
+using shelltest::texts;
+
+namespace
+{
+juce::AlertWindow* openAlert()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+// Presses the button with that result and waits until the box is gone.
+void answer (juce::AlertWindow* alert, int result)
+{
+    ASSERT_NE (alert, nullptr);
+    juce::Component::SafePointer<juce::AlertWindow> box (alert);
+    alert->exitModalState (result);
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&box] { return box == nullptr; }));
+}
+
+int countWindowsNamed (const juce::String& name)
+{
+    int found = 0;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        found += juce::TopLevelWindow::getTopLevelWindow (i)->getName() == name ? 1 : 0;
+    return found;
+}
+
+juce::Array<juce::ValueTree> itemsOf (const juce::ValueTree& track)
+{
+    juce::Array<juce::ValueTree> items;
+    for (const auto& child : track)
+        if (child.hasType (IDs::ITEM))
+            items.add (child);
+    return items;
+}
+
+// Decaying 1 kHz clicks over silence, mono, two seconds.
+void writeClicks (const juce::File& file, const std::vector<double>& times)
+{
+    constexpr double rate = 44100.0;
+    juce::AudioBuffer<float> buffer (1, (int) (2.0 * rate));
+    buffer.clear();
+    for (auto t : times)
+        for (int n = 0; n < (int) (0.08 * rate); ++n)
+        {
+            const auto since = n / rate;
+            buffer.setSample (0, (int) (t * rate) + n,
+                              0.8f * (float) (std::exp (-since / 0.015) * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * since)));
+        }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate, 1, 24, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+// A UDP port nobody listens on just now.
+int freeUdpPort()
+{
+    juce::DatagramSocket probe;
+    probe.bindToPort (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+} // namespace
+
+TEST (MainWindows, KeyMappingsIsOneDialogAtATimeAlsoFromTheActionList)
+{
+    ShellRig rig;
+    const juce::String title ("Atalhos de teclado");
+    ASSERT_TRUE (rig.commands.invokeDirectly (cmdKeyMappings, false));
+    auto* dialog = rig.main.getKeyMappingsDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), title);
+    auto* editor = dynamic_cast<juce::KeyMappingEditorComponent*> (dialog->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (&editor->getMappings(), rig.commands.getKeyMappings());
+    // At least its own size: without a window manager the frame the window
+    // expected to get is added to the content.
+    EXPECT_GE (editor->getWidth(), 640);
+    EXPECT_GE (editor->getHeight(), 560);
+
+    // "Editar atalhos..." of the action list raises the same dialog.
+    rig.main.showActionList();
+    auto* list = dynamic_cast<ActionList*> (rig.main.getActionListDialog()->getContentComponent());
+    ASSERT_NE (list, nullptr);
+    ASSERT_TRUE (list->onEditShortcuts != nullptr);
+    list->onEditShortcuts();
+    rig.commands.invokeDirectly (cmdKeyMappings, false);
+    EXPECT_EQ (rig.main.getKeyMappingsDialog(), dialog);
+    EXPECT_EQ (countWindowsNamed (title), 1);
+
+    // Closed, it goes; the next call makes a fresh one.
+    dialog->closeButtonPressed();
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&rig] { return rig.main.getKeyMappingsDialog() == nullptr; }));
+    rig.main.showKeyMappings();
+    EXPECT_NE (rig.main.getKeyMappingsDialog(), nullptr);
+    EXPECT_EQ (countWindowsNamed (title), 1);
+}
+
+TEST (MainWindows, SplitAtAttacksCutsEachRightHandPieceUnderOneUndoStep)
+{
+    ShellRig rig;
+    auto track = rig.session.addTrack ("Bateria");
+    const auto file = rig.folder.child ("cliques.wav");
+    writeClicks (file, { 0.25, 0.6, 1.1 });
+    auto item = createItem (file.getFullPathName(), 10.0, 2.0);
+    track.appendChild (item, nullptr);
+    auto& edit = rig.main.getEditState();
+
+    // Nothing selected: no box.
+    edit.selectedItemIds.clear();
+    ASSERT_TRUE (rig.commands.invokeDirectly (cmdSplitAtTransients, false));
+    EXPECT_EQ (openAlert(), nullptr);
+
+    edit.selectedItemIds = { item[IDs::id].toString() };
+    ASSERT_TRUE (rig.commands.invokeDirectly (cmdSplitAtTransients, false));
+    auto* alert = openAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Dividir nos ataques");
+    EXPECT_EQ (alert->getComboBoxComponent ("sens")->getText(), utf8 ("Média"));
+    EXPECT_EQ (alert->getComboBoxComponent ("sens")->getNumItems(), 4);
+    EXPECT_EQ (alert->getTextEditorContents ("gap"), "60");
+
+    // "Cancelar" leaves the item whole.
+    answer (alert, 0);
+    EXPECT_EQ (itemsOf (track).size(), 1);
+
+    rig.main.showDynamicSplit ({ item });
+    answer (openAlert(), 1);
+    const auto pieces = itemsOf (track);
+    ASSERT_EQ (pieces.size(), 4);
+    const double expectedStarts[] { 10.0, 10.25, 10.6, 11.1 };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR ((double) pieces[i][IDs::start], expectedStarts[i], 0.006) << i;
+    EXPECT_TRUE (rig.questions.messages.isEmpty());
+    EXPECT_EQ (rig.session.getUndoManager()->getUndoDescription(), "Dividir nos ataques");
+    rig.session.getUndoManager()->undo();
+    EXPECT_EQ (itemsOf (track).size(), 1);
+    EXPECT_NEAR ((double) item[IDs::length], 2.0, 1e-9);
+
+    // Silence has no attack: a message, and the item stays as it was.
+    const auto quiet = rig.folder.child ("silencio.wav");
+    writeClicks (quiet, {});
+    auto silent = createItem (quiet.getFullPathName(), 20.0, 2.0);
+    track.appendChild (silent, nullptr);
+    rig.main.showDynamicSplit ({ silent });
+    answer (openAlert(), 1);
+    EXPECT_EQ (rig.questions.messages, juce::StringArray ("Nenhum ataque encontrado com essa sensibilidade."));
+    EXPECT_EQ (itemsOf (track).size(), 2);
+}
+
+TEST (MainWindows, OscPortsOutsideOneTo65535AreRefusedAndTheOldSettingsKept)
+{
+    ShellRig rig;
+    auto* user = rig.settings.getUserSettings();
+    user->setValue ("oscPort", 8000);
+    user->setValue ("oscSendPort", 9000);
+    user->setValue ("oscSendHost", "127.0.0.1");
+
+    const auto fill = [] (juce::AlertWindow* alert, const juce::String& port, const juce::String& host,
+                          const juce::String& sendPort)
+    {
+        alert->getTextEditor ("port")->setText (port);
+        alert->getTextEditor ("host")->setText (host);
+        alert->getTextEditor ("sendPort")->setText (sendPort);
+    };
+
+    struct Case { const char* port; const char* sendPort; const char* refused; };
+    const Case cases[] = {
+        { "0", "9000", "A porta de entrada" },      { "abc", "9000", "A porta de entrada" },
+        { "", "9000", "A porta de entrada" },       { "-1", "9000", "A porta de entrada" },
+        { "65536", "9000", "A porta de entrada" },  { "8000.5", "9000", "A porta de entrada" },
+        { "80a", "9000", "A porta de entrada" },    { "8123", "0", "A porta de retorno" },
+        { "8123", "x", "A porta de retorno" },      { "8123", "99999", "A porta de retorno" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.port) + " / " + c.sendPort);
+        rig.questions.messages.clear();
+        rig.main.showOscSettings();
+        auto* alert = openAlert();
+        ASSERT_NE (alert, nullptr);
+        fill (alert, c.port, "10.0.0.9", c.sendPort);
+        answer (alert, 1);
+        ASSERT_EQ (rig.questions.messages.size(), 1);
+        EXPECT_TRUE (rig.questions.messages[0].startsWith (c.refused)) << rig.questions.messages[0];
+        EXPECT_TRUE (rig.questions.messages[0].contains ("65535"));
+        EXPECT_FALSE (user->getBoolValue ("oscEnabled", false));
+        EXPECT_EQ (user->getValue ("oscPort"), "8000");
+        EXPECT_EQ (user->getValue ("oscSendPort"), "9000");
+        EXPECT_EQ (user->getValue ("oscSendHost"), "127.0.0.1");
+        EXPECT_FALSE (rig.main.getOscControl().isListening());
+    }
+
+    // A good port is stored and listened on, with the host trimmed.
+    const auto port = freeUdpPort();
+    ASSERT_GT (port, 0);
+    rig.questions.messages.clear();
+    ASSERT_TRUE (rig.commands.invokeDirectly (cmdOscSettings, false));
+    auto* alert = openAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Controle OSC");
+    EXPECT_EQ (alert->getTextEditorContents ("port"), "8000");
+    EXPECT_EQ (alert->getTextEditorContents ("host"), "127.0.0.1");
+    EXPECT_EQ (alert->getTextEditorContents ("sendPort"), "9000");
+    fill (alert, " " + juce::String (port) + " ", " 127.0.0.1 ", "9001");
+    answer (alert, 1);
+    EXPECT_TRUE (rig.main.getOscControl().isListening());
+    EXPECT_TRUE (user->getBoolValue ("oscEnabled", false));
+    EXPECT_EQ (user->getIntValue ("oscPort"), port);
+    EXPECT_EQ (user->getValue ("oscSendHost"), "127.0.0.1");
+    EXPECT_EQ (user->getIntValue ("oscSendPort"), 9001);
+    EXPECT_EQ (rig.questions.messages, juce::StringArray ("OSC ativo na porta " + juce::String (port) + "."));
+
+    // "Cancelar" changes nothing; "Desativar" stops without a word.
+    rig.main.showOscSettings();
+    fill (openAlert(), "1", "", "1");
+    answer (openAlert(), 0);
+    EXPECT_TRUE (rig.main.getOscControl().isListening());
+    EXPECT_EQ (user->getIntValue ("oscPort"), port);
+
+    rig.questions.messages.clear();
+    rig.main.showOscSettings();
+    answer (openAlert(), 2);
+    EXPECT_FALSE (rig.main.getOscControl().isListening());
+    EXPECT_FALSE (user->getBoolValue ("oscEnabled", true));
+    EXPECT_EQ (user->getIntValue ("oscPort"), port);
+    EXPECT_TRUE (rig.questions.messages.isEmpty());
+
+    // "Desativar" with a bad port still switches off but keeps the port.
+    user->setValue ("oscEnabled", true);
+    rig.main.applyOscSettings();
+    ASSERT_TRUE (rig.main.getOscControl().isListening());
+    rig.main.showOscSettings();
+    fill (openAlert(), "0", "127.0.0.1", "9001");
+    answer (openAlert(), 2);
+    EXPECT_FALSE (rig.main.getOscControl().isListening());
+    EXPECT_FALSE (user->getBoolValue ("oscEnabled", true));
+    EXPECT_EQ (user->getIntValue ("oscPort"), port);
+    EXPECT_EQ (rig.questions.messages.size(), 1);
+
+    // A settings file edited by hand does not bind a port the system picks.
+    rig.questions.messages.clear();
+    user->setValue ("oscEnabled", true);
+    user->setValue ("oscPort", "0");
+    rig.main.applyOscSettings();
+    EXPECT_FALSE (rig.main.getOscControl().isListening());
+    EXPECT_EQ (rig.questions.messages.size(), 1);
+}
+
+TEST (MainWindows, UndoHistoryStepsToTheChosenEntry)
+{
+    ShellRig rig;
+    EXPECT_EQ (texts (rig.main.getUndoHistoryMenu()), juce::StringArray (UndoHistoryMenu::currentStateText()));
+    const auto* present = entry (rig.main.getUndoHistoryMenu(), "> Estado atual");
+    ASSERT_NE (present, nullptr);
+    EXPECT_FALSE (present->isEnabled);
+    EXPECT_TRUE (present->isTicked);
+
+    auto* undo = rig.session.getUndoManager();
+    for (const auto* name : { "A", "B", "C", "D" })
+    {
+        undo->beginNewTransaction (name);
+        rig.session.addTrack (name);
+    }
+    undo->undo();
+    const auto tracks = [&rig] { return getTracks (rig.session.getProject()).getNumChildren(); };
+    ASSERT_EQ (tracks(), 3);
+
+    auto menu = rig.main.getUndoHistoryMenu();
+    EXPECT_EQ (texts (menu), juce::StringArray ({ "  D  (refazer)", "> Estado atual", "  C", "  B", "  A" }));
+
+    // "  A" is the third step back: the project loses all three tracks.
+    juce::ChangeBroadcaster& state = rig.main.getEditState();
+    sessiontest::ChangeCounter changes (state);
+    entry (menu, "  A")->action();
+    EXPECT_EQ (tracks(), 0);
+    sessiontest::drainMessages();
+    EXPECT_GE (changes.count, 1);
+
+    menu = rig.main.getUndoHistoryMenu();
+    EXPECT_EQ (texts (menu), juce::StringArray ({ "  D  (refazer)", "  C  (refazer)", "  B  (refazer)",
+                                                  "  A  (refazer)", "> Estado atual" }));
+    entry (menu, "  C  (refazer)")->action();
+    EXPECT_EQ (tracks(), 3);
+    EXPECT_EQ (undo->getUndoDescription(), "C");
+}
+
+TEST (MainWindows, MobileMenuHoldsEveryMenuOfTheMenuBar)
+{
+    ShellRig rig;
+    const auto menu = rig.main.getMobileMenu();
+    const auto names = rig.main.getMenuBarNames();
+    EXPECT_EQ (texts (menu), names);
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        SCOPED_TRACE (it.getItem().text);
+        ASSERT_NE (it.getItem().subMenu, nullptr);
+        const auto index = names.indexOf (it.getItem().text);
+        EXPECT_EQ (texts (*it.getItem().subMenu), texts (rig.main.getMenuForIndex (index, names[index])));
+    }
+}
+
+TEST (MainWindows, DataFolderOpensThroughTheLauncherWithThePathAsOneArgument)
+{
+    ShellRig rig;
+    auto launcher = std::make_shared<shelltest::RecordingLauncher>();
+    rig.main.setLauncher (launcher);
+
+    const auto names = rig.main.getMenuBarNames();
+    const auto options = rig.main.getMenuForIndex (names.indexOf (utf8 ("Opções")), {});
+    const auto* item = entry (options, "Mostrar pasta de dados do Orvan...");
+    ASSERT_NE (item, nullptr);
+    item->action();
+
+    ASSERT_EQ (launcher->launched.size(), 1u);
+    EXPECT_EQ (launcher->launched[0].joinIntoString ("|"),
+               "xdg-open|" + rig.settings.getUserSettings()->getFile().getParentDirectory().getFullPathName());
+}
+
+TEST (MainWindows, FullScreenAndAlwaysOnTopShowTheWindowState)
+{
+    ShellRig rig;
+    juce::DocumentWindow window ("Orvan", juce::Colours::black, juce::DocumentWindow::allButtons);
+    window.setContentNonOwned (&rig.main, true);
+    window.setVisible (true);
+
+    for (const auto id : { cmdFullScreen, cmdAlwaysOnTop })
+    {
+        SCOPED_TRACE (id);
+        const auto ticked = [&rig, id]
+        {
+            juce::ApplicationCommandInfo info (id);
+            rig.main.getCommandInfo (id, info);
+            return (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
+        };
+        EXPECT_FALSE (ticked());
+        ASSERT_TRUE (rig.commands.invokeDirectly (id, false));
+        EXPECT_TRUE (ticked());
+        ASSERT_TRUE (rig.commands.invokeDirectly (id, false));
+        EXPECT_FALSE (ticked());
+    }
+
+    window.clearContentComponent();
+}
+
+// The menus as the user opens them: the one-button menu with its tall rows,
+// and the help bubble beside the highlighted entry of a menu-bar menu.
+TEST (MainWindows, OpenedMenusHaveTallRowsAndShowHelpForTheHighlightedEntry)
+{
+    OrvanLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    {
+        ShellRig rig;
+        juce::DocumentWindow window ("Orvan", juce::Colours::black, juce::DocumentWindow::allButtons);
+        window.setContentNonOwned (&rig.main, true);
+        window.setVisible (true);
+
+        rig.main.showMobileMenu();
+        auto* mobile = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (mobile, nullptr);
+        ASSERT_TRUE (mobile->isOnDesktop());
+        // Nine entries of 40 px, plus the menu's borders.
+        EXPECT_GE (mobile->getHeight(), 9 * 40);
+        EXPECT_LT (mobile->getHeight(), 10 * 40);
+        const auto image = mobile->createComponentSnapshot (mobile->getLocalBounds(), true, 1.0f);
+        if (const auto keep = juce::SystemStats::getEnvironmentVariable ("ORVAN_KEEP_MENU_SNAPSHOT", {}); keep.isNotEmpty())
+        {
+            juce::File (keep).deleteFile();
+            juce::FileOutputStream stream ((juce::File (keep)));
+            juce::PNGImageFormat().writeImageToStream (image, stream);
+        }
+        // The menu paints its own panel colour, and text on it.
+        EXPECT_EQ (image.getPixelAt (4, image.getHeight() - 4), Palette::panelBackground);
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (orvantest::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+
+        auto& help = MenuHelp::getInstance();
+        rig.main.getMenuForIndex (0, "Arquivo").showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&rig.main));
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (menu, nullptr);
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));   // "Novo projeto"
+        menu->createComponentSnapshot (menu->getLocalBounds());
+        EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return help.isShowingBubble(); }, 3000));
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return ! help.isShowingBubble(); }, 3000));
+        help.shutdown();
+        window.clearContentComponent();
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
