@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 #include "model/Identifiers.h"
+#include "model/ProjectFile.h"
 #include "model/ProjectTree.h"
 #include "model/SessionTestSupport.h"
 #include "tools/ActionList.h"
@@ -264,8 +265,9 @@ TEST (MainWindows, OscPortsOutsideOneTo65535AreRefusedAndTheOldSettingsKept)
 TEST (MainWindows, UndoHistoryStepsToTheChosenEntry)
 {
     ShellRig rig;
-    EXPECT_EQ (texts (rig.main.getUndoHistoryMenu()), juce::StringArray (UndoHistoryMenu::currentStateText()));
-    const auto* present = entry (rig.main.getUndoHistoryMenu(), "> Estado atual");
+    const auto fresh = rig.main.getUndoHistoryMenu();
+    EXPECT_EQ (texts (fresh), juce::StringArray (UndoHistoryMenu::currentStateText()));
+    const auto* present = entry (fresh, "> Estado atual");
     ASSERT_NE (present, nullptr);
     EXPECT_FALSE (present->isEnabled);
     EXPECT_TRUE (present->isTicked);
@@ -315,21 +317,58 @@ TEST (MainWindows, MobileMenuHoldsEveryMenuOfTheMenuBar)
     }
 }
 
-TEST (MainWindows, DataFolderOpensThroughTheLauncherWithThePathAsOneArgument)
+TEST (MainWindows, FoldersOpenThroughTheLauncherWithThePathAsOneArgument)
 {
     ShellRig rig;
     auto launcher = std::make_shared<shelltest::RecordingLauncher>();
     rig.main.setLauncher (launcher);
-
     const auto names = rig.main.getMenuBarNames();
-    const auto options = rig.main.getMenuForIndex (names.indexOf (utf8 ("Opções")), {});
-    const auto* item = entry (options, "Mostrar pasta de dados do Orvan...");
-    ASSERT_NE (item, nullptr);
-    item->action();
 
-    ASSERT_EQ (launcher->launched.size(), 1u);
-    EXPECT_EQ (launcher->launched[0].joinIntoString ("|"),
-               "xdg-open|" + rig.settings.getUserSettings()->getFile().getParentDirectory().getFullPathName());
+    struct Case { const char* menu; const char* entry; juce::File folder; };
+    const Case cases[] = {
+        { "Opções", "Mostrar pasta de dados do Orvan...", rig.settings.getUserSettings()->getFile().getParentDirectory() },
+        { "Arquivo", "Mostrar pasta de templates de projeto", templatesFolder().getChildFile ("Projetos") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.entry);
+        launcher->launched.clear();
+        const auto menu = rig.main.getMenuForIndex (names.indexOf (utf8 (c.menu)), {});
+        const auto* item = entry (menu, utf8 (c.entry));
+        ASSERT_NE (item, nullptr);
+        item->action();
+        ASSERT_EQ (launcher->launched.size(), 1u);
+        EXPECT_EQ (launcher->launched[0].joinIntoString ("|"), "xdg-open|" + c.folder.getFullPathName());
+        EXPECT_TRUE (c.folder.isDirectory());
+    }
+}
+
+TEST (MainWindows, DuplicatedProjectIsADeepCopyWithTheLiveEffectStates)
+{
+    ShellRig rig;
+    auto track = rig.session.addTrack ("Baixo");
+    auto fx = rig.session.addBuiltinEffect (track, "utility", -1);
+    sessiontest::setFxParameter (rig.session, fx, 0, 0.73f);
+    const auto name = rig.session.getTabName (0);
+
+    rig.main.duplicateProjectInNewTab();
+    rig.questions.settle();
+    ASSERT_EQ (rig.session.getNumTabs(), 2);
+    EXPECT_EQ (rig.session.getActiveTab(), 1);
+    EXPECT_EQ (rig.session.getTabName (1), name + utf8 (" (cópia)"));
+
+    // The copy plays the effect as it was set, not as it was last stored.
+    const auto copiedTrack = getTracks (rig.session.getProject()).getChild (0);
+    ASSERT_EQ (copiedTrack[IDs::name].toString(), "Baixo");
+    const auto copiedFx = findById (copiedTrack, fx[IDs::id].toString());
+    ASSERT_TRUE (copiedFx.isValid());
+    EXPECT_NEAR (sessiontest::getFxParameter (rig.session, copiedFx, 0), 0.73f, 1.0e-4f);
+
+    // Editing the copy leaves the original alone.
+    rig.session.addTrack ("Nova");
+    rig.main.selectProjectTab (0);
+    rig.questions.settle();
+    EXPECT_EQ (getTracks (rig.session.getProject()).getNumChildren(), 1);
 }
 
 TEST (MainWindows, FullScreenAndAlwaysOnTopShowTheWindowState)
