@@ -119,3 +119,39 @@ TEST (PluginManager, APluginNamedInTheCrashMarkerIsSkipped)
     EXPECT_GT (host.knownList.getNumTypes(), 0);
     PluginManagerWindow::crashFile().deleteFile();
 }
+
+// A bundle whose library aborts as it loads, scanned by a separate program the
+// way the manager's list scans: the marker names it after the crash, and the
+// next scan (in this process, which would die too if it loaded the bundle)
+// puts it on the blacklist without loading it.
+TEST (PluginManager, ABundleThatCrashesTheScanIsNamedAndSkippedNextTime)
+{
+    const juce::File folder (ORVAN_CRASHING_PLUGINS);
+    const auto bundle = folder.getChildFile ("Quebrado.vst3");
+    ASSERT_TRUE (bundle.getChildFile ("Contents").isDirectory());
+    const auto marker = PluginManagerWindow::crashFile();
+    marker.deleteFile();
+
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { ORVAN_PLUGIN_SCAN_CHILD, bundle.getFullPathName() },
+                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (60000));
+    ASSERT_FALSE (output.contains ("scan finished")) << output;
+
+    ASSERT_TRUE (marker.existsAsFile());
+    EXPECT_EQ (marker.loadFileAsString().trim(), bundle.getFullPathName());
+
+    PluginHost host;
+    scanFolder (host, folder);
+    EXPECT_TRUE (host.knownList.getBlacklistedFiles().contains (bundle.getFullPathName()));
+    EXPECT_EQ (host.knownList.getNumTypes(), 0);
+
+    // Once on the blacklist it stays off later scans, however the list is kept.
+    PluginHost restarted;
+    restarted.loadKnownPlugins (host.saveKnownPlugins());
+    marker.deleteFile();
+    scanFolder (restarted, folder);
+    EXPECT_EQ (restarted.knownList.getNumTypes(), 0);
+    EXPECT_TRUE (restarted.knownList.getBlacklistedFiles().contains (bundle.getFullPathName()));
+}
