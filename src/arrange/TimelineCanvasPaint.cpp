@@ -280,9 +280,13 @@ void TimelineCanvas::paintWaveform (juce::Graphics& g, const juce::ValueTree& it
     const double s = item.getProperty (IDs::start, 0.0);
     const double q = item.getProperty (IDs::rate, 1.0);
     const float a = (float) (double) item.getProperty (IDs::gain, 1.0);
-    const int n = (int) source.peaks.size();
-    const double peaksPerSecond = source.sampleRate / MediaSource::samplesPerPeak;
     const double pps = editState.pps, viewStart = editState.viewStart;
+    // Zoomed out, a column spans thousands of samples: a coarser peak level
+    // gives its extremes from a few pairs instead of a few dozen.
+    int samplesPerPeak = MediaSource::samplesPerPeak;
+    const auto& levels = source.peaksForScale (source.sampleRate * q / pps, samplesPerPeak);
+    const int n = (int) levels.size();
+    const double peaksPerSecond = source.sampleRate / samplesPerPeak;
 
     const float hd = r.getHeight() > 40.0f ? (themedLook ? 17.0f : 14.0f) : 0.0f;
     const float b = std::max (std::max (r.getHeight() - hd, 0.0f) - 4.0f, 0.0f) / (float) n;
@@ -301,7 +305,7 @@ void TimelineCanvas::paintWaveform (juce::Graphics& g, const juce::ValueTree& it
 
     for (int j = 0; j < n; ++j)
     {
-        const auto& peaks = source.peaks[(size_t) j];
+        const auto& peaks = levels[(size_t) j];
         const auto count = (juce::int64) peaks.size();
         const float centre = r.getY() + hd + 2.0f + ((float) j + 0.5f) * b;
         int runX = from, runTop = 0, runBottom = 0;

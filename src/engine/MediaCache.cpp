@@ -150,6 +150,8 @@ void MediaCache::put (const juce::String& key, std::shared_ptr<MediaSource> sour
 
         if (source->peaks.empty())
             source->buildPeaks();
+        else
+            source->buildCoarserPeaks();
     }
 
     const juce::ScopedLock sl (lock);

@@ -49,7 +49,8 @@ public:
     std::shared_ptr<const MediaSource> find (const juce::String& key) const;
 
     // Stores the source under the key (replacing an earlier entry), with its file
-    // text set to the key and its peaks built when it has none.
+    // text set to the key, its peaks built when it has none and its coarser
+    // peak levels made from them.
     void put (const juce::String& key, std::shared_ptr<MediaSource> source);
 
     // Drops every source that nobody but the cache holds.

@@ -26,6 +26,53 @@ void MediaSource::buildPeaks()
             channelPeaks[j] = { range.getStart(), range.getEnd() };
         }
     }
+
+    buildCoarserPeaks();
+}
+
+void MediaSource::buildCoarserPeaks()
+{
+    coarserPeaks.clear();
+    const PeakChannels* finer = &peaks;
+    int blockLength = samplesPerPeak;
+
+    // Each level pairs up the blocks of the one before; an odd last block stands alone.
+    while (! finer->empty() && finer->front().size() > 1)
+    {
+        PeakLevel level;
+        level.samplesPerPeak = blockLength * 2;
+        for (const auto& fine : *finer)
+        {
+            auto& coarse = level.channels.emplace_back ((fine.size() + 1) / 2);
+            for (size_t j = 0; j < coarse.size(); ++j)
+            {
+                auto pair = fine[2 * j];
+                if (2 * j + 1 < fine.size())
+                    pair = { std::min (pair.first, fine[2 * j + 1].first), std::max (pair.second, fine[2 * j + 1].second) };
+                coarse[j] = pair;
+            }
+        }
+
+        blockLength = level.samplesPerPeak;
+        coarserPeaks.push_back (std::move (level));
+        finer = &coarserPeaks.back().channels;
+    }
+}
+
+const MediaSource::PeakChannels& MediaSource::peaksForScale (double samplesPerPixel, int& samplesPerPeakOut) const noexcept
+{
+    const PeakChannels* chosen = &peaks;
+    samplesPerPeakOut = samplesPerPeak;
+
+    for (const auto& level : coarserPeaks)
+    {
+        if ((double) level.samplesPerPeak > samplesPerPixel * 0.5)
+            break;
+        chosen = &level.channels;
+        samplesPerPeakOut = level.samplesPerPeak;
+    }
+
+    return *chosen;
 }
 
 juce::int64 uncompressedFramesInFile (const juce::AudioFormatReader& reader, juce::int64 fileBytes)

@@ -21,7 +21,32 @@ struct MediaSource
 
     static constexpr int samplesPerPeak = 256;
 
+    // Per channel, (minimum, maximum) pairs over blocks of samplesPerPeak
+    // samples: peaks itself, or one of the coarser levels.
+    using PeakChannels = std::vector<std::vector<std::pair<float, float>>>;
+
+    struct PeakLevel
+    {
+        int samplesPerPeak = 0;
+        PeakChannels channels;
+    };
+
+    // Coarser copies of peaks, each with blocks twice as long as the one
+    // before (512, 1024, ... samples), down to a single pair per channel, so
+    // a view far zoomed out reads a few pairs per pixel instead of hundreds.
+    std::vector<PeakLevel> coarserPeaks;
+
+    // Builds peaks, then coarserPeaks from them.
     void buildPeaks();
+
+    // Builds coarserPeaks from peaks as they are (for a source whose peaks were set directly).
+    void buildCoarserPeaks();
+
+    // The level to draw at samplesPerPixel source samples per pixel: the
+    // coarsest whose blocks are at most half a pixel long, so a pixel's range
+    // reaches at most half a pixel into its neighbours; peaks itself when the
+    // view is closer than that. samplesPerPeakOut receives that level's block length.
+    const PeakChannels& peaksForScale (double samplesPerPixel, int& samplesPerPeakOut) const noexcept;
 };
 
 // The most samples per channel that are decoded; longer files are cut there.

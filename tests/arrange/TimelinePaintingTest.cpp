@@ -248,3 +248,39 @@ TEST (TimelinePainting, WaveformsComeFromThePeaksAndScaleWithTheGain)
     item.setProperty (IDs::gain, 4.0, nullptr);   // clipped at the band's edges
     EXPECT_NEAR (extent(), 59, 3);
 }
+
+// Far zoomed out the wave comes from a coarse peak level: a single loud
+// sample must still stand in its own column, and only there.
+TEST (TimelinePainting, AShortPeakKeepsItsColumnWhenZoomedFarOut)
+{
+    FlatLook flat;
+    CanvasRig rig;
+    rig.edit.pps = 1.0;   // 8000 samples per pixel
+
+    auto source = std::make_shared<MediaSource>();
+    source->sampleRate = 8000.0;
+    source->audio.setSize (1, 8000 * 100);
+    source->audio.clear();
+    source->audio.setSample (0, (int) (37.3 * 8000), 0.9f);
+    const juce::String path ("/orvan-test/media/pico.wav");
+    rig.session.getMediaCache().put (path, source);
+    ASSERT_FALSE (source->coarserPeaks.empty());
+
+    auto track = rig.track ("A");
+    rig.item (track, 0.0, 100.0, path);
+    const auto image = rig.paint();
+
+    const auto drawnRows = [&image] (int x)
+    {
+        int rows = 0;
+        const auto background = image.getPixelAt (x, 96);   // the band's top, under the label
+        for (int y = 96; y < 154; ++y)
+            rows += image.getPixelAt (x, y) != background ? 1 : 0;
+        return rows;
+    };
+
+    EXPECT_GT (drawnRows (37), 20);
+    for (int x = 10; x < 90; ++x)
+        if (x != 37)
+            EXPECT_LE (drawnRows (x), 2) << "column " << x;
+}

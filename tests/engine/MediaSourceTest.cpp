@@ -51,6 +51,75 @@ TEST (MediaSourcePeaks, EachPairHoldsTheMinimumAndMaximumOfItsOwnBlock)
     EXPECT_EQ (source.peaks[0][0], std::make_pair (0.0f, 0.0f));
 }
 
+// Each coarser level must give exactly what the samples of its blocks give,
+// the last (shorter or unpaired) block included, down to one pair.
+TEST (MediaSourcePeaks, CoarserLevelsHoldTheExtremesOfTheirLongerBlocks)
+{
+    MediaSource source;
+    const int numSamples = 256 * 5 + 17;   // 6 blocks, the last one short
+    source.audio.setSize (2, numSamples);
+    juce::Random random (7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            source.audio.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+    source.audio.setSample (1, numSamples - 1, 1.0f);   // the file's very last sample
+    source.buildPeaks();
+
+    const std::vector<size_t> expectedPairs { 3, 2, 1 };   // blocks of 512, 1024, 2048
+    ASSERT_EQ (source.coarserPeaks.size(), expectedPairs.size());
+
+    for (size_t l = 0; l < expectedPairs.size(); ++l)
+    {
+        const auto& level = source.coarserPeaks[l];
+        const int block = 512 << l;
+        EXPECT_EQ (level.samplesPerPeak, block);
+        ASSERT_EQ (level.channels.size(), 2u);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            ASSERT_EQ (level.channels[(size_t) c].size(), expectedPairs[l]) << block;
+            for (size_t j = 0; j < expectedPairs[l]; ++j)
+            {
+                const int start = (int) j * block;
+                const auto range = juce::FloatVectorOperations::findMinAndMax (
+                    source.audio.getReadPointer (c) + start, std::min (block, numSamples - start));
+                EXPECT_EQ (level.channels[(size_t) c][j], std::make_pair (range.getStart(), range.getEnd()))
+                    << "block " << block << " pair " << j << " channel " << c;
+            }
+        }
+    }
+
+    // Too short for a coarser level, and built again without a trace of the earlier ones.
+    source.audio.setSize (2, 256);
+    source.buildPeaks();
+    EXPECT_TRUE (source.coarserPeaks.empty());
+}
+
+TEST (MediaSourcePeaks, TheLevelForAScaleHasBlocksOfAtMostHalfAPixel)
+{
+    MediaSource source;
+    source.audio.setSize (1, 256 * 64);
+    source.audio.clear();
+    source.buildPeaks();
+
+    const struct { double samplesPerPixel; int block; } cases[] = {
+        { 1.0, 256 },        // zoomed in: the finest level
+        { 1023.0, 256 },
+        { 1024.0, 512 },
+        { 5333.0, 2048 },
+        { 1.0e9, 16384 },    // the coarsest there is: one pair for the whole file
+    };
+
+    for (const auto& c : cases)
+    {
+        int block = 0;
+        const auto& level = source.peaksForScale (c.samplesPerPixel, block);
+        EXPECT_EQ (block, c.block) << c.samplesPerPixel;
+        ASSERT_EQ (level.size(), 1u);
+        EXPECT_EQ (level[0].size(), (size_t) (256 * 64 / c.block)) << c.samplesPerPixel;
+    }
+}
+
 TEST (MediaSourceDeinterleave, SplitsFramesAndKeepsAtMostTheAskedChannels)
 {
     struct Case
