@@ -6,6 +6,26 @@
 #include "model/Identifiers.h"
 #include "ui/CommandIds.h"
 
+namespace
+{
+// The item dialog once it is on screen (launched asynchronously), with its
+// window in dialog; null after a few seconds without one.
+ItemProperties* waitForItemProperties (juce::Component*& dialog)
+{
+    ItemProperties* panel = nullptr;
+    orvantest::runMessageLoopUntil ([&]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "Propriedades do item")
+                if (auto* dw = dynamic_cast<juce::DialogWindow*> (c))
+                    if ((panel = dynamic_cast<ItemProperties*> (dw->getContentComponent())) != nullptr)
+                        dialog = dw;
+        return panel != nullptr;
+    });
+    return panel;
+}
+} // namespace
+
 TEST (MainComponentFx, OneChainWindowPerTrackAndMasterGoneWithTheProject)
 {
     shelltest::ShellRig rig;
@@ -81,17 +101,34 @@ TEST (MainComponentFx, F2OpensThePropertiesOfTheFirstSelectedItem)
     edit.selectedItemIds.add (item[IDs::id].toString());
     ASSERT_TRUE (rig.commands.invokeDirectly (cmdItemProperties, false));
 
-    ItemProperties* panel = nullptr;
     juce::Component* dialog = nullptr;
-    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&]
-    {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "Propriedades do item")
-                if (auto* dw = dynamic_cast<juce::DialogWindow*> (c))
-                    if ((panel = dynamic_cast<ItemProperties*> (dw->getContentComponent())) != nullptr)
-                        dialog = dw;
-        return panel != nullptr;
-    }));
+    auto* panel = waitForItemProperties (dialog);
+    ASSERT_NE (panel, nullptr);
     EXPECT_TRUE (panel->getInfoLabel().getText().startsWith ("Item MIDI"));
+    delete dialog;
+}
+
+TEST (MainComponentFx, TheItemMenuOpensThePropertiesOfTheClickedItem)
+{
+    shelltest::ShellRig rig;
+    auto track = rig.session.addTrack ("Voz");
+    rig.session.createMidiItem (track, 0.0, 2.0);
+    auto clicked = rig.session.createMidiItem (track, 4.0, 8.0);
+    clicked.setProperty (IDs::name, "Ponte", nullptr);
+
+    const auto menu = rig.main.getTimeline().buildItemMenu (clicked);
+    bool invoked = false;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text.startsWith ("Propriedades") && it.getItem().action != nullptr)
+        {
+            it.getItem().action();
+            invoked = true;
+        }
+    ASSERT_TRUE (invoked);
+
+    juce::Component* dialog = nullptr;
+    auto* panel = waitForItemProperties (dialog);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getNameEditor().getText(), "Ponte");
     delete dialog;
 }
