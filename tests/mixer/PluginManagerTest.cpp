@@ -102,6 +102,69 @@ TEST (PluginManager, AScannedPluginIsInTheAddMenuAndPlays)
     EXPECT_EQ (back->getStateBase64(), saved);
 }
 
+// A hosted plug-in, inserted from the scanned list, must hear its own
+// parameters: the level of a steady tone before and after raising the
+// equaliser's master gain.
+TEST (PluginManager, AScannedPluginsParameterChangesItsSound)
+{
+    if (! zamFolder.getChildFile ("ZamEQ2.vst3").isDirectory())
+        GTEST_SKIP() << "zam-plugins is not installed";
+
+    sessiontest::FakeEngine engine;
+    PluginHost host;
+    Session session (&engine, &host);
+    auto track = orvantest::addTrack (session, "Voz", false);
+    FxChainComponent chain (session, track, {});
+    scanFolder (host, zamFolder);
+
+    juce::PluginDescription eq;
+    for (const auto& d : host.knownList.getTypes())
+        if (d.name == "ZamEQ2")
+            eq = d;
+    ASSERT_EQ (eq.name, "ZamEQ2");
+    chain.insertPlugin (eq);
+    auto fx = session.getFx (getFxChain (track, false, nullptr).getChild (0)[IDs::id].toString());
+    ASSERT_NE (fx, nullptr);
+    ASSERT_NE (fx->processor, nullptr);
+
+    juce::AudioProcessorParameter* masterGain = nullptr;
+    for (auto* p : fx->processor->getParameters())
+        if (p->getName (64) == "Master Gain")
+            masterGain = p;
+    ASSERT_NE (masterGain, nullptr);
+
+    constexpr int blockSize = 512;
+    fx->prepare (48000.0, blockSize);
+    juce::AudioBuffer<float> block (2, blockSize), scratch (4, 8192);
+    juce::MidiBuffer midi;
+    int phase = 0;
+    // The RMS of the last of a few blocks of a 1 kHz tone, once any smoothing has settled.
+    const auto level = [&]
+    {
+        for (int b = 0; b < 16; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i, ++phase)
+            {
+                const auto v = 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * phase / 48000.0);
+                block.setSample (0, i, v);
+                block.setSample (1, i, v);
+            }
+            fx->process (block, blockSize, scratch, midi);
+        }
+        return block.getRMSLevel (0, 0, blockSize);
+    };
+
+    const float before = level();
+    ASSERT_GT (before, 0.05f);   // about the tone's own 0.071: the equaliser is flat
+    masterGain->setValueNotifyingHost (0.9f);
+    const float after = level();
+    EXPECT_GT (after, before * 1.5f) << masterGain->getCurrentValueAsText();
+
+    // Back to the middle, back to the tone's own level.
+    masterGain->setValueNotifyingHost (0.5f);
+    EXPECT_NEAR (level(), before, before * 0.05f);
+}
+
 TEST (PluginManager, APluginNamedInTheCrashMarkerIsSkipped)
 {
     if (! zamFolder.getChildFile ("ZamComp.vst3").isDirectory())
