@@ -2,6 +2,7 @@
 #include "engine/PluginHost.h"
 #include "mixer/FxChainComponent.h"
 #include "mixer/PluginManagerWindow.h"
+#include "OrvanBinaryData.h"
 
 namespace
 {
@@ -217,4 +218,20 @@ TEST (PluginManager, ABundleThatCrashesTheScanIsNamedAndSkippedNextTime)
     scanFolder (restarted, folder);
     EXPECT_EQ (restarted.knownList.getNumTypes(), 0);
     EXPECT_TRUE (restarted.knownList.getBlacklistedFiles().contains (bundle.getFullPathName()));
+}
+
+// The list component's own texts reach the user through the program's
+// translation; those of a scan that went wrong matter most.
+TEST (PluginManager, TheListsScanAndCrashTextsAreTranslated)
+{
+    const juce::LocalisedStrings portuguese (juce::String::fromUTF8 (OrvanBinaryData::translation_ptbr_txt,
+                                                                      OrvanBinaryData::translation_ptbr_txtSize),
+                                             false);
+    for (const char* text : { "Options...", "Scan for new or updated VST3 plug-ins", "Scanning for plug-ins...",
+                              "Testing", "Scan complete",
+                              "The following files encountered fatal errors during validation",
+                              "The following files appeared to be plugin files, but failed to load correctly",
+                              "Deactivated after failing to initialise correctly", "Remove plug-in from list",
+                              "Show folder containing plug-in", "Name", "Manufacturer" })
+        EXPECT_NE (portuguese.translate (text), text);
 }
