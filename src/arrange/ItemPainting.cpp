@@ -61,6 +61,56 @@ juce::Path roundedOutline (juce::Rectangle<float> r, float corner, float thickne
     return path;
 }
 
+bool isTiny (juce::Rectangle<float> r) noexcept
+{
+    return r.getHeight() <= tinyItemHeight || r.getWidth() <= tinyItemWidth;
+}
+
+void fillNotchedBox (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    if (r.getWidth() <= 2.0f || r.getHeight() <= 2.0f)
+    {
+        g.fillRect (r);
+        return;
+    }
+
+    g.fillRect (r.withTrimmedLeft (1.0f).withTrimmedRight (1.0f));
+    g.fillRect (juce::Rectangle<float> (r.getX(), r.getY() + 1.0f, 1.0f, r.getHeight() - 2.0f));
+    g.fillRect (juce::Rectangle<float> (r.getRight() - 1.0f, r.getY() + 1.0f, 1.0f, r.getHeight() - 2.0f));
+}
+
+void fillNotchedOutline (juce::Graphics& g, juce::Rectangle<float> r, float thickness)
+{
+    const auto outer = r.expanded (thickness * 0.5f);
+    if (outer.getWidth() <= std::max (2.0f, 2.0f * thickness) || outer.getHeight() <= 2.0f * thickness)
+    {
+        fillNotchedBox (g, outer);
+        return;
+    }
+
+    const float x = outer.getX(), y = outer.getY(), w = outer.getWidth(), h = outer.getHeight();
+    g.fillRect (juce::Rectangle<float> (x + 1.0f, y, w - 2.0f, thickness));
+    g.fillRect (juce::Rectangle<float> (x + 1.0f, y + h - thickness, w - 2.0f, thickness));
+    g.fillRect (juce::Rectangle<float> (x, y + thickness, thickness, h - 2.0f * thickness));
+    g.fillRect (juce::Rectangle<float> (x + w - thickness, y + thickness, thickness, h - 2.0f * thickness));
+}
+
+void fillFadeColumns (juce::Graphics& g, float x0, float wf, int shape, bool fadeIn, float y, float h)
+{
+    const float end = x0 + wf;
+    for (float column = std::floor (x0); column < end; column += 1.0f)
+    {
+        const float a = std::max (column, x0), b = std::min (column + 1.0f, end);
+        if (b <= a)
+            continue;
+
+        const double f = ((a + b) * 0.5 - x0) / wf;
+        const float dark = h * (1.0f - (float) fadeShapeValue (shape, fadeIn ? f : 1.0 - f));
+        if (dark > 0.0f)
+            g.fillRect (juce::Rectangle<float> (a, y, b - a, dark));
+    }
+}
+
 juce::String itemLabel (const juce::ValueTree& item)
 {
     auto text = item.getProperty (IDs::name).toString();

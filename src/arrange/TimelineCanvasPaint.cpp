@@ -125,10 +125,17 @@ void TimelineCanvas::paintTrackArea (juce::Graphics& g)
                 if (! g.clipRegionIntersects (box))
                     continue;
 
+                const bool selected = editState.selectedItemIds.contains (child.getProperty (IDs::id).toString());
+                if (ItemPainting::isTiny (r))
+                {
+                    // Only rectangles, all inside the box: no clip to narrow.
+                    paintItem (g, child, r, colour, selected);
+                    continue;
+                }
+
                 juce::Graphics::ScopedSaveState itemState (g);
                 g.reduceClipRegion (box);
-                paintItem (g, child, r, colour,
-                           editState.selectedItemIds.contains (child.getProperty (IDs::id).toString()));
+                paintItem (g, child, r, colour, selected);
             }
             paintEnvelopes (g, track, top, colour);
         }
@@ -147,13 +154,21 @@ void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
 {
     const float k = themedLook ? 6.0f : 3.0f;
     const bool showLabel = r.getHeight() > 40.0f && r.getWidth() > 30.0f;
+    const bool tiny = ItemPainting::isTiny (r);
+    const auto fillBody = [&g, r, tiny] (float corner)
+    {
+        if (tiny)
+            ItemPainting::fillNotchedBox (g, r);
+        else
+            g.fillRoundedRectangle (r, corner);
+    };
 
     // Body.
     if (themedLook)
     {
         g.setGradientFill (juce::ColourGradient (c.withAlpha (selected ? 0.42f : 0.27f), 0.0f, r.getY(),
                                                  c.withAlpha (selected ? 0.26f : 0.12f), 0.0f, r.getBottom(), false));
-        g.fillRoundedRectangle (r, k);
+        fillBody (k);
         if (showLabel)
         {
             juce::Path strip;
@@ -165,7 +180,7 @@ void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
     else
     {
         g.setColour (c.withAlpha (selected ? 0.55f : 0.35f));
-        g.fillRoundedRectangle (r, 3.0f);
+        fillBody (3.0f);
     }
 
     // Content.
@@ -199,12 +214,17 @@ void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
     const float fi = (float) ((double) item.getProperty (IDs::fadeIn, 0.0) * pps);
     const float fo = (float) ((double) item.getProperty (IDs::fadeOut, 0.0) * pps);
     g.setColour (juce::Colours::black.withAlpha (0.35f));
+    const auto fillFade = [&g, r, tiny] (float x0, float wf, int shape, bool fadeIn)
+    {
+        if (tiny && wf <= 32.0f)
+            ItemPainting::fillFadeColumns (g, x0, wf, shape, fadeIn, r.getY(), r.getHeight());
+        else
+            g.fillPath (ItemPainting::fadeShapePath (x0, wf, shape, fadeIn, r.getY(), r.getHeight()));
+    };
     if (fi > 0.5f)
-        g.fillPath (ItemPainting::fadeShapePath (r.getX(), fi, item.getProperty (IDs::fadeInShape, 0), true,
-                                                 r.getY(), r.getHeight()));
+        fillFade (r.getX(), fi, item.getProperty (IDs::fadeInShape, 0), true);
     if (fo > 0.5f)
-        g.fillPath (ItemPainting::fadeShapePath (r.getRight() - fo, fo, item.getProperty (IDs::fadeOutShape, 0),
-                                                 false, r.getY(), r.getHeight()));
+        fillFade (r.getRight() - fo, fo, item.getProperty (IDs::fadeOutShape, 0), false);
 
     // Group bar.
     if (const int group = item.getProperty (IDs::group, 0); group > 0)
@@ -247,7 +267,7 @@ void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
     if ((bool) item.getProperty (IDs::itemMute, false))
     {
         g.setColour (Palette::windowBackground.withAlpha (0.6f));
-        g.fillRoundedRectangle (r, k);
+        fillBody (k);
         g.setColour (Palette::danger);
         g.setFont (orvanFont (11.0f, juce::Font::bold));
         g.drawText ("MUDO",
@@ -258,18 +278,24 @@ void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
 
     // Outline.
     const float thickness = selected ? 1.5f : 1.0f;
+    const auto fillOutline = [&g, tiny, thickness] (juce::Rectangle<float> edge, float corner)
+    {
+        if (tiny)
+            ItemPainting::fillNotchedOutline (g, edge, thickness);
+        else
+            g.fillPath (ItemPainting::roundedOutline (edge, corner, thickness));
+    };
     if (themedLook)
     {
         g.setColour (selected ? juce::Colours::white.withAlpha (0.9f) : c.withAlpha (0.55f));
-        g.fillPath (ItemPainting::roundedOutline ({ r.getX() + 0.5f, r.getY() + 0.5f,
-                                                    std::max (r.getWidth() - 1.0f, 0.0f),
-                                                    std::max (r.getHeight() - 1.0f, 0.0f) },
-                                                  k, thickness));
+        fillOutline ({ r.getX() + 0.5f, r.getY() + 0.5f, std::max (r.getWidth() - 1.0f, 0.0f),
+                       std::max (r.getHeight() - 1.0f, 0.0f) },
+                     k);
     }
     else
     {
         g.setColour (selected ? Palette::text : c.withAlpha (0.9f));
-        g.fillPath (ItemPainting::roundedOutline (r, 3.0f, thickness));
+        fillOutline (r, 3.0f);
     }
 }
 
@@ -303,6 +329,10 @@ void TimelineCanvas::paintWaveform (juce::Graphics& g, const juce::ValueTree& it
     const int from = std::max ((int) r.getX(), std::max (clip.getX(), 0));
     const int to = std::min ((int) (r.getX() + r.getWidth()), std::min (clip.getRight(), getWidth()));
 
+    // The peak index at a pixel's left edge is a straight line in x.
+    const double peaksPerPixel = q * peaksPerSecond / pps;
+    const double peakAtZero = ((viewStart - s) * q + o) * peaksPerSecond;
+
     for (int j = 0; j < n; ++j)
     {
         const auto& peaks = levels[(size_t) j];
@@ -317,8 +347,8 @@ void TimelineCanvas::paintWaveform (juce::Graphics& g, const juce::ValueTree& it
 
         for (int px = from; px < to; ++px)
         {
-            const auto first = (juce::int64) std::floor (((px / pps + viewStart - s) * q + o) * peaksPerSecond);
-            const auto last = (juce::int64) std::ceil ((((px + 1) / pps + viewStart - s) * q + o) * peaksPerSecond);
+            const auto first = (juce::int64) std::floor (px * peaksPerPixel + peakAtZero);
+            const auto last = (juce::int64) std::ceil ((px + 1) * peaksPerPixel + peakAtZero);
             const auto begin = std::max<juce::int64> (first, 0);
             const auto end = std::min (std::max (first + 1, last), count);
 

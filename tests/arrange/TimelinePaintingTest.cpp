@@ -284,3 +284,91 @@ TEST (TimelinePainting, AShortPeakKeepsItsColumnWhenZoomedFarOut)
         if (x != 37)
             EXPECT_LE (drawnRows (x), 2) << "column " << x;
 }
+
+// Tiny items are drawn from rectangles instead of rounded paths: along their
+// length they must cover exactly what the rounded shapes cover, and at the
+// ends about as much, with no pixel blended twice.
+TEST (TimelinePainting, TinyItemShapesFromRectanglesMatchTheRoundedOnes)
+{
+    const struct { juce::Rectangle<float> box; float thickness; } cases[] = {
+        { { 20.3f, 12.0f, 40.0f, 6.0f }, 1.0f },
+        { { 20.0f, 12.0f, 40.0f, 6.0f }, 1.5f },
+        { { 35.6f, 12.0f, 12.0f, 9.0f }, 1.0f },
+        { { 20.5f, 12.0f, 5.0f, 20.0f }, 1.0f },   // narrow rather than low
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (ItemPainting::isTiny (c.box)) << c.box.toString();
+        juce::Image rounded (juce::Image::RGB, 80, 40, true), plain (juce::Image::RGB, 80, 40, true);
+        {
+            juce::Graphics g (rounded);
+            g.setColour (juce::Colours::white.withAlpha (0.5f));
+            g.fillRoundedRectangle (c.box, 3.0f);
+            g.fillPath (ItemPainting::roundedOutline (c.box, 3.0f, c.thickness));
+        }
+        {
+            juce::Graphics g (plain);
+            g.setColour (juce::Colours::white.withAlpha (0.5f));
+            ItemPainting::fillNotchedBox (g, c.box);
+            ItemPainting::fillNotchedOutline (g, c.box, c.thickness);
+        }
+
+        const int inFrom = (int) c.box.getX() + 4, inTo = (int) c.box.getRight() - 4;
+        int worstInside = 0, brightest = 0;
+        float endsRounded = 0.0f, endsPlain = 0.0f;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 80; ++x)
+            {
+                const int a = rounded.getPixelAt (x, y).getRed(), b = plain.getPixelAt (x, y).getRed();
+                brightest = std::max (brightest, b);
+                if (x >= inFrom && x < inTo)
+                    worstInside = std::max (worstInside, std::abs (a - b));
+                else
+                {
+                    endsRounded += (float) a;
+                    endsPlain += (float) b;
+                }
+            }
+
+        SCOPED_TRACE (c.box.toString());
+        EXPECT_LE (worstInside, 4);
+        EXPECT_NEAR (endsPlain, endsRounded, endsRounded * 0.2f);
+        // Body and outline overlap by design; any third blend would show brighter.
+        EXPECT_LE (brightest, rounded.getPixelAt ((int) c.box.getCentreX(), (int) c.box.getY()).getRed() + 4);
+    }
+}
+
+// The fade of a tiny item as one rectangle per column darkens each column
+// about as much as the fade's path does.
+TEST (TimelinePainting, TinyFadeColumnsCoverWhatTheFadePathCovers)
+{
+    for (int shape = 0; shape <= 4; ++shape)
+        for (const float wf : { 4.5f, 12.3f })
+            for (const bool fadeIn : { true, false })
+            {
+                juce::Image path (juce::Image::RGB, 40, 20, true), columns (juce::Image::RGB, 40, 20, true);
+                {
+                    juce::Graphics g (path);
+                    g.setColour (juce::Colours::white);
+                    g.fillPath (ItemPainting::fadeShapePath (10.4f, wf, shape, fadeIn, 5.0f, 6.0f));
+                }
+                {
+                    juce::Graphics g (columns);
+                    g.setColour (juce::Colours::white);
+                    ItemPainting::fillFadeColumns (g, 10.4f, wf, shape, fadeIn, 5.0f, 6.0f);
+                }
+
+                for (int x = 0; x < 40; ++x)
+                {
+                    int a = 0, b = 0;
+                    for (int y = 0; y < 20; ++y)
+                    {
+                        a += path.getPixelAt (x, y).getRed();
+                        b += columns.getPixelAt (x, y).getRed();
+                    }
+                    // Within two-thirds of a pixel's worth per column.
+                    EXPECT_NEAR (b, a, 170) << "shape " << shape << " width " << wf << " in " << fadeIn << " x " << x;
+                }
+            }
+}
