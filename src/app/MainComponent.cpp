@@ -61,6 +61,7 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
     timeline->onItemProperties = [this] (juce::ValueTree item) { showItemProperties (item); };
     timeline->onOpenProjectFile = [this] (const juce::File& file) { openInTab (file); };
     editState.onShowFxChain = [this] (juce::ValueTree track) { showFxChain (track); };
+    editState.onOpenFolder = [this] (const juce::File& folder) { openFolder (folder); };
     addAndMakeVisible (*arrangeView);
     projectRepainter = std::make_unique<ProjectRepainter> (*timeline);
     projectRepainter->attach (shownProject);
@@ -149,6 +150,7 @@ MainComponent::~MainComponent()
     fxChainWindows.clear();
     pluginManager.reset();
     editState.onShowFxChain = nullptr;
+    editState.onOpenFolder = nullptr;
     projectRepainter.reset();
     closeToolWindows();
 }

@@ -218,6 +218,25 @@ public:
     // The file that saveNewVersion writes for a project file.
     static juce::File nextVersionFile (const juce::File& projectFile);
 
+    // Templates. saveProjectTemplate asks for a name and whether the media
+    // items go along, then writes name + ".orvan" into the project templates
+    // folder, replacing a template of that name. newFromTemplate asks about
+    // unsaved changes, then opens the template as a new untitled project in
+    // the active tab with a fresh view.
+    void saveProjectTemplate();
+    void newFromTemplate (const juce::File& templateFile);
+    // Asks for a name and saves the selected track with the tracks nested
+    // under it as a track template; nothing without a selected track.
+    void saveSelectedTrackTemplate();
+    // "Salvar projeto como template...", the folder entry and the project
+    // templates, each starting a new project from itself.
+    juce::PopupMenu projectTemplateMenu();
+    // The track templates; a chosen one is inserted below the selected track
+    // (at the end without one) and its first track selected.
+    juce::PopupMenu trackTemplateMenu();
+    // Shows a folder in the system's file browser through the launcher.
+    void openFolder (const juce::File& folder);
+
     // The recent-files list, newest first, at most 10; stored in the
     // setting "recentFiles".
     void addRecentFile (const juce::File& file);

@@ -1,10 +1,8 @@
 #include "app/MainComponent.h"
 
 #include "model/Identifiers.h"
-#include "model/ProjectFile.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
-#include "platform/SystemProcessLauncher.h"
 #include "ui/GridDivisions.h"
 #include "ui/OrvanLookAndFeel.h"
 #include "ui/Palette.h"
@@ -125,16 +123,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
     const auto items = getSelectedItems();
     const auto hasSelection = ! editState.selectedItemIds.isEmpty();
     const auto changed = [safe] { if (safe != nullptr) safe->editState.sendChangeMessage(); };
-    // Folders open in the system's file browser through the window's launcher,
-    // with the path as one argument, never through a shell.
-    const auto openExternally = [safe] (const juce::File& folder)
-    {
-        if (safe == nullptr)
-            return;
-        if (safe->launcher == nullptr)
-            safe->launcher = std::make_shared<SystemProcessLauncher>();
-        safe->launcher->launch (SystemProcessLauncher::openUrlArguments (folder.getFullPathName()));
-    };
+    const auto openExternally = [safe] (const juce::File& folder) { if (safe != nullptr) safe->openFolder (folder); };
 
     const auto instrumentTrack = [safe]
     {
@@ -171,15 +160,6 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                                                       + (session.isTabDirty (i) ? " *" : ""));
             tabs.separator().cmd (cmdNextProjectTab).cmd (cmdPrevProjectTab);
 
-            auto templates = m.another();
-            templates.action ("Salvar projeto como template...", [] {})
-                .action ("Mostrar pasta de templates de projeto", [openExternally]
-                         {
-                             auto folder = templatesFolder().getChildFile ("Projetos");
-                             folder.createDirectory();
-                             openExternally (folder);
-                         });
-
             juce::PopupMenu recent;
             recentFiles.createPopupMenuItems (recent, firstRecentId, true, true);
             const auto hasRecent = recent.getNumItems() > 0;
@@ -190,7 +170,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                 .separator()
                 .action ("Duplicar projeto em nova aba", [safe] { if (safe != nullptr) safe->duplicateProjectInNewTab(); })
                 .sub ("Abas de projeto", tabs.menu)
-                .sub ("Templates de projeto", templates.menu)
+                .sub ("Templates de projeto", projectTemplateMenu())
                 .sub ("Projetos recentes", recent, hasRecent)
                 .separator()
                 .cmd (cmdCloseProjectTab)
@@ -272,7 +252,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                 .placeholder (u ("Compasso a partir da seleção de tempo (detectar andamento)")).separator()
                 .cmd (cmdNewTrack).cmd (cmdInsertTracks)
                 .action ("Instrumento virtual em nova trilha...", instrumentTrack)
-                .sub ("Trilha de template", juce::PopupMenu())
+                .sub ("Trilha de template", trackTemplateMenu())
                 .separator().cmd (cmdInsertLoopSpace);
             break;
         }
@@ -421,8 +401,9 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
 
             m.cmd (cmdNewTrack).cmd (cmdInsertTrackFirst).cmd (cmdInsertTrackLast).cmd (cmdInsertTracks)
                 .action ("Inserir instrumento virtual em nova trilha...", instrumentTrack)
-                .sub ("Inserir trilha de template", juce::PopupMenu())
-                .action ("Salvar trilhas como template...", [] {}, hasTrack)
+                .sub ("Inserir trilha de template", trackTemplateMenu())
+                .action ("Salvar trilhas como template...",
+                         [safe] { if (safe != nullptr) safe->saveSelectedTrackTemplate(); }, hasTrack)
                 .separator().cmd (cmdRemoveTracks).cmd (cmdDuplicateTracks).separator()
                 .sub ("Mover trilhas para pasta", folders.menu)
                 .placeholder ("Mover trilhas para novo subprojeto")

@@ -1,5 +1,6 @@
 #include "arrange/TrackHeader.h"
 
+#include "arrange/TrackHeaderMenus.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
@@ -73,7 +74,10 @@ TrackHeader::TrackHeader (Session& s, EditState& e, juce::ValueTree t)
     automationButton.icon = Icons::automation;
     automationButton.lightStyle = true;
     automationButton.setTooltip (utf8 ("Envelopes e modo de automa\xc3\xa7\xc3\xa3o"));
-    automationButton.onClick = [this] { TrackControls::showAutomationModeMenu (session, track, automationButton); };
+    automationButton.onClick = [this]
+    {
+        buildAutomationMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&automationButton));
+    };
     outputSideButton.lightStyle = true;
     outputSideButton.onClick = [this] { TrackControls::showOutputSideMenu (session, track, *this); };
     for (auto* button : { &muteButton, &soloButton, &fxButton, &bypassAllButton, &automationButton, &outputSideButton })
@@ -377,10 +381,33 @@ void TrackHeader::mouseDown (const juce::MouseEvent& e)
             return;
         }
         if (e.y >= L)
-            return;   // the envelope lanes' menus come with the lane code
+        {
+            const auto lanes = session.getVisibleEnvelopes (track);
+            const int lane = (e.y - L) / envelopeLaneHeight;
+            if (lane < lanes.size())
+                TrackHeaderMenus::envelopeLaneMenu (session, lanes[lane]).showMenuAsync ({});
+            return;
+        }
     }
     editState.selTrack = track[IDs::id].toString();
     editState.sendChangeMessage();
+    if (e.mods.isPopupMenu())
+        showMenu();
+}
+
+void TrackHeader::showMenu()
+{
+    juce::Component::SafePointer<TrackHeader> safe (this);
+    TrackHeaderMenus::contextMenu (session, editState, track, TrackHeaderMenus::Devices::of (session), [safe]
+    {
+        if (safe != nullptr)
+            safe->nameLabel.showEditor();
+    }).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+}
+
+juce::PopupMenu TrackHeader::buildAutomationMenu()
+{
+    return TrackHeaderMenus::automationMenu (session, track);
 }
 
 void TrackHeader::mouseDrag (const juce::MouseEvent& e)

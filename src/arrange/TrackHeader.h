@@ -30,6 +30,11 @@ public:
     // Re-reads the track and sets every control from it, without notification.
     void refresh();
 
+    // The context menu, shown at the header; it closes when the header goes.
+    void showMenu();
+    // The lanes to show, show/hide all and the automation modes.
+    juce::PopupMenu buildAutomationMenu();
+
     void resized() override;
     void paint (juce::Graphics&) override;
     void mouseMove (const juce::MouseEvent&) override;

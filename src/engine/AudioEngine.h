@@ -89,6 +89,9 @@ public:
     // or -2 when none has it.
     int findMidiInputIndex (const juce::String& identifier) const;
 
+    // The MIDI inputs found when openMidiInputs last ran, in their order.
+    const juce::Array<juce::MidiDeviceInfo>& getMidiInputDevices() const noexcept { return midiInputDevices; }
+
     juce::StringArray getInputChannelNames() const;
     juce::StringArray getOutputChannelNames() const;
 

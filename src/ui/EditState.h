@@ -39,6 +39,7 @@ public:
     juce::String selTrack;         // id of the selected track (per tab)
     juce::StringArray selectedItemIds;   // ITEM ids, in selection order
     std::function<void (juce::ValueTree track)> onShowFxChain;   // unset: nothing happens
+    std::function<void (const juce::File& folder)> onOpenFolder; // in the system's file browser; unset: nothing
     double gridBeats = 1.0;        // grid division in quarter-note beats; 0 = one bar
     bool autoCrossfade = true;
     int rippleMode = 0;            // 0 off, 1 the edited or selected track, 2 all tracks

@@ -107,6 +107,31 @@ void Questions::chooseFileToOpen (const juce::String& title, const juce::File& i
                    title, initialFolder, pattern, std::move (onChosen));
 }
 
+void Questions::askTextAndChoice (const juce::String& title, const juce::String& textLabel,
+                                  const juce::String& initialText, const juce::String& choiceLabel,
+                                  const juce::StringArray& choices, const juce::String& confirmButton,
+                                  juce::Component* near,
+                                  std::function<void (const juce::String&, int)> onConfirmed)
+{
+    auto* window = new juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon, near);
+    window->addTextEditor ("name", initialText, textLabel);
+    window->addComboBox ("items", choices, choiceLabel);
+    if (auto* combo = window->getComboBoxComponent ("items"))
+        combo->setSelectedItemIndex (0, juce::dontSendNotification);
+    window->addButton (confirmButton, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancelar", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The window deletes itself when dismissed; the answer is read before.
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, onConfirmed] (int result)
+    {
+        if (result != 1 || onConfirmed == nullptr)
+            return;
+        const auto text = window->getTextEditorContents ("name");
+        const auto* combo = window->getComboBoxComponent ("items");
+        onConfirmed (text, combo != nullptr ? juce::jmax (0, combo->getSelectedItemIndex()) : 0);
+    }), true);
+}
+
 Questions& Questions::current()
 {
     static Questions standard;

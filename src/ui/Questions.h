@@ -51,6 +51,18 @@ public:
                            const std::vector<TextField>& fields, const juce::StringArray& buttons,
                            std::function<void (int answer, const juce::StringArray& texts)> onAnswer);
 
+    // A box with a one-line text field labelled textLabel holding initialText
+    // above a list labelled choiceLabel with the choices (the first one
+    // chosen), and the buttons confirmButton (Return) and "Cancelar" (Escape).
+    // onConfirmed gets the text as typed and the index of the chosen entry,
+    // only when confirmButton was pressed. The box is centred over near when
+    // that is given.
+    virtual void askTextAndChoice (const juce::String& title, const juce::String& textLabel,
+                                   const juce::String& initialText, const juce::String& choiceLabel,
+                                   const juce::StringArray& choices, const juce::String& confirmButton,
+                                   juce::Component* near,
+                                   std::function<void (const juce::String& text, int choice)> onConfirmed);
+
     // The object in use; the default one until another is installed.
     static Questions& current();
 

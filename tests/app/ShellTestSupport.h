@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MenuTestSupport.h"
 #include "TestSupport.h"
 #include "app/MainComponent.h"
 #include "app/StartupSettings.h"
@@ -71,6 +72,26 @@ struct ScriptedQuestions : Questions
         });
     }
 
+    // The name dialog: answered with nameAnswer and choiceAnswer, or
+    // cancelled when nameAnswer is empty. Records the text it offered.
+    juce::String nameAnswer;
+    int choiceAnswer = 0;
+    juce::StringArray offeredNames;
+
+    void askTextAndChoice (const juce::String&, const juce::String&, const juce::String& initialText,
+                           const juce::String&, const juce::StringArray&, const juce::String&, juce::Component*,
+                           std::function<void (const juce::String&, int)> onConfirmed) override
+    {
+        offeredNames.add (initialText);
+        ++pending;
+        juce::MessageManager::callAsync ([this, text = nameAnswer, choice = choiceAnswer, onConfirmed]
+        {
+            --pending;
+            if (text.isNotEmpty())
+                onConfirmed (text, choice);
+        });
+    }
+
     // Runs the message loop until every question asked so far is answered.
     void settle()
     {
@@ -96,23 +117,8 @@ struct RecordingLauncher : ProcessLauncher
     }
 };
 
-// A menu's own entries as texts, "-" for a separator.
-inline juce::StringArray texts (const juce::PopupMenu& menu)
-{
-    juce::StringArray result;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        result.add (it.getItem().isSeparator ? juce::String ("-") : it.getItem().text);
-    return result;
-}
-
-// The first entry with that text, submenus included, or null.
-inline const juce::PopupMenu::Item* entry (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().text == text)
-            return &it.getItem();
-    return nullptr;
-}
+using menutest::entry;
+using menutest::texts;
 
 // Settings in a folder of their own.
 inline juce::PropertiesFile::Options settingsIn (const juce::File& folder)
