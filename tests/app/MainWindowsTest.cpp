@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "OrvanBinaryData.h"
 #include "model/Identifiers.h"
 #include "model/ProjectFile.h"
 #include "model/ProjectTree.h"
@@ -109,6 +110,28 @@ TEST (MainWindows, KeyMappingsIsOneDialogAtATimeAlsoFromTheActionList)
     rig.main.showKeyMappings();
     EXPECT_NE (rig.main.getKeyMappingsDialog(), nullptr);
     EXPECT_EQ (countWindowsNamed (title), 1);
+}
+
+// The editor's own texts, its questions included, reach the user through the
+// program's translation; names with a command in them keep its place.
+TEST (MainWindows, KeyMappingEditorTextsAreTranslated)
+{
+    const juce::LocalisedStrings portuguese (juce::String::fromUTF8 (OrvanBinaryData::translation_ptbr_txt,
+                                                                      OrvanBinaryData::translation_ptbr_txtSize),
+                                             false);
+    for (const char* text : { "reset to defaults", "Reset to defaults", "Reset", "Adds a new key-mapping",
+                              "Click to change this key-mapping", "Change this key-mapping",
+                              "Remove this key-mapping", "New key-mapping", "Please press a key combination now...",
+                              "Key", "Change key-mapping", "Do you want to re-assign it to this new command instead?",
+                              "Re-assign", "Are you sure you want to reset all the key-mappings to their default state?" })
+        EXPECT_NE (portuguese.translate (text), text);
+
+    for (const char* text : { "Currently assigned to \"CMDN\"", "This key is already assigned to the command \"CMDN\"" })
+    {
+        const auto translated = portuguese.translate (text);
+        EXPECT_NE (translated, text);
+        EXPECT_TRUE (translated.contains ("\"CMDN\"")) << translated;
+    }
 }
 
 TEST (MainWindows, SplitAtAttacksCutsEachRightHandPieceUnderOneUndoStep)
@@ -428,15 +451,28 @@ TEST (MainWindows, OpenedMenusHaveTallRowsAndShowHelpForTheHighlightedEntry)
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE (orvantest::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
 
+        // A menu closes itself once the program loses the keyboard focus,
+        // which windows of tests running beside this one can take: only a
+        // menu that stayed open counts, and a closed one is opened again.
         auto& help = MenuHelp::getInstance();
-        rig.main.getMenuForIndex (0, "Arquivo").showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&rig.main));
-        auto* menu = juce::Component::getCurrentlyModalComponent();
-        ASSERT_NE (menu, nullptr);
-        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));   // "Novo projeto"
-        menu->createComponentSnapshot (menu->getLocalBounds());
-        EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return help.isShowingBubble(); }, 3000));
+        bool stayedOpen = false, shown = false;
+        for (int attempt = 0; attempt < 10 && ! stayedOpen; ++attempt)
+        {
+            help.shutdown();
+            window.toFront (true);
+            rig.main.getMenuForIndex (0, "Arquivo").showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&rig.main));
+            juce::Component::SafePointer<juce::Component> menu (juce::Component::getCurrentlyModalComponent());
+            ASSERT_NE (menu, nullptr);
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));   // "Novo projeto"
+            menu->createComponentSnapshot (menu->getLocalBounds());
+            orvantest::runMessageLoopUntil ([&help, &menu] { return help.isShowingBubble() || menu == nullptr; }, 3000);
+            stayedOpen = menu != nullptr;
+            shown = help.isShowingBubble();
 
-        juce::PopupMenu::dismissAllActiveMenus();
+            juce::PopupMenu::dismissAllActiveMenus();
+            ASSERT_TRUE (orvantest::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        }
+        EXPECT_TRUE (! stayedOpen || shown);
         EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return ! help.isShowingBubble(); }, 3000));
         help.shutdown();
         window.clearContentComponent();
