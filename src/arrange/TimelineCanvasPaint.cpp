@@ -15,6 +15,7 @@
 #include "ui/TextFormats.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace TimelineGeometry;
@@ -29,6 +30,20 @@ bool isLightTheme()
 juce::Colour trackColour (const juce::ValueTree& track)
 {
     return juce::Colour::fromString (track.getProperty (IDs::colour).toString());
+}
+
+// floor and ceil for the waveform's column loop, where the library calls
+// were a good part of the cost; values stay far inside the int64 range.
+juce::int64 floorToInt64 (double v) noexcept
+{
+    const auto i = (juce::int64) v;
+    return (double) i > v ? i - 1 : i;
+}
+
+juce::int64 ceilToInt64 (double v) noexcept
+{
+    const auto i = (juce::int64) v;
+    return (double) i < v ? i + 1 : i;
 }
 
 const TempoMap::Segment& segmentAtViewStart (const TempoMap& map, double viewStart)
@@ -333,29 +348,41 @@ void TimelineCanvas::paintWaveform (juce::Graphics& g, const juce::ValueTree& it
     const double peaksPerPixel = q * peaksPerSecond / pps;
     const double peakAtZero = ((viewStart - s) * q + o) * peaksPerSecond;
 
-    for (int j = 0; j < n; ++j)
+    // Columns outside, channels inside, so each column's peak range is
+    // worked out once; each channel keeps its own run of equal columns.
+    struct Run
     {
-        const auto& peaks = levels[(size_t) j];
-        const auto count = (juce::int64) peaks.size();
-        const float centre = r.getY() + hd + 2.0f + ((float) j + 0.5f) * b;
-        int runX = from, runTop = 0, runBottom = 0;
-        const auto flush = [&] (int endX)
-        {
-            if (runBottom > runTop && endX > runX)
-                g.fillRect (runX, runTop, endX - runX, runBottom - runTop);
-        };
+        const std::vector<std::pair<float, float>>* peaks = nullptr;
+        float centre = 0.0f;
+        int x = 0, top = 0, bottom = 0;
+    };
+    std::array<Run, 2> runs;   // a source holds one or two channels
+    const int drawn = std::min (n, (int) runs.size());
+    for (int j = 0; j < drawn; ++j)
+        runs[(size_t) j] = { &levels[(size_t) j], r.getY() + hd + 2.0f + ((float) j + 0.5f) * b, from, 0, 0 };
 
-        for (int px = from; px < to; ++px)
+    const auto flush = [&g] (Run& run, int endX)
+    {
+        if (run.bottom > run.top && endX > run.x)
+            g.fillRect (run.x, run.top, endX - run.x, run.bottom - run.top);
+        run.bottom = run.top;
+    };
+
+    for (int px = from; px < to; ++px)
+    {
+        const auto first = floorToInt64 (px * peaksPerPixel + peakAtZero);
+        const auto last = ceilToInt64 ((px + 1) * peaksPerPixel + peakAtZero);
+        const auto begin = std::max<juce::int64> (first, 0);
+
+        for (int j = 0; j < drawn; ++j)
         {
-            const auto first = (juce::int64) std::floor (px * peaksPerPixel + peakAtZero);
-            const auto last = (juce::int64) std::ceil ((px + 1) * peaksPerPixel + peakAtZero);
-            const auto begin = std::max<juce::int64> (first, 0);
-            const auto end = std::min (std::max (first + 1, last), count);
+            auto& run = runs[(size_t) j];
+            const auto& peaks = *run.peaks;
+            const auto end = std::min (std::max (first + 1, last), (juce::int64) peaks.size());
 
             if (begin >= end)
             {
-                flush (px);
-                runBottom = runTop;
+                flush (run, px);
                 continue;
             }
 
@@ -368,20 +395,22 @@ void TimelineCanvas::paintWaveform (juce::Graphics& g, const juce::ValueTree& it
 
             lo = std::clamp (lo * a, -1.0f, 1.0f);
             hi = std::clamp (hi * a, -1.0f, 1.0f);
-            const float y1 = centre - hi * b * 0.5f;
-            const float y2 = std::max (centre - lo * b * 0.5f, y1 + 1.0f);
+            const float y1 = run.centre - hi * b * 0.5f;
+            const float y2 = std::max (run.centre - lo * b * 0.5f, y1 + 1.0f);
             const int top = juce::roundToInt (y1);
             const int bottom = std::max (juce::roundToInt (y2), top + 1);
-            if (top != runTop || bottom != runBottom)
+            if (top != run.top || bottom != run.bottom)
             {
-                flush (px);
-                runX = px;
-                runTop = top;
-                runBottom = bottom;
+                flush (run, px);
+                run.x = px;
+                run.top = top;
+                run.bottom = bottom;
             }
         }
-        flush (to);
     }
+
+    for (int j = 0; j < drawn; ++j)
+        flush (runs[(size_t) j], to);
 }
 
 void TimelineCanvas::paintMidiNotes (juce::Graphics& g, const juce::ValueTree& item, juce::Rectangle<float> r,
