@@ -264,6 +264,16 @@ TEST (TimelineDrops, TheIndicatorShowsTheDropTimeAndRowWhileFilesHover)
     const auto after = f.paint();
     for (const auto& p : { juce::Point<int> (x, otherY), { 600, y } })
         EXPECT_EQ (after.getPixelAt (p.x, p.y), idle.getPixelAt (p.x, p.y));
+
+    // Over a frozen track no row is tinted: a line marks the new track below it.
+    f.tracks[1].setProperty (IDs::frozen, true, nullptr);
+    const int frozenBottom = TimelineGeometry::trackTop (f.session, f.tracks[1], 0) + f.session.getLaneHeight (f.tracks[1]);
+    const auto frozenIdle = f.paint();
+    f.canvas.fileDragMove ({ "/a/loop.wav" }, x, y);
+    const auto overFrozen = f.paint();
+    EXPECT_EQ (overFrozen.getPixelAt (600, y), frozenIdle.getPixelAt (600, y));
+    EXPECT_EQ (overFrozen.getPixelAt (600, frozenBottom), Palette::accent);
+    f.canvas.fileDragExit ({ "/a/loop.wav" });
 }
 
 TEST (TimelineDrops, ADropOnTheHeadersLandsAtTheEditCursorOnTheTrackBeside)
