@@ -276,6 +276,17 @@ TEST (MainWindows, OscPortsOutsideOneTo65535AreRefusedAndTheOldSettingsKept)
     EXPECT_EQ (user->getIntValue ("oscPort"), port);
     EXPECT_EQ (rig.questions.messages.size(), 1);
 
+    // A port another program holds: its error alone, never "OSC ativo".
+    juce::DatagramSocket holder;
+    ASSERT_TRUE (holder.bindToPort (0, "127.0.0.1"));
+    rig.questions.messages.clear();
+    rig.main.showOscSettings();
+    fill (openAlert(), juce::String (holder.getBoundPort()), "127.0.0.1", "9001");
+    answer (openAlert(), 1);
+    EXPECT_FALSE (rig.main.getOscControl().isListening());
+    ASSERT_EQ (rig.questions.messages.size(), 1);
+    EXPECT_TRUE (rig.questions.messages[0].contains ("(em uso?)")) << rig.questions.messages[0];
+
     // A settings file edited by hand does not bind a port the system picks.
     rig.questions.messages.clear();
     user->setValue ("oscEnabled", true);
