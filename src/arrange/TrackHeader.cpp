@@ -397,12 +397,17 @@ void TrackHeader::mouseDown (const juce::MouseEvent& e)
 
 void TrackHeader::showMenu()
 {
+    buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+}
+
+juce::PopupMenu TrackHeader::buildMenu()
+{
     juce::Component::SafePointer<TrackHeader> safe (this);
-    TrackHeaderMenus::contextMenu (session, editState, track, TrackHeaderMenus::Devices::of (session), [safe]
+    return TrackHeaderMenus::contextMenu (session, editState, track, TrackHeaderMenus::Devices::of (session), [safe]
     {
         if (safe != nullptr)
             safe->nameLabel.showEditor();
-    }).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+    });
 }
 
 juce::PopupMenu TrackHeader::buildAutomationMenu()

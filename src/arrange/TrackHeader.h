@@ -32,6 +32,7 @@ public:
 
     // The context menu, shown at the header; it closes when the header goes.
     void showMenu();
+    juce::PopupMenu buildMenu();
     // The lanes to show, show/hide all and the automation modes.
     juce::PopupMenu buildAutomationMenu();
 

@@ -390,7 +390,7 @@ TEST_F (MenuFixture, InsertBelowSelectsTheNewTrackAfterTheHeadersAreRebuilt)
     ASSERT_EQ (view.getHeaders().size(), 2);
     juce::Component::SafePointer<TrackHeader> opener (view.getHeaders()[0]);
 
-    choose (menu (opener->getTrack()), "Inserir trilha abaixo");
+    choose (opener->buildMenu(), "Inserir trilha abaixo");
     EXPECT_EQ (opener.getComponent(), nullptr) << "the headers were made anew";
     const auto tracks = getTracks (session.getProject());
     ASSERT_EQ (tracks.getNumChildren(), 3);
@@ -400,8 +400,59 @@ TEST_F (MenuFixture, InsertBelowSelectsTheNewTrackAfterTheHeadersAreRebuilt)
     EXPECT_EQ (view.getHeaders()[1]->getTrack(), added);
     EXPECT_EQ (undo()->getUndoDescription(), "Inserir trilha");
 
-    choose (menu (view.getHeaders()[1]->getTrack()), "Excluir trilha");
+    choose (view.getHeaders()[1]->buildMenu(), "Excluir trilha");
     EXPECT_EQ (tracks.getNumChildren(), 2);
     EXPECT_EQ (view.getHeaders().size(), 2);
     EXPECT_EQ (undo()->getUndoDescription(), "Excluir trilha");
+}
+
+// A right-click on the header or its name selects the track and opens the
+// context menu, whose "Renomear" starts the name editor; a click on a lane
+// box opens that lane's menu.
+TEST_F (MenuFixture, HeaderOpensItsMenusFromTheMouse)
+{
+    auto t = track ("Voz");
+    session.getEnvelope (t, "volume", true);
+    TrackHeader header (session, edit, t);
+    header.setSize (350, session.getLaneHeight (t));
+    header.addToDesktop (0);
+    header.setVisible (true);
+
+    // The header hears its name label's presses as a listener: the event
+    // names the label then.
+    const auto press = [&header] (juce::Component& on, juce::Point<int> at, juce::ModifierKeys mods)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        header.mouseDown (juce::MouseEvent (source, at.toFloat(), mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &on, &on, now,
+                                            at.toFloat(), now, 1, false));
+    };
+    // Whether a menu was open; it is closed and gone afterwards.
+    const auto closeMenus = []
+    {
+        const bool open = juce::PopupMenu::dismissAllActiveMenus();
+        orvantest::runMessageLoopUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); }, 2000);
+        return open;
+    };
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::popupMenuClickModifier);
+    const int L = session.getItemLaneHeight (t);
+
+    for (auto* target : { (juce::Component*) &header, (juce::Component*) &header.nameLabel })
+    {
+        edit.selTrack.clear();
+        press (*target, { 5, 5 }, right);
+        EXPECT_EQ (edit.selTrack, t[IDs::id].toString());
+        EXPECT_TRUE (closeMenus());
+    }
+
+    edit.selTrack.clear();
+    press (header, { 40, L + 20 }, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_TRUE (edit.selTrack.isEmpty()) << "a lane click does not select";
+    EXPECT_TRUE (closeMenus());
+    press (header, { 40, L + 70 }, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_FALSE (closeMenus()) << "no second lane";
+
+    choose (header.buildMenu(), "Renomear");
+    EXPECT_TRUE (header.nameLabel.isBeingEdited());
+    header.nameLabel.hideEditor (true);
 }
