@@ -113,3 +113,42 @@ TEST_F (TemplatesFixture, ListShowsMatchingTemplatesAndOpensTheFolder)
     entry (listed, "b")->action();
     EXPECT_EQ (picked, juce::Array<juce::File> { folder.getChildFile ("b.orvantrack") });
 }
+
+// The program's own name box: it offers the default name and the two item
+// choices, hands over what was typed and chosen on "Salvar", and nothing on
+// "Cancelar".
+TEST (NameDialog, SaveHandsOverTheTypedNameAndChoiceCancelNothing)
+{
+    struct Answer { juce::String name; bool withItems = false; int calls = 0; } answer;
+    const auto ask = [&answer]
+    {
+        TemplateMenus::askName (nullptr, "Salvar template de trilha", "Voz", [&answer] (const juce::String& name, bool items)
+        {
+            answer = { name, items, answer.calls + 1 };
+        });
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        EXPECT_NE (box, nullptr);
+        return box;
+    };
+
+    auto* box = ask();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getTextEditorContents ("name"), "Voz");
+    auto* items = box->getComboBoxComponent ("items");
+    ASSERT_NE (items, nullptr);
+    EXPECT_EQ (items->getNumItems(), 2);
+    EXPECT_EQ (items->getSelectedItemIndex(), 0);
+    box->getTextEditor ("name")->setText (" Voz/principal ");
+    items->setSelectedItemIndex (1);
+    box->exitModalState (1);
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return answer.calls > 0; }));
+    EXPECT_EQ (answer.name, "Vozprincipal");
+    EXPECT_TRUE (answer.withItems);
+
+    box = ask();
+    ASSERT_NE (box, nullptr);
+    juce::Component::SafePointer<juce::Component> gone (box);
+    box->exitModalState (0);
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return gone == nullptr; }));
+    EXPECT_EQ (answer.calls, 1);
+}
