@@ -8,6 +8,7 @@
 #include "model/ProjectTree.h"
 #include "model/Session.h"
 #include "tools/AbletonImport.h"
+#include "ui/Palette.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
 
@@ -190,6 +191,12 @@ void MainComponent::doSave (bool saveAs, std::function<void()> continuation)
     if (! saveAs && file != juce::File())
     {
         saveTo (file, continuation);
+        return;
+    }
+
+    if (mobileMode)
+    {
+        saveToAppFolder (continuation);
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "app/MainComponent.h"
 
+#include "app/BigClockWindow.h"
 #include "engine/AudioEngine.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
@@ -152,6 +153,7 @@ MainComponent::~MainComponent()
     editState.onShowFxChain = nullptr;
     editState.onOpenFolder = nullptr;
     projectRepainter.reset();
+    bigClock.reset();
     closeToolWindows();
 }
 

@@ -31,6 +31,7 @@
 #include <map>
 
 class AudioEngine;
+class BigClockWindow;
 class Session;
 
 // The content of the main window and the hub of the user interface: it owns
@@ -305,6 +306,48 @@ public:
     void showItemProperties (juce::ValueTree item);
 
     //==============================================================================
+    // Project settings, clean-up and small dialogs; every question goes
+    // through Questions.
+
+    // "Configurações do projeto": tempo, signature and notes of the active
+    // project, applied under one undo step; out-of-range values are ignored.
+    void showProjectSettings();
+    void applyProjectSettings (const juce::String& bpmText, const juce::String& signatureText,
+                               const juce::String& notes);
+    // The tempo as the dialog shows it: two decimals without trailing zeros.
+    static juce::String bpmFieldText (double bpm);
+    // Offers the media files of the project folder that nothing uses (the
+    // open tabs, their undo histories, effect states, the folder's other
+    // projects) and moves them to the user's trash; what could not be moved
+    // is reported and stays.
+    void cleanProjectDirectory();
+    // Every media path that must not leave the project folder.
+    juce::StringArray mediaInUse();
+    // A one-line prompt; the callback gets the text only after "OK".
+    void askText (const juce::String& title, const juce::String& initialText,
+                  std::function<void (const juce::String&)> callback, const juce::String& message);
+    // A colour selector that colours the selected items (or the selected
+    // track) live while it is open.
+    void chooseColour (bool forItems);
+    void showAbout();
+    void showTerms();
+    // The recent commands, newest first, each running its command.
+    void showRecentActionsMenu();
+    juce::PopupMenu recentActionsMenu();
+    // The big clock, made on first use, shown and brought to the front.
+    void showBigClock();
+    BigClockWindow* getBigClockWindow() const           { return bigClock.get(); }
+    // "Projetos" in the "Orvan" documents folder.
+    static juce::File appProjectsFolder();
+    // Asks for a name and saves the project there; the continuation runs
+    // only after a successful save.
+    void saveToAppFolder (std::function<void()> continuation);
+    // A menu of the projects saved there, newest first; one loads it into
+    // the active tab.
+    void openFromAppFolder();
+    juce::PopupMenu appFolderMenu();
+
+    //==============================================================================
     // ApplicationCommandTarget: commands the component does not know go on
     // to the application (JUCE's standard quit).
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
@@ -420,6 +463,7 @@ private:
     std::unique_ptr<MediaExplorerWindow> mediaExplorerWindow;
     juce::Component::SafePointer<juce::DialogWindow> actionListDialog;
     juce::Component::SafePointer<juce::DialogWindow> keyMappingsDialog;
+    std::unique_ptr<BigClockWindow> bigClock;
 
     JUCE_DECLARE_NON_COPYABLE (MainComponent)
 };

@@ -79,7 +79,16 @@ void MainComponent::buildCoreActions()
 
     coreActions = {
         { cmdNewProject, [this] { newProject(); } },
-        { cmdOpenProject, [this] { launchOpenChooser(); } },
+        { cmdOpenProject, [this]
+          {
+              if (! mobileMode)
+              {
+                  launchOpenChooser();
+                  return;
+              }
+              juce::Component::SafePointer<MainComponent> safe (this);
+              confirmDiscardChanges ([safe] { if (safe != nullptr) safe->openFromAppFolder(); });
+          } },
         { cmdSave, [this] { doSave (false, {}); } },
         { cmdSaveAs, [this] { doSave (true, {}); } },
         { cmdImport, [this] { launchImportChooser(); } },

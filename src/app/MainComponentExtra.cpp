@@ -2,29 +2,6 @@
 
 #include "model/Session.h"
 
-namespace
-{
-// The one-line prompt of the commands that ask for a name, count, position
-// or offset; the answer arrives only on "OK" and only while the component
-// lives.
-void askTextIn (juce::Component* owner, const juce::String& title, const juce::String& initial,
-                const juce::String& message, std::function<void (juce::String)> onOk)
-{
-    auto* box = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, owner);
-    box->addTextEditor ("text", initial);
-    box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    box->addButton ("Cancelar", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    juce::Component::SafePointer<juce::Component> safe (owner);
-    box->enterModalState (true, juce::ModalCallbackFunction::create ([box, safe, onOk] (int result)
-    {
-        const auto text = box->getTextEditorContents ("text");
-
-        if (result == 1 && safe != nullptr && onOk)
-            onOk (text);
-    }), true);
-}
-} // namespace
 
 ExtraCommandTable::State MainComponent::extraCommandState()
 {
@@ -77,7 +54,10 @@ void MainComponent::buildExtraActions()
     extraCommands = std::make_unique<ExtraCommands> (
         makeCommandContext(), transportCommands, timeSelectionCommands,
         [this] (const juce::String& title, const juce::String& initial, const juce::String& message,
-                std::function<void (juce::String)> onOk) { askTextIn (this, title, initial, message, std::move (onOk)); });
+                std::function<void (juce::String)> onOk)
+        {
+            askText (title, initial, [onOk] (const juce::String& text) { onOk (text); }, message);
+        });
 
     auto& x = *extraCommands;
     auto& ts = timeSelectionCommands;
@@ -96,12 +76,9 @@ void MainComponent::buildExtraActions()
                 showMessage (juce::String::fromUTF8 ("Defina a seleção de tempo arrastando na régua."));
         };
     };
-    // Commands whose windows and dialogs the program does not have yet count
-    // as performed and change nothing.
-    const auto notYet = [] {};
 
     extraActions = {
-        { cmdProjectSettings, notYet },
+        { cmdProjectSettings, [this] { showProjectSettings(); } },
         { cmdToggleGrid, toggle (&EditState::showGrid) },
         { cmdToggleItemGrouping, toggle (&EditState::itemGrouping) },
         { cmdToggleItemLocking, toggle (&EditState::itemLocking) },
@@ -111,7 +88,7 @@ void MainComponent::buildExtraActions()
         { cmdNewProjectTab, [this] { addProjectTab ({}, {}); } },
         { cmdSaveNewVersion, [this] { saveNewVersion(); } },
         { cmdCloseProjectTab, [this] { closeProjectTab (session.getActiveTab()); } },
-        { cmdCleanProjectFolder, notYet },
+        { cmdCleanProjectFolder, [this] { cleanProjectDirectory(); } },
         { cmdExportMidi, [this] { exportProjectMidiFile(); } },
         { cmdCutTimeSelection, [&ts] { ts.cutCopyTimeSelection (true); } },
         { cmdCopyTimeSelection, [&ts] { ts.cutCopyTimeSelection (false); } },
@@ -132,10 +109,10 @@ void MainComponent::buildExtraActions()
         { cmdNormalizeItems, [&ts] { ts.normalizeItems(); } },
         { cmdQuantizeItems, [&x] { x.quantizeItems(); } },
         { cmdRandomItemColours, [&x] { x.colourItems (true); } },
-        { cmdCustomItemColour, notYet },
+        { cmdCustomItemColour, [this] { chooseColour (true); } },
         { cmdDefaultItemColour, [&x] { x.colourItems (false); } },
         { cmdRandomTrackColours, [&x] { x.colourTrack (true); } },
-        { cmdCustomTrackColour, notYet },
+        { cmdCustomTrackColour, [this] { chooseColour (false); } },
         { cmdDefaultTrackColour, [&x] { x.colourTrack (false); } },
         { cmdGoTo, [&x] { x.goTo(); } },
         { cmdGoToEditCursor, [&x] { x.goToEditCursor(); } },
@@ -148,10 +125,10 @@ void MainComponent::buildExtraActions()
         { cmdMinimiseTracks, [&x] { x.scaleTrackHeights (0.0); } },
         { cmdFullScreen, [window] { if (auto* w = window()) w->setFullScreen (! w->isFullScreen()); } },
         { cmdAlwaysOnTop, [window] { if (auto* w = window()) w->setAlwaysOnTop (! w->isAlwaysOnTop()); } },
-        { cmdBigClock, notYet },
-        { cmdAbout, notYet },
-        { cmdShortcutsHelp, notYet },
-        { cmdRecentActions, notYet },
+        { cmdBigClock, [this] { showBigClock(); } },
+        { cmdAbout, [this] { showAbout(); } },
+        { cmdShortcutsHelp, [this] { showKeyMappings(); } },
+        { cmdRecentActions, [this] { showRecentActionsMenu(); } },
         { cmdSelectNextTrack, [&x] { x.selectTrackStep (1); } },
         { cmdToggleVolumeEnvelope, [&x] { x.toggleEnvelope ("volume"); } },
         { cmdTogglePanEnvelope, [&x] { x.toggleEnvelope ("pan"); } },

@@ -579,7 +579,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
             }).separator();
             if (onCheckForUpdates)
                 m.action (u ("Procurar atualizações..."), [safe] { if (safe != nullptr && safe->onCheckForUpdates) safe->onCheckForUpdates(); });
-            m.action ("Termos de uso", [] {}).cmd (cmdAbout);
+            m.action ("Termos de uso", [safe] { if (safe != nullptr) safe->showTerms(); }).cmd (cmdAbout);
             break;
 
         default:

@@ -67,6 +67,24 @@ void BuiltinProcessor::setStateInformation (const void* data, int sizeInBytes)
         params.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
+juce::StringArray BuiltinProcessor::filesNamedByState (const void* data, int sizeInBytes) const
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return {};
+
+    auto xml = xmlFromBinarySafely (data, (size_t) sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (params.state.getType()))
+        return {};
+
+    return filesNamedBy (juce::ValueTree::fromXml (*xml));
+}
+
+juce::StringArray BuiltinProcessor::filesNamedBy (const juce::ValueTree&) const
+{
+    return {};
+}
+
 bool BuiltinProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto stereo = juce::AudioChannelSet::stereo();

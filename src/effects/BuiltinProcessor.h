@@ -53,9 +53,18 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // The files a saved state of this processor names (an impulse response,
+    // say), as stored; empty for bytes that are not its state. Reads nothing
+    // from disk and leaves this processor as it is.
+    juce::StringArray filesNamedByState (const void* data, int sizeInBytes) const;
+
     juce::AudioProcessorValueTreeState params;
     const juce::String builtinId;
     const juce::String displayName;
+
+protected:
+    // The files named by a state tree of this processor's type.
+    virtual juce::StringArray filesNamedBy (const juce::ValueTree& state) const;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BuiltinProcessor)

@@ -186,6 +186,12 @@ void ConvolutionProcessor::setIrFile (const juce::File& file)
     loadIr();
 }
 
+juce::StringArray ConvolutionProcessor::filesNamedBy (const juce::ValueTree& state) const
+{
+    const auto path = state.getProperty (irFileProperty).toString();
+    return path.isNotEmpty() ? juce::StringArray (path) : juce::StringArray();
+}
+
 void ConvolutionProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     BuiltinProcessor::setStateInformation (data, sizeInBytes);

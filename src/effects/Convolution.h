@@ -53,6 +53,9 @@ public:
 
     static const juce::Identifier irFileProperty;
 
+protected:
+    juce::StringArray filesNamedBy (const juce::ValueTree& state) const override;
+
 private:
     void handPendingIrToConvolution() noexcept;
 

@@ -210,6 +210,12 @@ public:
     juce::ValueTree glueItems (const juce::Array<juce::ValueTree>& items, juce::String& error);
     bool trackHasInstrument (const juce::ValueTree& track) const;
 
+    // Every media path (full paths) that an active project named at any time
+    // since this session began: what is there now, what edits took away and
+    // what an undo history can bring back. Effect states count for removed
+    // effects only; the live ones are in the trees.
+    juce::StringArray getMediaEverNamed() const;
+
 private:
     friend struct SessionTestAccess;
     struct MediaAccess;
@@ -241,6 +247,8 @@ private:
     // The requests of the graph build in progress, if any.
     std::set<juce::String>* requestsOfBuild = nullptr;
     ItemClipCache clipCache;
+    std::set<juce::String> mediaEverNamed;
+    void noteMedia (const juce::ValueTree& subtree, bool withEffects);
     // The memory of the graphs handed to the engine, which plays one at a time.
     TrackBufferPool enginePool;
 

@@ -1,5 +1,6 @@
 #include "model/Session.h"
 
+#include "model/MediaReferences.h"
 #include "model/ProjectTree.h"
 
 namespace
@@ -84,9 +85,27 @@ void Session::markDirty()
     changes.sendChangeMessage();
 }
 
+void Session::noteMedia (const juce::ValueTree& subtree, bool withEffects)
+{
+    for (const auto& path : mediaNamedBy (subtree, projectFile.getParentDirectory(), withEffects))
+        mediaEverNamed.insert (path);
+}
+
+juce::StringArray Session::getMediaEverNamed() const
+{
+    juce::StringArray paths;
+    for (const auto& path : mediaEverNamed)
+        paths.add (path);
+    return paths;
+}
+
 void Session::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
     markDirty();
+
+    if (property == IDs::file || property == IDs::reversedFrom)
+        if (const auto path = node.getProperty (property).toString(); juce::File::isAbsolutePath (path))
+            mediaEverNamed.insert (juce::File (path).getFullPathName());
 
     if (node.hasType (IDs::ITEM))
         clipCache.forget (node);
@@ -114,6 +133,7 @@ void Session::valueTreePropertyChanged (juce::ValueTree& node, const juce::Ident
 void Session::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
     markDirty();
+    noteMedia (child, false);
     clipCache.noteAdded (child);
     createFxInstances (child);
     syncStates (child);
@@ -146,6 +166,8 @@ void Session::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, i
     };
 
     retire (child);
+    // What an undo can put back.
+    noteMedia (child, true);
     requestRebuild();
 }
 

@@ -23,6 +23,7 @@ void Session::applyState (juce::ValueTree tree, bool keepUndo)
     project.removeListener (this);
     project = tree;
     project.addListener (this);
+    noteMedia (project, false);
 
     if (! keepUndo)
         undoManager->clearUndoHistory();

@@ -15,7 +15,145 @@ juce::MessageBoxIconType iconType (Questions::Icon icon)
 }
 
 Questions* installed = nullptr;
+
+// Forwards each change of a colour selector to a function.
+struct ColourForwarder : juce::ChangeListener
+{
+    explicit ColourForwarder (std::function<void (juce::Colour)> f) : forward (std::move (f)) {}
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override
+    {
+        if (auto* selector = dynamic_cast<juce::ColourSelector*> (source))
+            if (forward != nullptr)
+                forward (selector->getCurrentColour());
+    }
+
+    std::function<void (juce::Colour)> forward;
+};
+
+// Ties the forwarder's life to the selector's: both go when the call-out box
+// deletes the selector.
+struct ForwarderDeleter : juce::ComponentListener
+{
+    ForwarderDeleter (juce::ColourSelector& s, std::unique_ptr<ColourForwarder> f)
+        : selector (s), forwarder (std::move (f))
+    {
+        selector.addChangeListener (forwarder.get());
+        selector.addComponentListener (this);
+    }
+
+    void componentBeingDeleted (juce::Component&) override
+    {
+        selector.removeChangeListener (forwarder.get());
+        selector.removeComponentListener (this);
+        delete this;
+    }
+
+    juce::ColourSelector& selector;
+    std::unique_ptr<ColourForwarder> forwarder;
+};
 } // namespace
+
+const Questions::Field* Questions::Form::find (const juce::String& name) const
+{
+    for (const auto& field : fields)
+        if (field.name == name)
+            return &field;
+    return nullptr;
+}
+
+void Questions::askForm (const Form& form, std::function<void (int, const Form&)> onAnswer)
+{
+    auto* box = new juce::AlertWindow (form.title, form.message, iconType (form.icon), form.owner);
+
+    for (const auto& field : form.fields)
+    {
+        if (field.choices.isEmpty())
+        {
+            box->addTextEditor (field.name, field.text, field.label);
+        }
+        else
+        {
+            box->addComboBox (field.name, field.choices, field.label);
+            box->getComboBoxComponent (field.name)->setSelectedItemIndex (field.chosen, juce::dontSendNotification);
+        }
+    }
+
+    if (form.textBlock.isNotEmpty())
+        box->addTextBlock (form.textBlock);
+
+    // JUCE answers Escape with 0, so the cancelling last button is 0 and the
+    // others count from 1.
+    const int count = form.buttons.size();
+    for (int i = 0; i < count; ++i)
+    {
+        const bool last = i == count - 1;
+        const auto key = i == 0 && ! last ? juce::KeyPress (juce::KeyPress::returnKey)
+                         : last           ? juce::KeyPress (juce::KeyPress::escapeKey)
+                                          : juce::KeyPress();
+        box->addButton (form.buttons[i], last ? 0 : i + 1, key);
+    }
+
+    juce::Component::SafePointer<juce::Component> owner (form.owner);
+    const bool hadOwner = form.owner != nullptr;
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([box, form, count, owner, hadOwner, onAnswer] (int result)
+    {
+        if (onAnswer == nullptr || (hadOwner && owner == nullptr))
+            return;
+
+        auto filled = form;
+        filled.owner = nullptr;
+        for (auto& field : filled.fields)
+        {
+            if (field.choices.isEmpty())
+                field.text = box->getTextEditorContents (field.name);
+            else if (auto* combo = box->getComboBoxComponent (field.name))
+                field.chosen = combo->getSelectedItemIndex();
+        }
+
+        onAnswer (result == 0 ? juce::jmax (0, count - 1) : result - 1, filled);
+    }), true);
+}
+
+void Questions::askText (const juce::String& title, const juce::String& message, const juce::String& initial,
+                         juce::Component* owner, std::function<void (const juce::String&)> onOk)
+{
+    Form form;
+    form.title = title;
+    form.message = message;
+    form.fields.push_back ({ "v", {}, initial, {}, 0 });
+    form.owner = owner;
+
+    askForm (form, [onOk] (int answer, const Form& filled)
+    {
+        if (answer == 0 && onOk != nullptr)
+            onOk (filled.fields.front().text);
+    });
+}
+
+void Questions::chooseColour (juce::Component& target, juce::Colour initial, std::function<void (juce::Colour)> onChange)
+{
+    auto selector = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showSliders
+                                                                | juce::ColourSelector::showColourspace,
+                                                            4, 7);
+    selector->setSize (320, 300);
+    selector->setCurrentColour (initial, juce::dontSendNotification);
+    new ForwarderDeleter (*selector, std::make_unique<ColourForwarder> (std::move (onChange)));
+
+    const auto middle = target.getLocalBounds().getCentre();
+    juce::CallOutBox::launchAsynchronously (std::move (selector), { middle.x - 5, middle.y - 5, 10, 10 }, &target);
+}
+
+void Questions::showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options)
+{
+    auto shown = menu;
+    shown.showMenuAsync (options);
+}
+
+void Questions::showDialog (juce::DialogWindow::LaunchOptions& options)
+{
+    options.launchAsync();
+}
 
 void Questions::showMessage (const juce::String& title, const juce::String& text, Icon icon)
 {

@@ -63,6 +63,51 @@ public:
                                    juce::Component* near,
                                    std::function<void (const juce::String& text, int choice)> onConfirmed);
 
+    // One entry of a form: a one-line text field, or a choice box when it
+    // has choices (then `chosen` is the index shown and answered).
+    struct Field
+    {
+        juce::String name, label, text;
+        juce::StringArray choices;
+        int chosen = 0;
+    };
+
+    // A box with a message, fields, a text block below them and buttons in
+    // the order given, the cancelling one last. The first button answers
+    // Return, the last Escape. Shown over `owner` when there is one.
+    struct Form
+    {
+        juce::String title, message;
+        std::vector<Field> fields;
+        juce::String textBlock;
+        juce::StringArray buttons { "OK", "Cancelar" };
+        Icon icon = Icon::none;
+        juce::Component* owner = nullptr;
+
+        // The field of that name, or null.
+        const Field* find (const juce::String& name) const;
+    };
+
+    // The answer is the index of the button pressed, as for ask, and the
+    // fields as the user left them.
+    virtual void askForm (const Form& form, std::function<void (int answer, const Form& filled)> onAnswer);
+
+    // A one-line prompt (one field "v" holding the initial text, "OK" and
+    // "Cancelar"); onOk gets the text only after "OK".
+    void askText (const juce::String& title, const juce::String& message, const juce::String& initial,
+                  juce::Component* owner, std::function<void (const juce::String&)> onOk);
+
+    // A colour selector in a call-out box pointing at the middle of target;
+    // onChange gets every colour the user picks while it is open.
+    virtual void chooseColour (juce::Component& target, juce::Colour initial,
+                               std::function<void (juce::Colour)> onChange);
+
+    // A popup menu; its items run their own actions.
+    virtual void showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options);
+
+    // A dialog window launched asynchronously; it owns the content.
+    virtual void showDialog (juce::DialogWindow::LaunchOptions& options);
+
     // The object in use; the default one until another is installed.
     static Questions& current();
 

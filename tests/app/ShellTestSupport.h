@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <vector>
+#include <map>
 
 namespace shelltest
 {
@@ -90,6 +91,69 @@ struct ScriptedQuestions : Questions
             if (text.isNotEmpty())
                 onConfirmed (text, choice);
         });
+    }
+
+    // A form's answer: the button's index and the texts typed into fields
+    // (by field name); without one the form is cancelled.
+    struct FormAnswer
+    {
+        int button = 0;
+        std::map<juce::String, juce::String> texts;
+    };
+    std::deque<FormAnswer> formAnswers;
+    std::vector<Form> forms;
+
+    void askForm (const Form& form, std::function<void (int, const Form&)> onAnswer) override
+    {
+        forms.push_back (form);
+        auto filled = form;
+        int button = juce::jmax (0, form.buttons.size() - 1);
+        if (! formAnswers.empty())
+        {
+            button = formAnswers.front().button;
+            for (auto& field : filled.fields)
+                if (auto typed = formAnswers.front().texts.find (field.name); typed != formAnswers.front().texts.end())
+                    field.text = typed->second;
+            formAnswers.pop_front();
+        }
+        ++pending;
+        juce::MessageManager::callAsync ([this, button, filled, onAnswer]
+        {
+            --pending;
+            onAnswer (button, filled);
+        });
+    }
+
+    // The colour chooser open last: its start colour and where picks go.
+    juce::Colour colourShown;
+    std::function<void (juce::Colour)> pickColour;
+    int coloursAsked = 0;
+
+    void chooseColour (juce::Component&, juce::Colour initial, std::function<void (juce::Colour)> onChange) override
+    {
+        ++coloursAsked;
+        colourShown = initial;
+        pickColour = std::move (onChange);
+    }
+
+    // The menu shown last and how many were shown.
+    juce::PopupMenu menuShown;
+    int menusShown = 0;
+
+    void showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&) override
+    {
+        ++menusShown;
+        menuShown = menu;
+    }
+
+    // Dialogs are kept here, never opened: their titles and their contents.
+    juce::StringArray dialogTitles;
+    std::vector<std::unique_ptr<juce::Component>> dialogContents;
+
+    void showDialog (juce::DialogWindow::LaunchOptions& options) override
+    {
+        dialogTitles.add (options.dialogTitle);
+        dialogContents.emplace_back (options.content.release());
     }
 
     // Runs the message loop until every question asked so far is answered.

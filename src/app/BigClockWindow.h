@@ -1,0 +1,37 @@
+#pragma once
+
+#include "OrvanJuce.h"
+
+class Session;
+class EditState;
+
+// A floating clock: bars and beats above minutes and seconds of the play
+// position while the engine plays, else of the edit cursor. Its close button
+// only hides it; the main component keeps it for its whole life. The timer
+// runs at 25 Hz while it lives and repaints only when a text changes.
+class BigClockWindow : public juce::DocumentWindow,
+                       private juce::Timer
+{
+public:
+    BigClockWindow (Session& session, EditState& editState);
+    ~BigClockWindow() override;
+
+    void closeButtonPressed() override;
+
+    struct Face : juce::Component
+    {
+        void paint (juce::Graphics& g) override;
+        juce::String barsBeats, minutesSeconds;
+    };
+
+    Face& getFace()                 { return face; }
+    // One tick of the timer: the texts for now, a repaint when they changed.
+    void update()                   { timerCallback(); }
+
+private:
+    void timerCallback() override;
+
+    Face face;
+    Session* session;
+    EditState* editState;
+};
