@@ -206,11 +206,17 @@ void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
     else
     {
         // The cache remembers files that failed to decode until they change,
-        // so a broken file costs a lookup here, not a decode per paint.
+        // so a broken file costs a lookup here, not a decode per paint. A
+        // cached source is found by its path text first: parsing the path
+        // into a File for every item of every paint showed in the profile.
         const auto path = item.getProperty (IDs::file).toString();
         std::shared_ptr<const MediaSource> source;
         if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
-            source = session.getMediaCache().get (juce::File (path));
+        {
+            source = session.getMediaCache().find (path);
+            if (source == nullptr)
+                source = session.getMediaCache().get (juce::File (path));
+        }
 
         if (source != nullptr && ! source->peaks.empty() && ! source->peaks.front().empty())
         {
