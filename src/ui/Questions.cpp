@@ -32,7 +32,8 @@ struct ColourForwarder : juce::ChangeListener
 };
 
 // Ties the forwarder's life to the selector's: both go when the call-out box
-// deletes the selector.
+// deletes the selector. By then the selector's broadcaster part is gone, and
+// with it its listener list, so only the component listener is removed.
 struct ForwarderDeleter : juce::ComponentListener
 {
     ForwarderDeleter (juce::ColourSelector& s, std::unique_ptr<ColourForwarder> f)
@@ -44,7 +45,6 @@ struct ForwarderDeleter : juce::ComponentListener
 
     void componentBeingDeleted (juce::Component&) override
     {
-        selector.removeChangeListener (forwarder.get());
         selector.removeComponentListener (this);
         delete this;
     }
