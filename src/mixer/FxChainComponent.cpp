@@ -362,7 +362,9 @@ void FxChainComponent::listBoxItemClicked (int row, const juce::MouseEvent& e)
     juce::PopupMenu menu;
     menu.addItem ("Bypass", true, (bool) fxAt (row).getProperty (IDs::bypass, false), [this, row] { toggleBypass (row); });
     menu.addItem ("Remover", [this, row] { removeRow (row); });
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition());
+    // The entries call into this chain: a chain window closed while the menu
+    // is open (the project changed under it) must leave the choice unanswered.
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition().withDeletionCheck (*this));
 }
 
 void FxChainComponent::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
