@@ -204,9 +204,17 @@ void ExtraCommands::insertNamedMarker()
     if (! marker.isValid() || ! askText)
         return;
 
-    auto* undo = context.session.getUndoManager();
+    // The answer may come after the marker's tab was parked or closed (OSC
+    // commands still run while the box is open), and with it the history the
+    // marker was added to: the name joins the history of the tab shown then,
+    // and only when the marker belongs to it.
+    auto& session = context.session;
     askText (juce::String::fromUTF8 ("Nome do marcador"), marker[IDs::name].toString(), {},
-             [marker, undo] (juce::String name) mutable { marker.setProperty (IDs::name, name, undo); });
+             [marker, &session] (juce::String name) mutable
+             {
+                 const auto shown = marker.isAChildOf (session.getProject());
+                 marker.setProperty (IDs::name, name, shown ? session.getUndoManager() : nullptr);
+             });
 }
 
 void ExtraCommands::insertTracks()

@@ -327,6 +327,30 @@ TEST (ExtraCommands, NamedMarkerSnapsToTheBarLineAtACoarseZoom)
     EXPECT_TRUE (markers.getChild (1)[IDs::name].toString().isNotEmpty());
 }
 
+// The name box is modal for the mouse and the keys, not for commands that
+// arrive over OSC: the marker's tab can close before the name is typed, and
+// with it the undo history the marker was added in.
+TEST (ExtraCommands, AMarkerNamedAfterItsTabClosedTouchesNoOtherHistory)
+{
+    ExtraRig f;
+    std::function<void (juce::String)> typeName;
+    ExtraCommands commands { f.context(), f.transportCommands, f.timeSelection,
+                             [&typeName] (const juce::String&, const juce::String&, const juce::String&,
+                                          std::function<void (juce::String)> onOk) { typeName = std::move (onOk); } };
+
+    commands.insertNamedMarker();
+    ASSERT_TRUE (typeName != nullptr);
+    auto marker = f.project().getChildWithName (IDs::MARKERS).getChild (0);
+
+    f.session.addTab ({}, "Outra");
+    f.session.closeTab (0);
+    ASSERT_EQ (f.session.getNumTabs(), 1);
+
+    typeName (juce::String::fromUTF8 ("Refrão"));
+    EXPECT_EQ (marker[IDs::name].toString(), juce::String::fromUTF8 ("Refrão"));
+    EXPECT_FALSE (f.session.getUndoManager()->canUndo());
+}
+
 TEST (ExtraCommands, TrackSelectionFolderRemoveAndEnvelopes)
 {
     ExtraRig f;
