@@ -54,7 +54,7 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
       automationRecorder (session, [this]() -> TransportControl* { return engineTransport.get(); })
 {
     shownProject = session.getProject();
-    arrangeView = std::make_unique<ArrangeView> (session, editState);
+    arrangeView = std::make_unique<ArrangeView> (session, editState, commandManager);
     timeline = &arrangeView->getCanvas();
     timeline->onShowMessage = [this] (const juce::String& text) { showMessage (text); };
     timeline->onItemCommand = [this] (const juce::String& command) { applyItemCommand (command); };

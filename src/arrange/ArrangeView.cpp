@@ -16,10 +16,23 @@ constexpr int topBand = 78;   // the toolbar over the headers, the ruler over th
 constexpr int edge = 14;      // the scroll bars and their buttons
 }
 
+ArrangeView::ArrangeView (Session& s, EditState& e, juce::ApplicationCommandManager& commands)
+    : session (s), editState (e), toolbar (e, commands), canvas (s, e)
+{
+    setUp();
+}
+
 ArrangeView::ArrangeView (Session& s, EditState& e)
-    : session (s), editState (e), canvas (s, e)
+    : session (s), editState (e), ownCommands (std::make_unique<juce::ApplicationCommandManager>()),
+      toolbar (e, *ownCommands), canvas (s, e)
+{
+    setUp();
+}
+
+void ArrangeView::setUp()
 {
     addAndMakeVisible (headerArea);
+    addAndMakeVisible (toolbar);
     const std::pair<juce::TextButton*, const char*> buttons[] = {
         { &zoomOutButton, "Afastar (-)" }, { &zoomInButton, "Aproximar (+)" },
         { &lowerButton, "Trilhas mais baixas" }, { &tallerButton, "Trilhas mais altas" } };
@@ -213,6 +226,7 @@ void ArrangeView::resized()
     verticalBar.setBounds (columnX, y + topBand, edge, juce::jmax (0, buttonsTop - (y + topBand)));
 
     headerArea.setBounds (x, y, headerWidth, h);
+    toolbar.setBounds (x, y, headerWidth, topBand);
     canvas.setBounds (x + headerWidth + 6, y, juce::jmax (0, w - edge - headerWidth - 6), juce::jmax (0, h - edge));
 
     const int stripLeft = x + headerWidth + 14, stripRight = x + w - 3;

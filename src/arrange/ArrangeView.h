@@ -1,13 +1,15 @@
 #pragma once
 
 #include "OrvanJuce.h"
+#include "arrange/MainToolbar.h"
 #include "arrange/TimelineCanvas.h"
 #include "arrange/TrackHeader.h"
 
 class EditState;
 class Session;
 
-// The arrange page: a column of track headers on the left, the timeline
+// The arrange page: the main toolbar over a column of track headers on the
+// left, the timeline
 // canvas on the right, a vertical scroll bar with two track-height buttons
 // along the right edge and a horizontal scroll bar with two zoom buttons
 // along the bottom. The headers and the canvas scroll together through the
@@ -21,7 +23,11 @@ class ArrangeView : public juce::Component,
                     private juce::ScrollBar::Listener
 {
 public:
-    // Both must outlive the view.
+    // All three must outlive the view. The toolbar invokes its commands on
+    // the command manager.
+    ArrangeView (Session& session, EditState& editState, juce::ApplicationCommandManager& commands);
+    // With a command manager of the view's own that no target answers, for
+    // tests and benchmarks that do not need the toolbar's commands.
     ArrangeView (Session& session, EditState& editState);
     ~ArrangeView() override;
 
@@ -29,6 +35,7 @@ public:
     TimelineCanvas& getCanvas() noexcept { return canvas; }
     const juce::OwnedArray<TrackHeader>& getHeaders() const noexcept { return headers; }
     juce::Component& getHeaderArea() noexcept { return headerArea; }
+    MainToolbar& getToolbar() noexcept { return toolbar; }
     juce::ScrollBar& getVerticalScrollBar() noexcept { return verticalBar; }
     juce::ScrollBar& getHorizontalScrollBar() noexcept { return horizontalBar; }
     juce::Rectangle<int> getAddTrackArea() const noexcept { return headerArea.addArea; }
@@ -82,11 +89,14 @@ private:
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { rebuildHeaders(); }
     void valueTreeRedirected (juce::ValueTree&) override { rebuildHeaders(); }
     void maskCorners (juce::Graphics&, juce::Rectangle<int> area, float radius);
+    void setUp();
 
     Session& session;
     EditState& editState;
     juce::ValueTree project;
     HeaderArea headerArea { *this };
+    std::unique_ptr<juce::ApplicationCommandManager> ownCommands;
+    MainToolbar toolbar;
     juce::TextButton zoomOutButton { "-" }, zoomInButton { "+" };
     juce::TextButton lowerButton { "-" }, tallerButton { "+" };
     juce::OwnedArray<TrackHeader> headers;

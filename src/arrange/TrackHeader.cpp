@@ -148,6 +148,12 @@ int TrackHeader::itemLaneHeight() const
 
 void TrackHeader::applySelectionColours()
 {
+    setSelectionColours();
+    repaint();
+}
+
+void TrackHeader::setSelectionColours()
+{
     const bool selected = isSelected();
     nameLabel.setColour (juce::Label::textColourId,
                          readableTextColour (selected ? Palette::trackNameFieldSelected : Palette::trackNameField,
@@ -155,7 +161,6 @@ void TrackHeader::applySelectionColours()
     inputLabel.setColour (juce::Label::textColourId,
                           readableTextColour (selected ? Palette::trackPanelSelected : Palette::trackPanel,
                                               juce::Colour (0xff1c1c1c)));
-    repaint();
 }
 
 void TrackHeader::refresh()
@@ -288,6 +293,11 @@ void TrackHeader::resized()
 
 void TrackHeader::paint (juce::Graphics& g)
 {
+    // The selection may have changed without a change message yet (a tab
+    // switch, a removed track); the labels paint after this, so giving them
+    // the colours of the current selection here keeps the name readable on
+    // whichever field is drawn. Unchanged colours cost no repaint.
+    setSelectionColours();
     const bool selected = isSelected();
     const int L = itemLaneHeight();
     const auto trackColour = juce::Colour::fromString (track[IDs::colour].toString());

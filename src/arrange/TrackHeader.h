@@ -65,6 +65,7 @@ private:
 
     void toggle (const juce::Identifier& property, const juce::String& transaction);
     void applySelectionColours();
+    void setSelectionColours();   // the label colours only, no repaint
     bool isSelected() const;
     int itemLaneHeight() const;
 

@@ -8,6 +8,7 @@
 #include "ui/EditState.h"
 #include "ui/VolumeSlider.h"
 
+#include <map>
 #include <optional>
 
 namespace
@@ -336,4 +337,39 @@ TEST_F (HeaderFixture, EffectButtonsFollowTheChain)
     EXPECT_FALSE (header.bypassAllButton.getToggleState());
     chain.removeAllChildren (nullptr);
     EXPECT_FALSE (header.fxButton.getToggleState());
+}
+
+// A selection changed without the change message (as a tab switch or a
+// removed track leaves it) still paints the name readable on the field the
+// header draws: light on the dark field, dark on the light selected one.
+TEST_F (HeaderFixture, NameStaysReadableWhenTheSelectionChangesSilently)
+{
+    auto t = track ("Guitarra base");
+    TrackHeader header (session, edit, t);
+    header.setSize (350, 80);
+    const auto labelArea = header.nameLabel.getBounds();
+    ASSERT_FALSE (labelArea.isEmpty());
+
+    // The largest brightness step between the field (the label's commonest
+    // colour) and any pixel of the text.
+    const auto contrast = [&]
+    {
+        const auto image = header.createComponentSnapshot (header.getLocalBounds(), true);
+        std::map<juce::uint32, int> counts;
+        for (int y = labelArea.getY(); y < labelArea.getBottom(); ++y)
+            for (int x = labelArea.getX(); x < labelArea.getRight(); ++x)
+                ++counts[image.getPixelAt (x, y).getARGB()];
+        const auto field = juce::Colour (std::max_element (counts.begin(), counts.end(),
+                                                           [] (auto& a, auto& b) { return a.second < b.second; })->first);
+        float best = 0.0f;
+        for (const auto& [argb, n] : counts)
+            best = juce::jmax (best, std::abs (juce::Colour (argb).getPerceivedBrightness() - field.getPerceivedBrightness()));
+        return best;
+    };
+
+    for (const bool selected : { true, false, true })
+    {
+        edit.selTrack = selected ? t[IDs::id].toString() : juce::String();
+        EXPECT_GT (contrast(), 0.5f) << selected;
+    }
 }
