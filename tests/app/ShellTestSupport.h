@@ -209,6 +209,20 @@ struct ShellRig
     juce::ApplicationCommandManager commands;
     MainComponent main { session, commands, settings };
 
+    // A box a command left open goes before the window it sits on, instead
+    // of at the framework's shutdown after everything it refers to.
+    ~ShellRig()
+    {
+        auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
+        if (modal == nullptr || modal->getNumModalComponents() == 0)
+            return;
+        modal->cancelAllModalComponents();
+        orvantest::runMessageLoopUntil ([modal] { return modal->getNumModalComponents() == 0; });
+        bool reached = false;
+        juce::MessageManager::callAsync ([&reached] { reached = true; });
+        orvantest::runMessageLoopUntil ([&reached] { return reached; });
+    }
+
     // Gives the active tab an unsaved edit.
     void makeActiveDirty() { session.addTrack ("Trilha"); }
 };
