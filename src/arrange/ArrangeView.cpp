@@ -75,9 +75,36 @@ void ArrangeView::rebuildHeaders()
         project = session.getProject();
         project.addListener (this);
     }
-    headers.clear();
+    // Headers of tracks that are still there are kept, so adding one track to
+    // a long project makes one header, not hundreds; menus never hold a
+    // header, so none of them minds which header object shows its track.
+    juce::Array<TrackHeader*> previous;
+    for (auto* header : headers)
+        previous.add (header);
+    headers.clearQuick (false);
+
+    int hint = 0;
     for (const auto& track : getTracks (project))
-        headerArea.addAndMakeVisible (headers.add (new TrackHeader (session, editState, track)));
+    {
+        TrackHeader* header = nullptr;
+        for (int n = 0; n < previous.size() && header == nullptr; ++n)
+        {
+            const int i = (hint + n) % previous.size();
+            if (previous.getUnchecked (i) != nullptr && previous.getUnchecked (i)->getTrack() == track)
+            {
+                header = previous.getUnchecked (i);
+                previous.setUnchecked (i, nullptr);
+                hint = i + 1;
+            }
+        }
+        if (header != nullptr)
+            header->refreshFolderLevel();
+        else
+            headerArea.addAndMakeVisible (header = new TrackHeader (session, editState, track));
+        headers.add (header);
+    }
+    for (auto* gone : previous)
+        delete gone;
     layoutHeaders();
     updateScrollBars();
     canvas.repaint();

@@ -9,13 +9,13 @@ class EditState;
 class Session;
 
 // The arrange page: the main toolbar over a column of track headers on the
-// left, the timeline
-// canvas on the right, a vertical scroll bar with two track-height buttons
-// along the right edge and a horizontal scroll bar with two zoom buttons
-// along the bottom. The headers and the canvas scroll together through the
-// EditState's scrollY; one header per track of the session's current project,
-// recreated when the track list changes and only re-laid out when heights or
-// visibility change. Message thread only.
+// left, the timeline canvas on the right, a vertical scroll bar with two
+// track-height buttons along the right edge and a horizontal scroll bar with
+// two zoom buttons along the bottom. The headers and the canvas scroll
+// together through the EditState's scrollY; one header per track of the
+// session's current project, made when its track arrives, deleted when it
+// goes, and only re-laid out when heights or visibility change. Message
+// thread only.
 class ArrangeView : public juce::Component,
                     public juce::FileDragAndDropTarget,
                     private juce::ValueTree::Listener,
@@ -40,7 +40,9 @@ public:
     juce::ScrollBar& getHorizontalScrollBar() noexcept { return horizontalBar; }
     juce::Rectangle<int> getAddTrackArea() const noexcept { return headerArea.addArea; }
 
-    // Recreates every header for the current project's tracks.
+    // Brings the headers in step with the current project's tracks, in tree
+    // order: keeps those whose track is still there, makes the missing ones
+    // and deletes those of tracks that went.
     void rebuildHeaders();
     // Places the headers 78 px below the top less the scroll, each as tall
     // as its track's lanes (hidden when 0), then the add-track button.

@@ -163,6 +163,16 @@ void TrackHeader::setSelectionColours()
                                               juce::Colour (0xff1c1c1c)));
 }
 
+void TrackHeader::refreshFolderLevel()
+{
+    if (session.getTrackDepth (track) != depth || session.isFolder (track) != folderButton.isVisible())
+    {
+        refresh();
+        resized();
+    }
+    repaint();
+}
+
 void TrackHeader::refresh()
 {
     nameLabel.setText (track[IDs::name].toString(), juce::dontSendNotification);

@@ -14,7 +14,8 @@ class Session;
 // recording-input line. Every edit goes into the track's tree as a named undo
 // step (the view-only height and collapsed state without undo); the controls
 // are never changed directly but re-read from the tree by refresh(). The
-// arrange view recreates the headers whenever the track list changes.
+// arrange view deletes a header with its track or project, so nothing else
+// may hold one.
 // Message thread only.
 class TrackHeader : public juce::Component,
                     private juce::ValueTree::Listener,
@@ -29,6 +30,10 @@ public:
 
     // Re-reads the track and sets every control from it, without notification.
     void refresh();
+    // After the track list changed around a kept header: its number may have
+    // moved, and its folder level or folder state may have changed without
+    // any change to its own track. Re-lays it out only when they did.
+    void refreshFolderLevel();
 
     // The context menu, shown at the header; it closes when the header goes.
     void showMenu();

@@ -258,6 +258,55 @@ TEST_F (ArrangeFixture, HeadersFollowTheTrackListAndTheSelection)
     EXPECT_TRUE (view->getHeaders().isEmpty());
 }
 
+// A header of a track that stays is kept across the track list's changes,
+// yet shows what changed around it: its place after a reorder, and the
+// folder state and indent that another track's move gives it.
+TEST_F (ArrangeFixture, KeptHeadersFollowOrderAndFolderChangesMadeElsewhere)
+{
+    open (3);
+    auto tracks = getTracks (session.getProject());
+    auto a = tracks.getChild (0), b = tracks.getChild (1), c = tracks.getChild (2);
+    const auto headerOf = [&] (const juce::ValueTree& t) -> TrackHeader*
+    {
+        for (auto* h : view->getHeaders())
+            if (h->getTrack() == t)
+                return h;
+        return nullptr;
+    };
+    auto* headerA = headerOf (a);
+    const int flatArm = headerOf (c)->armButton.getX();
+
+    view->addTrack();
+    ASSERT_EQ (view->getHeaders().size(), 4);
+    EXPECT_EQ (headerOf (a), headerA) << "adding a track keeps the others' headers";
+
+    // c moves into the folder a: a shows its folder button, c its indent.
+    EXPECT_FALSE (headerA->folderButton.isVisible());
+    c.setProperty (IDs::parent, a[IDs::id], nullptr);
+    EXPECT_TRUE (headerOf (a)->folderButton.isVisible());
+    EXPECT_EQ (headerOf (c)->armButton.getX(), flatArm + 12);
+
+    // b nested in c: a folder two levels deep, its own track untouched.
+    b.setProperty (IDs::parent, c[IDs::id], nullptr);
+    EXPECT_TRUE (headerOf (c)->folderButton.isVisible());
+    EXPECT_EQ (headerOf (b)->armButton.getX(), flatArm + 24);
+
+    // Reordered: the headers are laid out in the new order.
+    tracks.moveChild (0, 3, nullptr);
+    for (int i = 0; i < tracks.getNumChildren(); ++i)
+        EXPECT_EQ (view->getHeaders()[i]->getTrack(), tracks.getChild (i)) << i;
+    EXPECT_LT (headerOf (b)->getY(), headerOf (a)->getY());
+
+    // Removing the only child ends a's folder; putting it back restores it.
+    c.removeProperty (IDs::parent, nullptr);
+    tracks.removeChild (b, nullptr);
+    EXPECT_FALSE (headerOf (c)->folderButton.isVisible());
+    EXPECT_FALSE (headerOf (a)->folderButton.isVisible());
+    tracks.addChild (b, 1, nullptr);
+    EXPECT_TRUE (headerOf (c)->folderButton.isVisible());
+    EXPECT_EQ (headerOf (b)->armButton.getX(), flatArm + 12);
+}
+
 TEST_F (ArrangeFixture, TrackHeightButtonsRoundHalfToEvenWithinLimitsWithoutUndo)
 {
     open (3);

@@ -378,9 +378,9 @@ TEST_F (MenuFixture, TrackTemplatesAreSavedAndInsertedBelow)
     EXPECT_EQ (opened, juce::Array<juce::File> { TemplateMenus::trackTemplatesFolder() });
 }
 
-// "Inserir trilha abaixo" recreates every header, the one whose menu it came
-// from among them, and still selects the new track; "Excluir trilha" removes
-// the track as one step.
+// "Inserir trilha abaixo" selects the new track once the header column has
+// its header; "Excluir trilha" removes the track, and with it the header whose
+// menu it came from, as one step.
 TEST_F (MenuFixture, InsertBelowSelectsTheNewTrackAfterTheHeadersAreRebuilt)
 {
     track ("A");
@@ -391,7 +391,6 @@ TEST_F (MenuFixture, InsertBelowSelectsTheNewTrackAfterTheHeadersAreRebuilt)
     juce::Component::SafePointer<TrackHeader> opener (view.getHeaders()[0]);
 
     choose (opener->buildMenu(), "Inserir trilha abaixo");
-    EXPECT_EQ (opener.getComponent(), nullptr) << "the headers were made anew";
     const auto tracks = getTracks (session.getProject());
     ASSERT_EQ (tracks.getNumChildren(), 3);
     const auto added = tracks.getChild (1);
@@ -400,7 +399,10 @@ TEST_F (MenuFixture, InsertBelowSelectsTheNewTrackAfterTheHeadersAreRebuilt)
     EXPECT_EQ (view.getHeaders()[1]->getTrack(), added);
     EXPECT_EQ (undo()->getUndoDescription(), "Inserir trilha");
 
-    choose (view.getHeaders()[1]->buildMenu(), "Excluir trilha");
+    // The header that opened the menu goes with its track while the entry runs.
+    juce::Component::SafePointer<TrackHeader> doomed (view.getHeaders()[1]);
+    choose (doomed->buildMenu(), "Excluir trilha");
+    EXPECT_EQ (doomed.getComponent(), nullptr) << "the deleted track's header is gone";
     EXPECT_EQ (tracks.getNumChildren(), 2);
     EXPECT_EQ (view.getHeaders().size(), 2);
     EXPECT_EQ (undo()->getUndoDescription(), "Excluir trilha");
