@@ -1,9 +1,12 @@
 #include "ShellTestSupport.h"
 #include "TestBuilders.h"
+#include "arrange/ArrangeView.h"
 #include "arrange/TimelineGeometry.h"
+#include "model/Envelopes.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "ui/Palette.h"
+#include "ui/TextFormats.h"
 
 namespace
 {
@@ -133,4 +136,99 @@ TEST (Snapshot, TheArrangeAreaShowsTheProjectsItems)
         EXPECT_GT (colourVariety (image, headerColumn (i)), 12) << i;
     // The ruler band holds bar numbers.
     EXPECT_GT (colourVariety (image, { arrange.getX(), arrange.getY() + 22, arrange.getWidth(), 40 }), 8);
+}
+
+namespace
+{
+// Writes the image (and the project beside it) when the environment asks for
+// them, so a developer can look at what the test checked.
+void keepForLooking (const juce::Image& image, Session& session)
+{
+    const auto png = juce::SystemStats::getEnvironmentVariable ("ORVAN_KEEP_ARRANGE_SNAPSHOT", {});
+    if (png.isEmpty())
+        return;
+    const juce::File file (png);
+    file.deleteFile();
+    {
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+    session.saveProjectCopy (file.withFileExtension ("orvan"), false);
+}
+} // namespace
+
+// The whole arrange page at 1800 x 1000 on a project with a folder of two
+// tracks, a track with its volume envelope lane shown, two markers, a region
+// and a tempo change: the toolbar over the headers, indented children, the
+// envelope lane under its track's row on both sides, and the marker, region
+// and tempo lanes above the rows.
+TEST (Snapshot, TheArrangePageShowsFoldersEnvelopesMarkersRegionsAndTempo)
+{
+    shelltest::ShellRig rig;
+    const auto loop = rig.folder.child ("bateria.wav");
+    ASSERT_TRUE (writeBursts (loop, 8.0));
+
+    auto band = orvantest::addTrack (rig.session, "Banda", false);
+    auto drums = orvantest::addTrack (rig.session, "Bateria", false);
+    auto bass = orvantest::addTrack (rig.session, "Baixo", false);
+    auto voice = orvantest::addTrack (rig.session, "Voz", false);
+    for (auto child : { drums, bass })
+        child.setProperty (IDs::parent, band[IDs::id], nullptr);
+    addItem (drums, loop.getFullPathName(), 0.0, 8.0, "bateria");
+    addItem (drums, loop.getFullPathName(), 8.0, 8.0, "bateria");
+    addItem (bass, loop.getFullPathName(), 4.0, 12.0, "baixo");
+    addItem (voice, loop.getFullPathName(), 4.0, 10.0, "voz");
+
+    auto envelope = rig.session.getEnvelope (voice, "volume", true);
+    ASSERT_TRUE (envelope.isValid());
+    for (const auto& [time, gain] : { std::pair { 0.0, 1.0f }, std::pair { 4.0, 0.25f }, std::pair { 9.0, 1.6f },
+                                      std::pair { 15.0, 0.5f } })
+        addEnvelopePoint (envelope, time, gain, nullptr);
+    rig.session.addRegion (0.0, 4.0, "Intro");
+    rig.session.addMarker (4.0, "Verso");
+    rig.session.addMarker (12.0, utf8 ("Refr\xc3\xa3o"));
+    rig.session.addTempoChange (16.0, 140.0, 4, 4);
+
+    auto& edit = rig.main.getEditState();
+    edit.selTrack = voice[IDs::id].toString();
+    edit.sendSynchronousChangeMessage();
+    rig.main.setSize (1800, 1000);
+    rig.main.zoomToFit();
+
+    auto* page = dynamic_cast<ArrangeView*> (rig.main.getTimeline().getParentComponent());
+    ASSERT_NE (page, nullptr);
+    const auto image = rig.main.createComponentSnapshot (rig.main.getLocalBounds(), true, 1.0f);
+    keepForLooking (image, rig.session);
+
+    const auto area = rig.main.getArrangeArea();
+    const auto canvas = rig.main.getLocalArea (&rig.main.getTimeline(), rig.main.getTimeline().getLocalBounds());
+    const auto xOf = [&] (double t) { return canvas.getX() + (int) ((t - edit.viewStart) * edit.pps); };
+
+    // Toolbar: two rows of icons and the grid pill over the headers.
+    EXPECT_GT (colourVariety (image, { area.getX() + 10, area.getY() + 6, 9 * 30, 30 }), 12);
+    EXPECT_GT (colourVariety (image, { area.getX() + 10, area.getY() + 42, 7 * 30, 30 }), 12);
+    EXPECT_GT (colourVariety (image, { area.getX() + 226, area.getY() + 42, 104, 30 }), 6);
+
+    // Rows: 80 px each, the voice track 56 px more for its envelope lane, the
+    // headers beside them, the folder's children indented.
+    const auto& headers = page->getHeaders();
+    ASSERT_EQ (headers.size(), 4);
+    const int tops[] = { 0, 80, 160, 240 };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (headers[i]->getY(), TimelineGeometry::headerHeight + tops[i]) << i;
+    EXPECT_EQ (headers[3]->getHeight(), 80 + 56);
+    EXPECT_TRUE (headers[0]->folderButton.isVisible());
+    for (const int child : { 1, 2 })
+        EXPECT_EQ (headers[child]->armButton.getX(), headers[3]->armButton.getX() + 12) << child;
+
+    // The envelope lane holds its curve and points under the voice row.
+    const juce::Rectangle<int> lane (xOf (0.5), canvas.getY() + TimelineGeometry::headerHeight + 320,
+                                     xOf (15.0) - xOf (0.5), 56);
+    EXPECT_GT (colourVariety (image, lane), 8);
+
+    // Marker lane: the region's box and both markers; tempo lane: the change.
+    EXPECT_GT (colourVariety (image, { xOf (0.0), canvas.getY(), xOf (4.0) - xOf (0.0), 22 }), 6);
+    for (const double t : { 4.0, 12.0 })
+        EXPECT_GT (colourVariety (image, { xOf (t), canvas.getY(), 40, 22 }), 4) << t;
+    EXPECT_GT (colourVariety (image, { xOf (16.0), canvas.getY() + 62, 50, 16 }), 4);
 }
