@@ -4,6 +4,7 @@
 #include "arrange/TimelineGeometry.h"
 #include "model/Envelopes.h"
 #include "model/Identifiers.h"
+#include "model/ProjectFile.h"
 #include "model/ProjectTree.h"
 #include "ui/Palette.h"
 #include "ui/TextFormats.h"
@@ -48,6 +49,21 @@ int colourVariety (const juce::Image& image, juce::Rectangle<int> area)
         for (int x = area.getX(); x < area.getRight(); ++x)
             colours.insert (image.getPixelAt (x, y).getARGB());
     return (int) colours.size();
+}
+// Writes the image, and the project beside it, when the environment variable
+// names a file, so a developer can look at what the test checked.
+void keepForLooking (const char* variable, const juce::Image& image, const juce::ValueTree& project)
+{
+    const auto png = juce::SystemStats::getEnvironmentVariable (variable, {});
+    if (png.isEmpty())
+        return;
+    const juce::File file (png);
+    file.deleteFile();
+    {
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+    writeProjectFile (project, file.withFileExtension ("orvan"));
 }
 } // namespace
 
@@ -105,12 +121,7 @@ TEST (Snapshot, TheArrangeAreaShowsTheProjectsItems)
     ASSERT_EQ (arrange.getX(), area.getX() + 350 + 6);
 
     const auto image = rig.main.createComponentSnapshot (rig.main.getLocalBounds(), true, 1.0f);
-    if (const auto keep = juce::SystemStats::getEnvironmentVariable ("ORVAN_KEEP_SNAPSHOT", {}); keep.isNotEmpty())
-    {
-        juce::File (keep).deleteFile();
-        juce::FileOutputStream stream ((juce::File (keep)));
-        juce::PNGImageFormat().writeImageToStream (image, stream);
-    }
+    keepForLooking ("ORVAN_KEEP_SNAPSHOT", image, rig.session.getProject());
 
     // The rows in the arrange area, 80 px each below the 78-px band.
     const auto row = [&] (int index)
@@ -138,25 +149,6 @@ TEST (Snapshot, TheArrangeAreaShowsTheProjectsItems)
     EXPECT_GT (colourVariety (image, { arrange.getX(), arrange.getY() + 22, arrange.getWidth(), 40 }), 8);
 }
 
-namespace
-{
-// Writes the image (and the project beside it) when the environment asks for
-// them, so a developer can look at what the test checked.
-void keepForLooking (const juce::Image& image, Session& session)
-{
-    const auto png = juce::SystemStats::getEnvironmentVariable ("ORVAN_KEEP_ARRANGE_SNAPSHOT", {});
-    if (png.isEmpty())
-        return;
-    const juce::File file (png);
-    file.deleteFile();
-    {
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat().writeImageToStream (image, stream);
-    }
-    session.saveProjectCopy (file.withFileExtension ("orvan"), false);
-}
-} // namespace
-
 // The whole arrange page at 1800 x 1000 on a project with a folder of two
 // tracks, a track with its volume envelope lane shown, two markers, a region
 // and a tempo change: the toolbar over the headers, indented children, the
@@ -181,7 +173,7 @@ TEST (Snapshot, TheArrangePageShowsFoldersEnvelopesMarkersRegionsAndTempo)
 
     auto envelope = rig.session.getEnvelope (voice, "volume", true);
     ASSERT_TRUE (envelope.isValid());
-    for (const auto& [time, gain] : { std::pair { 0.0, 1.0f }, std::pair { 4.0, 0.25f }, std::pair { 9.0, 1.6f },
+    for (const auto& [time, gain] : { std::pair { 4.0, 0.25f }, std::pair { 9.0, 1.6f },
                                       std::pair { 15.0, 0.5f } })
         addEnvelopePoint (envelope, time, gain, nullptr);
     rig.session.addRegion (0.0, 4.0, "Intro");
@@ -198,7 +190,7 @@ TEST (Snapshot, TheArrangePageShowsFoldersEnvelopesMarkersRegionsAndTempo)
     auto* page = dynamic_cast<ArrangeView*> (rig.main.getTimeline().getParentComponent());
     ASSERT_NE (page, nullptr);
     const auto image = rig.main.createComponentSnapshot (rig.main.getLocalBounds(), true, 1.0f);
-    keepForLooking (image, rig.session);
+    keepForLooking ("ORVAN_KEEP_ARRANGE_SNAPSHOT", image, rig.session.getProject());
 
     const auto area = rig.main.getArrangeArea();
     const auto canvas = rig.main.getLocalArea (&rig.main.getTimeline(), rig.main.getTimeline().getLocalBounds());
