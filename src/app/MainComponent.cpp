@@ -282,6 +282,9 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         if (session.getProject() != shownProject)
         {
+            // A menu opened on the project that was shown holds its trees and
+            // its undo history, which a closed tab has freed: none may answer.
+            juce::PopupMenu::dismissAllActiveMenus();
             treeBoundWindows.clear();
             pianoRollWindows.clear();
             fxChainWindows.clear();
