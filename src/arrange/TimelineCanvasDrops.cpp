@@ -23,19 +23,6 @@ juce::FileTreeComponent* mediaTree (const juce::DragAndDropTarget::SourceDetails
         return nullptr;
     return dynamic_cast<juce::FileTreeComponent*> (details.sourceComponent.get());
 }
-
-// Moves a track just added at the end of TRACKS to right below `above`, in
-// the same folder, so a file meant for a frozen track lands next to it.
-void placeBelow (juce::ValueTree added, const juce::ValueTree& above, juce::UndoManager* undo)
-{
-    auto tracks = added.getParent();
-    const int target = tracks.indexOf (above) + 1;
-    if (target <= 0)
-        return;
-    tracks.moveChild (tracks.indexOf (added), target, undo);
-    if (above.hasProperty (IDs::parent))
-        added.setProperty (IDs::parent, above.getProperty (IDs::parent), undo);
-}
 } // namespace
 
 bool TimelineCanvas::isInterestedInFileDrag (const juce::StringArray& files)
@@ -105,8 +92,8 @@ void TimelineCanvas::importFilesAt (const juce::StringArray& files, double t, in
             continue;
         }
 
-        const bool frozen = target.isValid() && isFrozenTrack (target);
-        auto receiving = frozen ? juce::ValueTree() : target;
+        // A frozen target hands the file to a new track below it.
+        auto receiving = target;
         const auto item = session.importAudioFile (file, receiving, t, error);
 
         if (! item.isValid())
@@ -115,9 +102,6 @@ void TimelineCanvas::importFilesAt (const juce::StringArray& files, double t, in
                 onShowMessage (error);
             continue;
         }
-
-        if (frozen)
-            placeBelow (receiving, target, undo);
 
         const auto tracks = getTracks (session.getProject());
         target = tracks.getChild (tracks.indexOf (receiving) + 1);

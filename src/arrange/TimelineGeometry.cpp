@@ -88,11 +88,6 @@ juce::ValueTree trackAt (const Session& session, int y, int scrollY)
     return {};
 }
 
-bool isFrozenTrack (const juce::ValueTree& track)
-{
-    return (bool) track.getProperty (IDs::frozen, false) || track.getChildWithName (IDs::FROZEN).isValid();
-}
-
 int contentHeight (const Session& session)
 {
     int total = 0;

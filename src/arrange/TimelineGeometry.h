@@ -57,10 +57,6 @@ int trackTop (const Session& session, const juce::ValueTree& track, int scrollY)
 juce::ValueTree trackAt (const Session& session, int y, int scrollY);
 int contentHeight (const Session& session);
 
-// True for a frozen track (the flag or a FROZEN child): unfreezing replaces
-// its items, so no gesture may put items on it.
-bool isFrozenTrack (const juce::ValueTree& track);
-
 // The rectangle of an item on a track whose top is trackTop and item lane
 // laneHeight: at least one pixel wide, one pixel below the row top, 3 px
 // shorter than the lane.

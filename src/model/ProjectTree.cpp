@@ -123,6 +123,11 @@ juce::ValueTree findById (const juce::ValueTree& tree, const juce::String& id)
     return {};
 }
 
+bool isFrozenTrack (const juce::ValueTree& track)
+{
+    return (bool) track.getProperty (IDs::frozen, false) || track.getChildWithName (IDs::FROZEN).isValid();
+}
+
 double getProjectLength (const juce::ValueTree& project)
 {
     double end = 0.0;

@@ -36,6 +36,10 @@ juce::ValueTree getMarkers (const juce::ValueTree& project);
 // exactly the given text; an invalid tree when the id is empty or not found.
 juce::ValueTree findById (const juce::ValueTree& tree, const juce::String& id);
 
+// True for a frozen track (the flag or a FROZEN child): unfreezing replaces
+// its items, so nothing may put new items on it.
+bool isFrozenTrack (const juce::ValueTree& track);
+
 // The end of the last item on any track, in seconds (frozen items excluded);
 // 0 when there are no items.
 double getProjectLength (const juce::ValueTree& project);

@@ -137,6 +137,11 @@ public:
     // The undoable edits change the tree through the active undo manager and
     // open no transaction: the caller names it.
     juce::ValueTree addTrack (const juce::String& name = {}, int index = -1);
+    // The track that takes a new item meant for `track`. A frozen track would
+    // lose it on unfreezing, so a new track named `name` is inserted right
+    // below it, in its folder, and returned instead; any other track (an
+    // invalid one too) comes back as it is.
+    juce::ValueTree trackForNewItem (const juce::ValueTree& track, const juce::String& name = {});
     void deleteTrack (juce::ValueTree track);
     void indentTrack (juce::ValueTree track, bool indent);
 
@@ -182,7 +187,8 @@ public:
     void removeTempoChange (juce::ValueTree tempo);
 
     // The track may be invalid: a track named after the file is added and the
-    // argument then refers to it.
+    // argument then refers to it. The same for a frozen track: the new track
+    // then goes right below it (trackForNewItem).
     juce::ValueTree importAudioFile (const juce::File& file, juce::ValueTree& track, double start, juce::String& error);
     bool importMidiFile (const juce::File& file, double start, juce::String& error);
     juce::ValueTree createMidiItem (juce::ValueTree track, double start, double length);

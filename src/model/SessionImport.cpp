@@ -360,8 +360,8 @@ juce::ValueTree Session::importAudioFile (const juce::File& file, juce::ValueTre
         return {};
     }
 
-    if (! track.isValid())
-        track = addTrack (file.getFileNameWithoutExtension());
+    const auto name = file.getFileNameWithoutExtension();
+    track = track.isValid() ? trackForNewItem (track, name) : addTrack (name);
 
     auto item = createItem (file.getFullPathName(), std::max (start, 0.0),
                             source->audio.getNumSamples() / source->sampleRate);

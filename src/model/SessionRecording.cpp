@@ -233,10 +233,32 @@ juce::Array<juce::ValueTree> Session::addRecordedTakes (const std::vector<Record
     undo->beginNewTransaction (pt ("Gravação"));
 
     const auto tempoMap = getTempoMap();
+    // The new track below each frozen target, shared by all of its takes.
+    std::map<juce::String, juce::ValueTree> belowFrozen;
 
     for (const auto& take : takes)
     {
         auto track = findTrackById (take.trackId);
+
+        if (isFrozenTrack (track))
+        {
+            auto& below = belowFrozen[take.trackId];
+
+            if (! below.isValid())
+            {
+                below = trackForNewItem (track, track.getProperty (IDs::name).toString());
+
+                // The frozen track's instrument is kept under FROZEN: a MIDI
+                // take gets one of its own so that it sounds.
+                if (take.isMidi)
+                {
+                    below.setProperty (IDs::inputType, "midi", undo);
+                    addBuiltinEffect (below, "synth", -1);
+                }
+            }
+
+            track = below;
+        }
 
         if (! track.isValid())
         {

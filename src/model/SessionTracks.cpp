@@ -48,6 +48,20 @@ juce::ValueTree Session::addTrack (const juce::String& name, int index)
     return track;
 }
 
+juce::ValueTree Session::trackForNewItem (const juce::ValueTree& track, const juce::String& name)
+{
+    if (! isFrozenTrack (track))
+        return track;
+
+    const int index = getTracks (project).indexOf (track);
+    auto added = addTrack (name, index < 0 ? -1 : index + 1);
+
+    if (track.hasProperty (IDs::parent))
+        added.setProperty (IDs::parent, track.getProperty (IDs::parent), undoManager.get());
+
+    return added;
+}
+
 void Session::deleteTrack (juce::ValueTree track)
 {
     auto tracks = getTracks (project);

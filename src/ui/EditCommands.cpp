@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -217,16 +218,37 @@ void EditCommands::pasteItems()
     }
 
     const auto base = std::max (0, trackList (session.getProject()).indexOf (selectedTrack()));
+    int lastOffset = 0;
+
+    for (const auto& entry : clipboard)
+        lastOffset = std::max (lastOffset, entry.trackOffset);
+
+    while (trackList (session.getProject()).size() <= base + lastOffset)
+        session.addTrack();
+
+    // Taken before any track is inserted below a frozen one, so that the
+    // insertion shifts no later offset.
+    std::vector<juce::ValueTree> targets;
+
+    for (int offset = 0; offset <= lastOffset; ++offset)
+        targets.push_back (trackList (session.getProject())[base + offset]);
+
+    std::vector<bool> resolved (targets.size(), false);
     juce::StringArray ids;
     juce::Array<juce::ValueTree> receivingTracks;
     auto end = cursor;
 
     for (const auto& entry : clipboard)
     {
-        while (trackList (session.getProject()).size() <= base + entry.trackOffset)
-            session.addTrack();
+        const auto offset = (size_t) std::max (0, entry.trackOffset);
 
-        auto track = trackList (session.getProject())[base + entry.trackOffset];
+        if (! resolved[offset])
+        {
+            targets[offset] = session.trackForNewItem (targets[offset]);
+            resolved[offset] = true;
+        }
+
+        auto track = targets[offset];
         auto copy = entry.item.createCopy();
         copy.setProperty (IDs::id, newId(), nullptr);
         copy.setProperty (IDs::start, cursor + entry.timeOffset, nullptr);
@@ -391,7 +413,7 @@ void EditCommands::insertEmptyMidiItem()
     auto* undo = session.getUndoManager();
 
     context.beginTransaction ("Inserir item MIDI");
-    auto track = selectedTrack();
+    auto track = session.trackForNewItem (selectedTrack(), "MIDI");
 
     if (! track.isValid())
         track = session.addTrack ("MIDI");

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "TestBuilders.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "ui/TextFormats.h"
@@ -189,6 +190,39 @@ TEST (FileCommands, ADropOpensTheProjectAndImportsTheMediaInOneStep)
     undo->undo();
     EXPECT_EQ (countItems (rig.session.getProject()), 0);
     EXPECT_FALSE (undo->canUndo());
+}
+
+// Unfreezing removes every item of a frozen track: with one selected, the
+// file meant for it goes to a new track right below it and the next file to
+// the track after, in one step.
+TEST (FileCommands, FilesImportedOntoASelectedFrozenTrackGoToANewTrackBelowIt)
+{
+    ShellRig rig;
+    auto frozen = orvantest::addTrack (rig.session, "Congelada", false);
+    const auto next = orvantest::addTrack (rig.session, "Depois", false);
+    orvantest::markFrozen (frozen);
+    const auto frozenXml = frozen.toXmlString();
+    const auto before = rig.session.getProject().toXmlString();
+    rig.main.getEditState().selTrack = frozen[IDs::id].toString();
+    juce::StringArray paths;
+    for (const auto* name : { "um.wav", "dois.wav" })
+    {
+        ASSERT_TRUE (orvantest::writeSineWav (rig.folder.child (name), 48000.0, 1, 0.5));
+        paths.add (rig.folder.child (name).getFullPathName());
+    }
+
+    rig.main.openOrImportFiles (paths);
+
+    EXPECT_EQ (frozen.toXmlString(), frozenXml);
+    const auto tracks = getTracks (rig.session.getProject());
+    ASSERT_EQ (tracks.getNumChildren(), 3);
+    EXPECT_EQ (tracks.getChild (1)[IDs::name].toString(), "um");
+    EXPECT_TRUE (tracks.getChild (1).getChildWithName (IDs::ITEM).isValid());
+    EXPECT_EQ (tracks.getChild (2), next);
+    EXPECT_TRUE (next.getChildWithName (IDs::ITEM).isValid());
+
+    rig.session.getUndoManager()->undo();
+    EXPECT_EQ (rig.session.getProject().toXmlString(), before);
 }
 
 TEST (FileCommands, SaveAsForcesTheProjectExtensionAndAsksBeforeReplacingThatFile)

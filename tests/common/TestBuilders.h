@@ -19,6 +19,14 @@ inline juce::ValueTree addTrack (Session& session, const juce::String& name, boo
     return track;
 }
 
+// Marks a track frozen as freezing does (the flag and a FROZEN child) without
+// rendering anything, outside the undo history.
+inline void markFrozen (juce::ValueTree track)
+{
+    track.setProperty (IDs::frozen, true, nullptr);
+    track.appendChild (juce::ValueTree (IDs::FROZEN), nullptr);
+}
+
 // Sets a parameter to a real (unnormalised) value, as an editor would: by its
 // id, or by its index in the processor's list.
 inline void setParameterAt (juce::AudioProcessor& processor, int index, float value)

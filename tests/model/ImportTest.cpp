@@ -137,6 +137,53 @@ TEST (ImportAudio, WavBecomesAnItemOfItsLengthOnANewTrack)
     EXPECT_EQ (getTracks (f.project()).getNumChildren(), 1);
 }
 
+// Unfreezing removes every item of a frozen track, so a file meant for one
+// goes to a new track right below it, in its folder, whichever mark the
+// track carries; the track after it is where the caller goes on.
+TEST (ImportAudio, AFrozenTrackHandsTheFileToANewTrackBelowIt)
+{
+    struct Case
+    {
+        const char* mark;
+        bool flag, frozenChild;
+    };
+
+    const Case cases[] = { { "flag", true, false }, { "FROZEN child", false, true }, { "both", true, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mark);
+        ImportFixture f;
+        const auto folder = f.track ("Pasta");
+        auto frozen = f.track ("Congelada");
+        const auto after = f.track ("Depois");
+        frozen.setProperty (IDs::parent, folder[IDs::id], nullptr);
+        if (c.flag)
+            frozen.setProperty (IDs::frozen, true, nullptr);
+        if (c.frozenChild)
+            frozen.appendChild (juce::ValueTree (IDs::FROZEN), nullptr);
+        const auto frozenXml = frozen.toXmlString();
+        const auto file = f.folder.child ("tom.wav");
+        ASSERT_TRUE (orvantest::writeSineWav (file, 48000.0, 1, 1.0));
+
+        UndoProbe probe (f.session);
+        auto target = frozen;
+        juce::String error;
+        const auto item = f.session.importAudioFile (file, target, 2.0, error);
+
+        ASSERT_TRUE (item.isValid()) << error;
+        EXPECT_EQ (frozen.toXmlString(), frozenXml);
+        const auto tracks = getTracks (f.project());
+        EXPECT_EQ (tracks.getNumChildren(), 4);
+        EXPECT_EQ (tracks.indexOf (target), 2);
+        EXPECT_EQ (item.getParent(), target);
+        EXPECT_EQ (target[IDs::name].toString(), "tom");
+        EXPECT_EQ (target[IDs::parent].toString(), folder[IDs::id].toString());
+        EXPECT_EQ (tracks.getChild (3), after);
+        EXPECT_TRUE (probe.undoRestores());
+    }
+}
+
 TEST (ImportAudio, FlacAndMp3)
 {
     ImportFixture f;

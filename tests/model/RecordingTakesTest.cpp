@@ -379,6 +379,41 @@ TEST (RecordingTakes, OneUndoStepAndSkippedTakes)
 }
 
 //==============================================================================
+// An armed frozen track would lose its take on unfreezing: the take goes to a
+// new track below it, named after it (with an instrument for a MIDI take),
+// the frozen track stays as it was, and one undo takes it all back.
+TEST (RecordingTakes, ATakeForAFrozenTrackGoesToANewTrackBelowIt)
+{
+    for (const bool midi : { false, true })
+    {
+        SCOPED_TRACE (midi ? "MIDI" : "audio");
+        TwoTracks t;
+        orvantest::markFrozen (t.a);
+        const auto frozenXml = t.a.toXmlString();
+        const auto file = t.wav ("a.wav", 1, 2.0);
+        t.undo->clearUndoHistory();
+        const auto before = t.session.getProject().toXmlString();
+
+        const auto take = midi ? midiTake (t.a, 1.0, 2.0, { midiEvent (1.0, juce::MidiMessage::noteOn (1, 60, 0.8f)) })
+                               : audioTake (t.a, file, 1.0, 2.0);
+        const auto added = t.session.addRecordedTakes ({ take, audioTake (t.b, file, 1.0, 2.0) });
+
+        ASSERT_EQ (added.size(), 2);
+        EXPECT_EQ (t.a.toXmlString(), frozenXml);
+        const auto tracks = getTracks (t.session.getProject());
+        EXPECT_EQ (tracks.getNumChildren(), 3);
+        const auto below = tracks.getChild (1);
+        EXPECT_EQ (added[0].getParent(), below);
+        EXPECT_EQ (below[IDs::name].toString(), "A");
+        EXPECT_EQ (t.session.trackHasInstrument (below), midi);
+        EXPECT_EQ (added[1].getParent(), t.b);
+
+        EXPECT_TRUE (t.undo->undo());
+        EXPECT_EQ (t.session.getProject().toXmlString(), before);
+    }
+}
+
+//==============================================================================
 // Recording with replace, as the transport does it on stop: each take's range
 // is cleared on its track under a "Gravação" step of its own, then the takes
 // go in under one more; undo takes them back one step at a time.

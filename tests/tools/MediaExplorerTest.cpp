@@ -196,6 +196,33 @@ TEST_F (ExplorerFixture, InsertWithoutSelectedTrackMakesAndSelectsOne)
     EXPECT_EQ (getTracks (session.getProject()).getNumChildren(), 1);
 }
 
+// Unfreezing removes every item of a frozen track: a file inserted with one
+// selected goes to a new track right below it, which is then selected.
+TEST_F (ExplorerFixture, InsertOnAFrozenTrackGoesToANewTrackBelowIt)
+{
+    auto explorer = makeExplorer();
+    auto frozen = orvantest::addTrack (session, "Congelada", false);
+    const auto next = orvantest::addTrack (session, "Depois", false);
+    orvantest::markFrozen (frozen);
+    const auto frozenXml = frozen.toXmlString();
+    const auto before = session.getProject().toXmlString();
+    edit.selTrack = frozen[IDs::id].toString();
+
+    explorer->insertFile (wav ("Baixo.wav"));
+
+    EXPECT_EQ (frozen.toXmlString(), frozenXml);
+    const auto tracks = getTracks (session.getProject());
+    ASSERT_EQ (tracks.getNumChildren(), 3);
+    const auto below = tracks.getChild (1);
+    EXPECT_EQ (tracks.getChild (2), next);
+    EXPECT_EQ (edit.selTrack, below[IDs::id].toString());
+    ASSERT_EQ (edit.selectedItemIds.size(), 1);
+    EXPECT_EQ (below.getChildWithName (IDs::ITEM)[IDs::id].toString(), edit.selectedItemIds[0]);
+
+    session.getUndoManager()->undo();
+    EXPECT_EQ (session.getProject().toXmlString(), before);
+}
+
 TEST_F (ExplorerFixture, InsertFailuresReachOnError)
 {
     auto explorer = makeExplorer();

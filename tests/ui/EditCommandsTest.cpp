@@ -440,3 +440,69 @@ TEST (EditCommands, ARemoteFileIsSavedInsideTheMediaFolderUnderASafeName)
     const auto local = folder.child ("local.wav");
     EXPECT_EQ (f.commands.resolveImportUrl (juce::URL (local)), local.getFullPathName());
 }
+
+// Unfreezing removes every item of a frozen track, so each command that puts
+// new items on the selected track hands a frozen one's share to a new track
+// right below it; the track after the frozen one keeps its own share, and
+// one undo step takes the whole command back.
+TEST (EditCommands, CommandsAimedAtAFrozenTrackFillANewTrackBelowIt)
+{
+    orvantest::TempFolder folder;
+    juce::Array<juce::URL> urls;
+
+    for (const auto* name : { "um.wav", "dois.wav" })
+    {
+        ASSERT_TRUE (orvantest::writeSineWav (folder.child (name), 48000.0, 1, 0.5));
+        urls.add (juce::URL (folder.child (name)));
+    }
+
+    struct Case
+    {
+        const char* transaction;
+        std::function<void (EditFixture&)> run;
+        int itemsBelowFrozen, itemsOnNext;
+    };
+
+    const Case cases[] = {
+        { "Importar mídia", [&urls] (EditFixture& f) { f.commands.importChosenFiles (urls); }, 1, 1 },
+        { "Colar",
+          [] (EditFixture& f)
+          {
+              // Copied from two neighbouring tracks: one item for each.
+              f.clipboard.push_back ({ createItem ("/nada/a.wav", 0.0, 1.0), 0.0, 0 });
+              f.clipboard.push_back ({ createItem ("/nada/b.wav", 0.0, 1.0), 0.5, 1 });
+              f.commands.pasteItems();
+          },
+          1, 1 },
+        { "Inserir item MIDI", [] (EditFixture& f) { f.commands.insertEmptyMidiItem(); }, 1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto transaction = juce::String::fromUTF8 (c.transaction);
+        SCOPED_TRACE (transaction);
+        EditFixture f;
+        f.track ("A");
+        auto frozen = f.track ("Congelada");
+        const auto next = f.track ("C");
+        orvantest::markFrozen (frozen);
+        const auto frozenXml = frozen.toXmlString();
+        const auto before = f.project().toXmlString();
+        f.edit.selTrack = CommandFixture::id (frozen);
+        f.edit.cursor = 2.0;
+
+        c.run (f);
+
+        EXPECT_EQ (frozen.toXmlString(), frozenXml);
+        EXPECT_EQ (f.numTracks(), 4);
+        const auto below = f.trackAt (2);
+        EXPECT_EQ (CommandFixture::spans (below).size(), (size_t) c.itemsBelowFrozen);
+        EXPECT_EQ (f.trackAt (3), next);
+        EXPECT_EQ (CommandFixture::spans (next).size(), (size_t) c.itemsOnNext);
+
+        EXPECT_EQ (f.numTransactions(), 1);
+        EXPECT_EQ (f.lastTransaction(), transaction);
+        f.undo().undo();
+        EXPECT_EQ (f.project().toXmlString(), before);
+    }
+}
