@@ -122,7 +122,9 @@ void ScriptHost::addFunctions (juce::DynamicObject& orvan)
     auto project = [this] { return session.getProject(); };
     auto track = [this] (const Args& a) { return getTracks (session.getProject()).getChild (index (a, 0)); };
     auto item = [track] (const Args& a) { return itemOfTrack (track (a), index (a, 1)); };
-    auto* undo = session.getUndoManager();
+    // Looked up at each call: an action the script runs can park or close its
+    // tab, and that tab's history with it.
+    auto undo = [this] { return session.getUndoManager(); };
     const auto undefined = juce::var::undefined();
 
     orvan.setMethod ("log", [this] (const Args& a)
@@ -155,7 +157,7 @@ void ScriptHost::addFunctions (juce::DynamicObject& orvan)
     orvan.setMethod ("setTrackName", [track, undo, undefined] (const Args& a)
     {
         if (auto t = track (a); t.isValid())
-            t.setProperty (IDs::name, text (a, 1), undo);
+            t.setProperty (IDs::name, text (a, 1), undo());
         return undefined;
     });
 
@@ -163,7 +165,7 @@ void ScriptHost::addFunctions (juce::DynamicObject& orvan)
     {
         const double db = finiteNumber (a, 1, "setVolume");
         if (auto t = track (a); t.isValid())
-            t.setProperty (IDs::volume, gainFromDecibels (db), undo);
+            t.setProperty (IDs::volume, gainFromDecibels (db), undo());
         return undefined;
     });
 
@@ -171,21 +173,21 @@ void ScriptHost::addFunctions (juce::DynamicObject& orvan)
     {
         const double pan = juce::jlimit (-1.0, 1.0, finiteNumber (a, 1, "setPan"));
         if (auto t = track (a); t.isValid())
-            t.setProperty (IDs::pan, pan, undo);
+            t.setProperty (IDs::pan, pan, undo());
         return undefined;
     });
 
     orvan.setMethod ("setMute", [track, undo, undefined] (const Args& a)
     {
         if (auto t = track (a); t.isValid())
-            t.setProperty (IDs::mute, flag (a, 1), undo);
+            t.setProperty (IDs::mute, flag (a, 1), undo());
         return undefined;
     });
 
     orvan.setMethod ("setSolo", [track, undo, undefined] (const Args& a)
     {
         if (auto t = track (a); t.isValid())
-            t.setProperty (IDs::solo, flag (a, 1), undo);
+            t.setProperty (IDs::solo, flag (a, 1), undo());
         return undefined;
     });
 
@@ -213,7 +215,7 @@ void ScriptHost::addFunctions (juce::DynamicObject& orvan)
     {
         const double start = juce::jmax (0.0, finiteNumber (a, 2, "moveItem"));
         if (auto i = item (a); i.isValid())
-            i.setProperty (IDs::start, start, undo);
+            i.setProperty (IDs::start, start, undo());
         return undefined;
     });
 
@@ -245,7 +247,7 @@ void ScriptHost::addFunctions (juce::DynamicObject& orvan)
 
     orvan.setMethod ("setBpm", [project, undo, undefined] (const Args& a)
     {
-        project().setProperty (IDs::bpm, juce::jlimit (20.0, 400.0, finiteNumber (a, 0, "setBpm")), undo);
+        project().setProperty (IDs::bpm, juce::jlimit (20.0, 400.0, finiteNumber (a, 0, "setBpm")), undo());
         return undefined;
     });
 

@@ -263,3 +263,28 @@ TEST_F (ScriptFunctions, ImportFileNeedsAnAbsolutePathToAReadableFile)
     EXPECT_TRUE (getTracks (project()).isEquivalentTo (tracksBefore));
 }
 } // namespace
+
+// A script can run commands that park or close its tab ("Fechar projeto (aba)"
+// on a tab without changes closes it at once, and frees its undo history); the
+// edits after that belong to the tab shown then, and to its history.
+TEST_F (ScriptFunctions, EditsAfterAnActionThatClosedTheTabGoToTheTabShownThen)
+{
+    orvantest::addTrack (session, "Primeira", false);
+    auto other = createEmptyProject();
+    auto kept = juce::ValueTree (IDs::TRACK);
+    kept.setProperty (IDs::name, "Outra", nullptr);
+    getTracks (other).appendChild (kept, nullptr);
+    session.addTab (other, "Outra");
+    ASSERT_TRUE (session.switchToTab (0));
+
+    host.invokeAction = [this] (const juce::String&) { session.closeTab (session.getActiveTab()); return true; };
+    ASSERT_EQ (logOf ("orvan.action ('Fechar projeto (aba)'); orvan.setTrackName (0, 'Nova'); orvan.setVolume (0, -6);"
+                      " orvan.log (orvan.trackName (0));"),
+               "Nova\n");
+
+    ASSERT_EQ (session.getNumTabs(), 1);
+    EXPECT_EQ (kept[IDs::name].toString(), "Nova");
+    ASSERT_TRUE (undo().canUndo());
+    undo().undo();
+    EXPECT_EQ (kept[IDs::name].toString(), "Outra");
+}
