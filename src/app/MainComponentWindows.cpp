@@ -88,32 +88,30 @@ void MainComponent::showOscSettings()
         return user != nullptr ? user->getValue (key, fallback) : fallback;
     };
 
-    auto* alert = makeAlert ("Controle OSC",
-                             utf8 ("Controle o Orvan por apps OSC (TouchOSC, Open Stage Control...).\n"
-                                   "Endere\xc3\xa7os: /play /stop /record /start /marker/next /marker/prev /action <nome>\n"
-                                   "/tempo <bpm> /master/volume <dB> /track/<n>/volume|pan|mute|solo|arm"),
-                             *this);
-    alert->addTextEditor ("port", stored ("oscPort", juce::String (oscPortDefault)), "Porta de entrada:");
-    alert->addTextEditor ("host", stored ("oscSendHost", oscSendHostDefault), "Enviar retorno para (IP):");
-    alert->addTextEditor ("sendPort", stored ("oscSendPort", juce::String (oscSendPortDefault)), "Porta de retorno:");
-    alert->addButton ("Ativar", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    alert->addButton ("Desativar", 2);
-    alert->addButton ("Cancelar", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    const std::vector<Questions::TextField> fields {
+        { "port", "Porta de entrada:", stored ("oscPort", juce::String (oscPortDefault)) },
+        { "host", "Enviar retorno para (IP):", stored ("oscSendHost", oscSendHostDefault) },
+        { "sendPort", "Porta de retorno:", stored ("oscSendPort", juce::String (oscSendPortDefault)) },
+    };
 
     juce::Component::SafePointer<MainComponent> safe (this);
-    juce::Component::SafePointer<juce::AlertWindow> box (alert);
-    alert->enterModalState (true, juce::ModalCallbackFunction::create ([safe, box] (int result)
+    Questions::current().askTexts (this, "Controle OSC",
+                                   utf8 ("Controle o Orvan por apps OSC (TouchOSC, Open Stage Control...).\n"
+                                         "Endere\xc3\xa7os: /play /stop /record /start /marker/next /marker/prev /action <nome>\n"
+                                         "/tempo <bpm> /master/volume <dB> /track/<n>/volume|pan|mute|solo|arm"),
+                                   fields, { "Ativar", "Desativar", "Cancelar" },
+                                   [safe] (int answer, const juce::StringArray& texts)
     {
-        if ((result != 1 && result != 2) || safe == nullptr || box == nullptr)
+        if ((answer != 0 && answer != 1) || safe == nullptr)
             return;
 
         auto* s = safe->settings.getUserSettings();
         if (s == nullptr)
             return;
 
-        const auto enable = result == 1;
-        const auto port = oscPortFromText (box->getTextEditorContents ("port"));
-        const auto sendPort = oscPortFromText (box->getTextEditorContents ("sendPort"));
+        const auto enable = answer == 0;
+        const auto port = oscPortFromText (texts[0]);
+        const auto sendPort = oscPortFromText (texts[2]);
         const juce::String badPort = port == 0 ? utf8 ("A porta de entrada") : sendPort == 0 ? utf8 ("A porta de retorno") : juce::String();
 
         // A port that is no number from 1 to 65535 would bind a port the
@@ -133,14 +131,14 @@ void MainComponent::showOscSettings()
 
         s->setValue ("oscEnabled", enable);
         s->setValue ("oscPort", port);
-        s->setValue ("oscSendHost", box->getTextEditorContents ("host").trim());
+        s->setValue ("oscSendHost", texts[1].trim());
         s->setValue ("oscSendPort", sendPort);
         safe->applyOscSettings();
 
         if (enable && safe->oscControl.isListening())
             Questions::current().showMessage ("Orvan", "OSC ativo na porta " + juce::String (port) + ".",
                                               Questions::Icon::info);
-    }), true);
+    });
 }
 
 void MainComponent::applyOscSettings()

@@ -131,6 +131,12 @@ TEST (MainComponentCommands, RecentCommandsKeepTheLastTwentyDistinctOnes)
     ASSERT_EQ (recent.size(), 20);
     EXPECT_EQ (recent.getFirst(), cmdPlugins);   // 21 distinct: the first one went
     EXPECT_EQ (recent.getLast(), cmdGoToStart);
+
+    // The OSC box was asked through the questions, and the undo history's
+    // menu closes again: the tests after this one in the process meet neither.
+    rig.questions.settle();
+    EXPECT_TRUE (rig.questions.asked.contains ("Controle OSC"));
+    EXPECT_TRUE (orvantest::closeOpenMenus());
 }
 
 TEST (MainComponentCommands, EachProjectCommandIsOneNamedUndoStep)

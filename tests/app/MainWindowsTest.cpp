@@ -194,12 +194,18 @@ TEST (MainWindows, OscPortsOutsideOneTo65535AreRefusedAndTheOldSettingsKept)
     user->setValue ("oscSendPort", 9000);
     user->setValue ("oscSendHost", "127.0.0.1");
 
-    const auto fill = [] (juce::AlertWindow* alert, const juce::String& port, const juce::String& host,
-                          const juce::String& sendPort)
+    // The box's buttons in order: "Ativar", "Desativar", "Cancelar". Empty
+    // texts keep the ones the box offered.
+    enum { activate, deactivate, cancel };
+    const auto answer = [&rig] (int button, const juce::StringArray& texts = {})
     {
-        alert->getTextEditor ("port")->setText (port);
-        alert->getTextEditor ("host")->setText (host);
-        alert->getTextEditor ("sendPort")->setText (sendPort);
+        rig.questions.textAnswers.push_back ({ button, texts });
+        rig.main.showOscSettings();
+        rig.questions.settle();
+    };
+    const auto fields = [] (const juce::String& port, const juce::String& host, const juce::String& sendPort)
+    {
+        return juce::StringArray { port, host, sendPort };
     };
 
     struct Case { const char* port; const char* sendPort; const char* refused; };
@@ -214,11 +220,7 @@ TEST (MainWindows, OscPortsOutsideOneTo65535AreRefusedAndTheOldSettingsKept)
     {
         SCOPED_TRACE (juce::String (c.port) + " / " + c.sendPort);
         rig.questions.messages.clear();
-        rig.main.showOscSettings();
-        auto* alert = openAlert();
-        ASSERT_NE (alert, nullptr);
-        fill (alert, c.port, "10.0.0.9", c.sendPort);
-        answer (alert, 1);
+        answer (activate, fields (c.port, "10.0.0.9", c.sendPort));
         ASSERT_EQ (rig.questions.messages.size(), 1);
         EXPECT_TRUE (rig.questions.messages[0].startsWith (c.refused)) << rig.questions.messages[0];
         EXPECT_TRUE (rig.questions.messages[0].contains ("65535"));
@@ -229,19 +231,17 @@ TEST (MainWindows, OscPortsOutsideOneTo65535AreRefusedAndTheOldSettingsKept)
         EXPECT_FALSE (rig.main.getOscControl().isListening());
     }
 
-    // A good port is stored and listened on, with the host trimmed.
+    // A good port is stored and listened on, with the host trimmed. The box
+    // opens from the command with the stored settings and leaves no window.
     const auto port = freeUdpPort();
     ASSERT_GT (port, 0);
     rig.questions.messages.clear();
+    rig.questions.textAnswers.push_back ({ activate, fields (" " + juce::String (port) + " ", " 127.0.0.1 ", "9001") });
     ASSERT_TRUE (rig.commands.invokeDirectly (cmdOscSettings, false));
-    auto* alert = openAlert();
-    ASSERT_NE (alert, nullptr);
-    EXPECT_EQ (alert->getName(), "Controle OSC");
-    EXPECT_EQ (alert->getTextEditorContents ("port"), "8000");
-    EXPECT_EQ (alert->getTextEditorContents ("host"), "127.0.0.1");
-    EXPECT_EQ (alert->getTextEditorContents ("sendPort"), "9000");
-    fill (alert, " " + juce::String (port) + " ", " 127.0.0.1 ", "9001");
-    answer (alert, 1);
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+    rig.questions.settle();
+    EXPECT_EQ (rig.questions.asked[rig.questions.asked.size() - 1], "Controle OSC");
+    EXPECT_EQ (rig.questions.offeredTexts, fields ("8000", "127.0.0.1", "9000"));
     EXPECT_TRUE (rig.main.getOscControl().isListening());
     EXPECT_TRUE (user->getBoolValue ("oscEnabled", false));
     EXPECT_EQ (user->getIntValue ("oscPort"), port);
@@ -250,15 +250,12 @@ TEST (MainWindows, OscPortsOutsideOneTo65535AreRefusedAndTheOldSettingsKept)
     EXPECT_EQ (rig.questions.messages, juce::StringArray ("OSC ativo na porta " + juce::String (port) + "."));
 
     // "Cancelar" changes nothing; "Desativar" stops without a word.
-    rig.main.showOscSettings();
-    fill (openAlert(), "1", "", "1");
-    answer (openAlert(), 0);
+    answer (cancel, fields ("1", "", "1"));
     EXPECT_TRUE (rig.main.getOscControl().isListening());
     EXPECT_EQ (user->getIntValue ("oscPort"), port);
 
     rig.questions.messages.clear();
-    rig.main.showOscSettings();
-    answer (openAlert(), 2);
+    answer (deactivate);
     EXPECT_FALSE (rig.main.getOscControl().isListening());
     EXPECT_FALSE (user->getBoolValue ("oscEnabled", true));
     EXPECT_EQ (user->getIntValue ("oscPort"), port);
@@ -268,9 +265,7 @@ TEST (MainWindows, OscPortsOutsideOneTo65535AreRefusedAndTheOldSettingsKept)
     user->setValue ("oscEnabled", true);
     rig.main.applyOscSettings();
     ASSERT_TRUE (rig.main.getOscControl().isListening());
-    rig.main.showOscSettings();
-    fill (openAlert(), "0", "127.0.0.1", "9001");
-    answer (openAlert(), 2);
+    answer (deactivate, fields ("0", "127.0.0.1", "9001"));
     EXPECT_FALSE (rig.main.getOscControl().isListening());
     EXPECT_FALSE (user->getBoolValue ("oscEnabled", true));
     EXPECT_EQ (user->getIntValue ("oscPort"), port);
@@ -280,9 +275,7 @@ TEST (MainWindows, OscPortsOutsideOneTo65535AreRefusedAndTheOldSettingsKept)
     juce::DatagramSocket holder;
     ASSERT_TRUE (holder.bindToPort (0, "127.0.0.1"));
     rig.questions.messages.clear();
-    rig.main.showOscSettings();
-    fill (openAlert(), juce::String (holder.getBoundPort()), "127.0.0.1", "9001");
-    answer (openAlert(), 1);
+    answer (activate, fields (juce::String (holder.getBoundPort()), "127.0.0.1", "9001"));
     EXPECT_FALSE (rig.main.getOscControl().isListening());
     ASSERT_EQ (rig.questions.messages.size(), 1);
     EXPECT_TRUE (rig.questions.messages[0].contains ("(em uso?)")) << rig.questions.messages[0];

@@ -10,6 +10,7 @@
 #include "ui/Questions.h"
 
 #include <deque>
+#include <memory>
 #include <vector>
 #include <map>
 
@@ -21,7 +22,15 @@ namespace shelltest
 struct ScriptedQuestions : Questions
 {
     ScriptedQuestions()  { Questions::install (this); }
-    ~ScriptedQuestions() override { Questions::install (nullptr); }
+    ~ScriptedQuestions() override
+    {
+        *alive = false;
+        Questions::install (nullptr);
+    }
+
+    // Answers still queued when the test ends are dropped: they would reach
+    // a finished test's objects.
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     std::deque<int> answers;
     juce::StringArray asked, messages;
@@ -38,27 +47,52 @@ struct ScriptedQuestions : Questions
         if (! answers.empty())
             answers.pop_front();
         ++pending;
-        juce::MessageManager::callAsync ([this, answer, onAnswer]
+        juce::MessageManager::callAsync ([this, alive = alive, answer, onAnswer]
         {
+            if (! *alive)
+                return;
             --pending;
             onAnswer (answer);
         });
     }
 
-    // Text boxes are cancelled (their last button); the title is recorded.
+    // Text boxes take the next scripted answer: the button pressed and the
+    // texts typed, an empty list keeping the offered ones. Without one they
+    // are cancelled (their last button). The title and the offered texts are
+    // recorded.
+    struct TextAnswer
+    {
+        int button;
+        juce::StringArray texts;
+    };
+    std::deque<TextAnswer> textAnswers;
+    juce::StringArray offeredTexts;
+
     void askTexts (juce::Component*, const juce::String& title, const juce::String&,
                    const std::vector<TextField>& fields, const juce::StringArray& buttons,
                    std::function<void (int, const juce::StringArray&)> onAnswer) override
     {
         asked.add (title);
-        juce::StringArray texts;
+        offeredTexts.clear();
         for (const auto& field : fields)
-            texts.add (field.text);
-        ++pending;
-        juce::MessageManager::callAsync ([this, onAnswer, texts, cancel = juce::jmax (0, buttons.size() - 1)]
+            offeredTexts.add (field.text);
+
+        TextAnswer answer { juce::jmax (0, buttons.size() - 1), {} };
+        if (! textAnswers.empty())
         {
+            answer = textAnswers.front();
+            textAnswers.pop_front();
+        }
+        if (answer.texts.isEmpty())
+            answer.texts = offeredTexts;
+
+        ++pending;
+        juce::MessageManager::callAsync ([this, alive = alive, onAnswer, answer]
+        {
+            if (! *alive)
+                return;
             --pending;
-            onAnswer (cancel, texts);
+            onAnswer (answer.button, answer.texts);
         });
     }
 
@@ -66,8 +100,10 @@ struct ScriptedQuestions : Questions
                            std::function<void (juce::File)> onChosen) override
     {
         ++pending;
-        juce::MessageManager::callAsync ([this, onChosen]
+        juce::MessageManager::callAsync ([this, alive = alive, onChosen]
         {
+            if (! *alive)
+                return;
             --pending;
             onChosen (fileToSave);
         });
@@ -85,8 +121,10 @@ struct ScriptedQuestions : Questions
     {
         offeredNames.add (initialText);
         ++pending;
-        juce::MessageManager::callAsync ([this, text = nameAnswer, choice = choiceAnswer, onConfirmed]
+        juce::MessageManager::callAsync ([this, alive = alive, text = nameAnswer, choice = choiceAnswer, onConfirmed]
         {
+            if (! *alive)
+                return;
             --pending;
             if (text.isNotEmpty())
                 onConfirmed (text, choice);

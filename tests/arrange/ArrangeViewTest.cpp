@@ -363,6 +363,7 @@ TEST_F (HeaderFixture, BottomEdgeDragKeepsTheHeightInRangeWithoutUndo)
 
     header.mouseDown (event (header, { 100, 77 }, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ (edit.selTrack, t[IDs::id].toString());
+    EXPECT_TRUE (orvantest::closeOpenMenus()) << "the right press opens the header's menu";
 }
 
 // The effects buttons read the chain: FX lights with any effect, bypass-all

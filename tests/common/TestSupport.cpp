@@ -79,4 +79,11 @@ bool runMessageLoopUntil (std::function<bool()> predicate, int timeoutMs)
     }
     return true;
 }
+
+bool closeOpenMenus()
+{
+    const bool open = juce::PopupMenu::dismissAllActiveMenus();
+    runMessageLoopUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); }, 2000);
+    return open;
+}
 } // namespace orvantest

@@ -35,4 +35,9 @@ bool writeSineWav (const juce::File& file, double sampleRate, int numChannels, d
 
 // Runs the JUCE message loop until the predicate holds or the time runs out.
 bool runMessageLoopUntil (std::function<bool()> predicate, int timeoutMs = 5000);
+
+// Closes every open popup menu and runs the message loop until none is left;
+// true when one was open. A menu left open stays modal for the tests that
+// follow in the same process.
+bool closeOpenMenus();
 } // namespace orvantest
