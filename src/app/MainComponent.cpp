@@ -60,6 +60,7 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
     timeline->onItemCommand = [this] (const juce::String& command) { applyItemCommand (command); };
     timeline->onEditNotes = [this] (juce::ValueTree item) { showPianoRoll (item); };
     timeline->onItemProperties = [this] (juce::ValueTree item) { showItemProperties (item); };
+    timeline->onSplitAtTransients = [this] (juce::ValueTree item) { showDynamicSplit ({ item }); };
     timeline->onOpenProjectFile = [this] (const juce::File& file) { openInTab (file); };
     editState.onShowFxChain = [this] (juce::ValueTree track) { showFxChain (track); };
     editState.onOpenFolder = [this] (const juce::File& folder) { openFolder (folder); };

@@ -54,30 +54,28 @@ void MainComponent::showDynamicSplit (const juce::Array<juce::ValueTree>& items)
     if (items.isEmpty())
         return;
 
-    auto* alert = makeAlert (utf8 ("Dividir nos ataques"),
-                             utf8 ("Divide os itens de \xc3\xa1udio em cada transiente detectado."), *this);
-    alert->addComboBox ("sens", TransientSplit::sensitivityNames(), "Sensibilidade");
-    alert->getComboBoxComponent ("sens")->setSelectedItemIndex (TransientSplit::defaultSensitivity,
-                                                                juce::dontSendNotification);
-    alert->addTextEditor ("gap", "60", utf8 ("Dist\xc3\xa2ncia m\xc3\xadnima entre divis\xc3\xb5" "es (ms)"));
-    alert->addButton ("Dividir", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    alert->addButton ("Cancelar", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    Questions::Form form;
+    form.title = utf8 ("Dividir nos ataques");
+    form.message = utf8 ("Divide os itens de \xc3\xa1udio em cada transiente detectado.");
+    form.fields.push_back ({ "sens", "Sensibilidade", {}, TransientSplit::sensitivityNames(), TransientSplit::defaultSensitivity });
+    form.fields.push_back ({ "gap", utf8 ("Dist\xc3\xa2ncia m\xc3\xadnima entre divis\xc3\xb5" "es (ms)"), "60", {}, 0 });
+    form.buttons = { "Dividir", "Cancelar" };
+    form.owner = this;
 
     juce::Component::SafePointer<MainComponent> safe (this);
-    juce::Component::SafePointer<juce::AlertWindow> box (alert);
-    alert->enterModalState (true, juce::ModalCallbackFunction::create ([safe, box, items] (int result)
+    Questions::current().askForm (form, [safe, items] (int answer, const Questions::Form& filled)
     {
-        if (result != 1 || safe == nullptr || box == nullptr)
+        if (answer != 0 || safe == nullptr)
             return;
 
-        const auto sensitivity = TransientSplit::sensitivityFor (box->getComboBoxComponent ("sens")->getSelectedItemIndex());
-        const auto gap = TransientSplit::minimumGapFor (box->getTextEditorContents ("gap"));
+        const auto sensitivity = TransientSplit::sensitivityFor (filled.find ("sens")->chosen);
+        const auto gap = TransientSplit::minimumGapFor (filled.find ("gap")->text);
 
         if (TransientSplit::splitItems (safe->session, items, sensitivity, gap) == 0)
             safe->showMessage ("Nenhum ataque encontrado com essa sensibilidade.");
 
         safe->editState.sendChangeMessage();
-    }), true);
+    });
 }
 
 void MainComponent::showOscSettings()

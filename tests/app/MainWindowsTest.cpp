@@ -69,6 +69,36 @@ void writeClicks (const juce::File& file, const std::vector<double>& times)
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
+// A track "Bateria" and a WAV of clicks at 0.25, 0.6 and 1.1 s for its
+// two-second items.
+struct ClickTrack
+{
+    explicit ClickTrack (ShellRig& rig) : track (rig.session.addTrack ("Bateria")), file (rig.folder.child ("cliques.wav"))
+    {
+        writeClicks (file, { 0.25, 0.6, 1.1 });
+    }
+
+    juce::ValueTree add (double start)
+    {
+        auto item = createItem (file.getFullPathName(), start, 2.0);
+        track.appendChild (item, nullptr);
+        return item;
+    }
+
+    // Four pieces from `first` on, cut at the clicks of an item at `start`.
+    void expectCutAtClicks (int first, double start) const
+    {
+        const auto pieces = itemsOf (track);
+        ASSERT_GE (pieces.size(), first + 4);
+        const double offsets[] { 0.0, 0.25, 0.6, 1.1 };
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR ((double) pieces[first + i][IDs::start], start + offsets[i], 0.006) << i;
+    }
+
+    juce::ValueTree track;
+    juce::File file;
+};
+
 // A UDP port nobody listens on just now.
 int freeUdpPort()
 {
@@ -137,38 +167,39 @@ TEST (MainWindows, KeyMappingEditorTextsAreTranslated)
 TEST (MainWindows, SplitAtAttacksCutsEachRightHandPieceUnderOneUndoStep)
 {
     ShellRig rig;
-    auto track = rig.session.addTrack ("Bateria");
-    const auto file = rig.folder.child ("cliques.wav");
-    writeClicks (file, { 0.25, 0.6, 1.1 });
-    auto item = createItem (file.getFullPathName(), 10.0, 2.0);
-    track.appendChild (item, nullptr);
+    ClickTrack clicks (rig);
+    auto track = clicks.track;
+    auto item = clicks.add (10.0);
     auto& edit = rig.main.getEditState();
+    auto& asked = rig.questions.forms;
 
     // Nothing selected: no box.
     edit.selectedItemIds.clear();
     ASSERT_TRUE (rig.commands.invokeDirectly (cmdSplitAtTransients, false));
-    EXPECT_EQ (openAlert(), nullptr);
+    EXPECT_TRUE (asked.empty());
 
     edit.selectedItemIds = { item[IDs::id].toString() };
     ASSERT_TRUE (rig.commands.invokeDirectly (cmdSplitAtTransients, false));
-    auto* alert = openAlert();
-    ASSERT_NE (alert, nullptr);
-    EXPECT_EQ (alert->getName(), "Dividir nos ataques");
-    EXPECT_EQ (alert->getComboBoxComponent ("sens")->getText(), utf8 ("Média"));
-    EXPECT_EQ (alert->getComboBoxComponent ("sens")->getNumItems(), 4);
-    EXPECT_EQ (alert->getTextEditorContents ("gap"), "60");
+    ASSERT_EQ (asked.size(), 1u);
+    const auto& box = asked.back();
+    EXPECT_EQ (box.title, "Dividir nos ataques");
+    EXPECT_EQ (box.buttons, juce::StringArray ("Dividir", "Cancelar"));
+    const auto* sensitivity = box.find ("sens");
+    ASSERT_NE (sensitivity, nullptr);
+    EXPECT_EQ (sensitivity->choices.size(), 4);
+    EXPECT_EQ (sensitivity->choices[sensitivity->chosen], utf8 ("M\xc3\xa9" "dia"));
+    ASSERT_NE (box.find ("gap"), nullptr);
+    EXPECT_EQ (box.find ("gap")->text, "60");
 
     // "Cancelar" leaves the item whole.
-    answer (alert, 0);
+    rig.questions.settle();
     EXPECT_EQ (itemsOf (track).size(), 1);
 
+    rig.questions.formAnswers = { { 0, {} } };
     rig.main.showDynamicSplit ({ item });
-    answer (openAlert(), 1);
-    const auto pieces = itemsOf (track);
-    ASSERT_EQ (pieces.size(), 4);
-    const double expectedStarts[] { 10.0, 10.25, 10.6, 11.1 };
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR ((double) pieces[i][IDs::start], expectedStarts[i], 0.006) << i;
+    rig.questions.settle();
+    EXPECT_EQ (itemsOf (track).size(), 4);
+    clicks.expectCutAtClicks (0, 10.0);
     EXPECT_TRUE (rig.questions.messages.isEmpty());
     EXPECT_EQ (rig.session.getUndoManager()->getUndoDescription(), "Dividir nos ataques");
     rig.session.getUndoManager()->undo();
@@ -180,10 +211,33 @@ TEST (MainWindows, SplitAtAttacksCutsEachRightHandPieceUnderOneUndoStep)
     writeClicks (quiet, {});
     auto silent = createItem (quiet.getFullPathName(), 20.0, 2.0);
     track.appendChild (silent, nullptr);
+    rig.questions.formAnswers = { { 0, {} } };
     rig.main.showDynamicSplit ({ silent });
-    answer (openAlert(), 1);
+    rig.questions.settle();
     EXPECT_EQ (rig.questions.messages, juce::StringArray ("Nenhum ataque encontrado com essa sensibilidade."));
     EXPECT_EQ (itemsOf (track).size(), 2);
+}
+
+TEST (MainWindows, TheItemMenuSplitsTheClickedItemAtItsAttacks)
+{
+    ShellRig rig;
+    ClickTrack clicks (rig);
+    auto selected = clicks.add (0.0);
+    auto clicked = clicks.add (10.0);
+    // The entry acts on the item under the pointer, not on the selection.
+    rig.main.getEditState().selectedItemIds = { selected[IDs::id].toString() };
+
+    rig.questions.formAnswers = { { 0, {} } };
+    menutest::choose (rig.main.getTimeline().buildItemMenu (clicked), "Dividir nos ataques (transientes)...");
+    ASSERT_EQ (rig.questions.forms.size(), 1u);
+    EXPECT_EQ (rig.questions.forms.back().title, "Dividir nos ataques");
+    rig.questions.settle();
+
+    const auto pieces = itemsOf (clicks.track);
+    ASSERT_EQ (pieces.size(), 5);
+    EXPECT_EQ (pieces[0], selected);
+    EXPECT_NEAR ((double) selected[IDs::length], 2.0, 1e-9);
+    clicks.expectCutAtClicks (1, 10.0);
 }
 
 TEST (MainWindows, OscPortsOutsideOneTo65535AreRefusedAndTheOldSettingsKept)
