@@ -37,6 +37,10 @@ public:
     // True while the bubble is on the screen.
     bool isShowingBubble() const;
 
+    // The text of the highlighted item of the open menu, whose help shows
+    // or is waited on; empty once no item of an open menu is highlighted.
+    juce::String getHighlightedItem() const   { return currentItem; }
+
     // Ends the menu help for good; called once at application exit, before
     // the windows go.
     void shutdown();

@@ -490,6 +490,11 @@ TEST (MainWindows, OpenedMenusHaveTallRowsAndShowHelpForTheHighlightedEntry)
         window.setContentNonOwned (&rig.main, true);
         window.setVisible (true);
 
+        // An open menu closes itself as soon as another program on the
+        // display takes the keyboard focus, which windows of tests running
+        // beside this one do: each real menu is checked before the message
+        // loop runs again.
+        EXPECT_EQ (texts (rig.main.getMobileMenu()), rig.main.getMenuBarNames());
         rig.main.showMobileMenu();
         auto* mobile = juce::Component::getCurrentlyModalComponent();
         ASSERT_NE (mobile, nullptr);
@@ -509,29 +514,30 @@ TEST (MainWindows, OpenedMenusHaveTallRowsAndShowHelpForTheHighlightedEntry)
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE (orvantest::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
 
-        // A menu closes itself once the program loses the keyboard focus,
-        // which windows of tests running beside this one can take: only a
-        // menu that stayed open counts, and a closed one is opened again.
+        // The entry a real menu paints highlighted is the one the help waits on.
         auto& help = MenuHelp::getInstance();
-        bool stayedOpen = false, shown = false;
-        for (int attempt = 0; attempt < 10 && ! stayedOpen; ++attempt)
-        {
-            help.shutdown();
-            window.toFront (true);
-            rig.main.getMenuForIndex (0, "Arquivo").showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&rig.main));
-            juce::Component::SafePointer<juce::Component> menu (juce::Component::getCurrentlyModalComponent());
-            ASSERT_NE (menu, nullptr);
-            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));   // "Novo projeto"
-            menu->createComponentSnapshot (menu->getLocalBounds());
-            orvantest::runMessageLoopUntil ([&help, &menu] { return help.isShowingBubble() || menu == nullptr; }, 3000);
-            stayedOpen = menu != nullptr;
-            shown = help.isShowingBubble();
+        help.shutdown();
+        rig.main.getMenuForIndex (0, "Arquivo").showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&rig.main));
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (menu, nullptr);
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu->createComponentSnapshot (menu->getLocalBounds());
+        const auto highlighted = help.getHighlightedItem();
+        EXPECT_EQ (highlighted, "Novo projeto");
+        const auto menuBounds = menu->getScreenBounds();
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (orvantest::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return help.getHighlightedItem().isEmpty(); }));
 
-            juce::PopupMenu::dismissAllActiveMenus();
-            ASSERT_TRUE (orvantest::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
-        }
-        EXPECT_TRUE (! stayedOpen || shown);
-        EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return ! help.isShowingBubble(); }, 3000));
+        // Its help then shows in a bubble beside the menu while it stays
+        // open, here a stand-in that no other program can close.
+        juce::Component standIn;
+        standIn.setBounds (menuBounds);
+        standIn.enterModalState (false);
+        help.itemHighlighted (highlighted, true);
+        EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return help.isShowingBubble(); }));
+        standIn.exitModalState (0);
+        EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return ! help.isShowingBubble(); }));
         help.shutdown();
         window.clearContentComponent();
     }
