@@ -89,6 +89,36 @@ void BM_TimelinePaint (benchmark::State& state)
 }
 BENCHMARK (BM_TimelinePaint)->Arg (150)->Arg (500)->Unit (benchmark::kMillisecond);
 
+// The same paint in the situations the kept row pictures meet: 0 no pictures
+// at all (every row drawn directly), 1 one row changed by an edit since the
+// last paint (a drag step or a property change), 2 nothing changed (playback,
+// cursor), 3 a zoom step, which changes every row, so all are drawn again
+// into their pictures and copied.
+void BM_TimelinePaintRows (benchmark::State& state)
+{
+    TimelineRig rig (500);
+    const int mode = (int) state.range (0);
+    rig.canvas->setRowCaching (mode != 0);
+    auto item = getTracks (rig.session.getProject()).getChild (100).getChild (3);
+
+    int step = 0;
+    for (auto _ : state)
+    {
+        ++step;
+        if (mode == 1)
+            item.setProperty (IDs::gain, (step % 2) != 0 ? 0.5 : 1.0, nullptr);
+        if (mode == 3)
+            rig.edit.pps = 9.0 + 0.001 * (step % 2);
+        juce::Graphics g (rig.image);
+        rig.canvas->paint (g);
+        benchmark::DoNotOptimize (rig.image.getPixelAt (900, 500));
+    }
+
+    const char* const labels[] = { "no pictures", "one row changed", "nothing changed", "zoom step" };
+    state.SetLabel (labels[mode]);
+}
+BENCHMARK (BM_TimelinePaintRows)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+
 void BM_TimelineMoveDragStep (benchmark::State& state)
 {
     TimelineRig rig (500);

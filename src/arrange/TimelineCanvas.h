@@ -3,6 +3,7 @@
 #include "OrvanJuce.h"
 #include "arrange/ItemDrag.h"
 #include "arrange/TimelineGeometry.h"
+#include "arrange/TimelineRowCache.h"
 #include "arrange/TouchGestures.h"
 
 #include <functional>
@@ -97,6 +98,13 @@ public:
                         bool restart);
 
     void paint (juce::Graphics&) override;
+
+    // Track rows that show no envelope lane and no missing media are kept as
+    // pictures between paints (see TimelineRowCache) and copied while nothing
+    // they show changes; painting through a scaling transform never uses them.
+    // On by default; off paints every row afresh and drops the pictures.
+    void setRowCaching (bool shouldCache);
+    const TimelineRowCache& getRowCache() const noexcept    { return rowCache; }
     void mouseMove (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -189,7 +197,13 @@ private:
     bool dragHeaderNode (const juce::MouseEvent&, double pointerTime, double delta);
     void headerLaneDoubleClick (const juce::MouseEvent&);
     void paintRecording (juce::Graphics&);
-    void paintTrackArea (juce::Graphics&);
+    void paintTrackArea (juce::Graphics&, const std::vector<bool>& drawnRows);
+    void paintRowBackground (juce::Graphics&, const juce::ValueTree& track, int index, int top, int rows);
+    void paintLoopArea (juce::Graphics&);
+    void paintTrackRow (juce::Graphics&, const juce::ValueTree& track, int top, int rows);
+    std::vector<bool> paintRowPictures (juce::Graphics&);
+    TimelineRowCache::FrameState frameState() const;
+    juce::Image renderRow (const juce::ValueTree& track, int index, int rows);
     void paintItem (juce::Graphics&, const juce::ValueTree& item, juce::Rectangle<float> r, juce::Colour colour,
                     bool selected);
     void paintWaveform (juce::Graphics&, const juce::ValueTree& item, juce::Rectangle<float> r, juce::Colour colour,
@@ -217,6 +231,9 @@ private:
     bool dragMoved = false;
     float lastPlayheadX = -1.0f;
     std::optional<juce::Point<int>> dropHover;   // while files are dragged over the canvas
+    TimelineRowCache rowCache;
+    bool rowCaching = true;
+    bool paintedMissingMedia = false;            // set by paintItem, read after each row
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineCanvas)
 };

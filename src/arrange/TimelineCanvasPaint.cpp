@@ -55,48 +55,37 @@ const TempoMap::Segment& segmentAtViewStart (const TempoMap& map, double viewSta
 void TimelineCanvas::paint (juce::Graphics& g)
 {
     const int width = getWidth(), height = getHeight();
-    const auto v = view();
     g.fillAll (Palette::timelineBackground);
 
-    // Track rows, counting every track (hidden ones too) for the stripes.
     {
-        int top = headerHeight - editState.scrollY, i = 0;
-        for (const auto& track : getTracks (session.getProject()))
+        // Rows copied from their pictures are left out of the clip, so what
+        // follows draws only the rest: partly hidden rows, rows painted
+        // directly and the room below the last track.
+        juce::Graphics::ScopedSaveState rest (g);
+        const auto drawnRows = paintRowPictures (g);
+
+        // Track rows, counting every track (hidden ones too) for the stripes.
         {
-            const int rows = session.getLaneHeight (track);
-            if (rows > 0 && top + rows > headerHeight - 1 && top < height)
+            int top = headerHeight - editState.scrollY, i = 0;
+            for (const auto& track : getTracks (session.getProject()))
             {
-                const bool selected = track.getProperty (IDs::id).toString() == editState.selTrack
-                                      && editState.selTrack.isNotEmpty();
-                g.setColour (selected ? Palette::trackRowSelected
-                                      : ((i & 1) != 0 ? Palette::trackRowOdd : Palette::trackRowEven));
-                g.fillRect (0, top, width, rows);
+                const int rows = session.getLaneHeight (track);
+                if (rows > 0 && top + rows > headerHeight - 1 && top < height)
+                    paintRowBackground (g, track, i, top, rows);
+                top += rows;
+                ++i;
+                if (top >= height)
+                    break;
             }
-            top += rows;
-            ++i;
-            if (top >= height)
-                break;
         }
+
+        if (editState.showGrid)
+            paintGrid (g, { 0, headerHeight, width, height - headerHeight });
+
+        paintLoopArea (g);
+        paintTrackArea (g, drawnRows);
     }
 
-    if (editState.showGrid)
-        paintGrid (g, { 0, headerHeight, width, height - headerHeight });
-
-    if (editState.loopA < editState.loopB)
-    {
-        const float x1 = v.timeToX (editState.loopA), x2 = v.timeToX (editState.loopB);
-        const juce::Rectangle<float> area (x1, (float) headerHeight, x2 - x1, (float) (height - headerHeight));
-        g.setColour (isLightTheme() ? Palette::timeSelection.darker (0.08f).withAlpha (0.5f)
-                                    : juce::Colours::white.withAlpha (0.07f));
-        g.fillRect (area);
-        if (editState.loopOn)
-        {
-            g.setColour (Palette::selectionTint.withAlpha (0.06f));
-            g.fillRect (area);
-        }
-    }
-
-    paintTrackArea (g);
     paintRecording (g);
     paintRuler (g);
     paintMarkers (g);
@@ -104,64 +93,224 @@ void TimelineCanvas::paint (juce::Graphics& g)
     paintDropIndicator (g);
 }
 
-void TimelineCanvas::paintTrackArea (juce::Graphics& g)
+void TimelineCanvas::paintRowBackground (juce::Graphics& g, const juce::ValueTree& track, int index, int top,
+                                         int rows)
+{
+    const bool selected = track.getProperty (IDs::id).toString() == editState.selTrack
+                          && editState.selTrack.isNotEmpty();
+    g.setColour (selected ? Palette::trackRowSelected
+                          : ((index & 1) != 0 ? Palette::trackRowOdd : Palette::trackRowEven));
+    g.fillRect (0, top, getWidth(), rows);
+}
+
+void TimelineCanvas::paintLoopArea (juce::Graphics& g)
+{
+    if (editState.loopA >= editState.loopB)
+        return;
+
+    const auto v = view();
+    const float x1 = v.timeToX (editState.loopA), x2 = v.timeToX (editState.loopB);
+    const juce::Rectangle<float> area (x1, (float) headerHeight, x2 - x1, (float) (getHeight() - headerHeight));
+    g.setColour (isLightTheme() ? Palette::timeSelection.darker (0.08f).withAlpha (0.5f)
+                                : juce::Colours::white.withAlpha (0.07f));
+    g.fillRect (area);
+    if (editState.loopOn)
+    {
+        g.setColour (Palette::selectionTint.withAlpha (0.06f));
+        g.fillRect (area);
+    }
+}
+
+void TimelineCanvas::setRowCaching (bool shouldCache)
+{
+    rowCaching = shouldCache;
+    if (! shouldCache)
+        rowCache.clear();
+}
+
+TimelineRowCache::FrameState TimelineCanvas::frameState() const
+{
+    TimelineRowCache::FrameState s;
+    s.width = getWidth();
+    s.pps = editState.pps;
+    s.viewStart = editState.viewStart;
+    s.showGrid = editState.showGrid;
+    s.snapToGrid = editState.snapToGrid;
+    s.gridBeats = editState.gridBeats;
+    s.loopA = editState.loopA;
+    s.loopB = editState.loopB;
+    s.loopOn = editState.loopOn;
+    s.selectedItems = editState.selectedItemIds;
+    s.mediaGeneration = session.getMediaCache().getGeneration();
+    s.themed = themedLook;
+    s.colours = TimelineRowCache::paletteColours();
+    return s;
+}
+
+std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
+{
+    const auto tracks = getTracks (session.getProject());
+    std::vector<bool> drawn ((size_t) tracks.getNumChildren(), false);
+
+    // A picture copied through a scale would be blurred.
+    if (! rowCaching || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        rowCache.clear();
+        return drawn;
+    }
+
+    // The media generation is taken before any row is drawn: a source that
+    // arrives while this paint runs drops every picture at the next one.
+    if (! rowCache.beginFrame (session.getProject(), frameState()))
+        return drawn;
+
+    const int height = getHeight();
+    const auto clip = g.getClipBounds();
+    juce::RectangleList<int> copied;
+    int top = headerHeight - editState.scrollY, i = 0;
+    for (const auto& track : tracks)
+    {
+        const int rows = session.getLaneHeight (track);
+        // Only rows wholly in view: what a row culls against the canvas edges
+        // would otherwise depend on where it stood when it was drawn.
+        if (rows > 0 && top >= headerHeight && top + rows <= height)
+        {
+            const TimelineRowCache::RowKey key { rows, session.getItemLaneHeight (track), (i & 1) != 0,
+                                                 editState.selTrack.isNotEmpty()
+                                                     && track.getProperty (IDs::id).toString() == editState.selTrack };
+            const juce::Rectangle<int> box (0, top, getWidth(), rows);
+            const auto* picture = rowCache.find (track, key);
+
+            if (box.intersects (clip))
+            {
+                if (picture == nullptr)
+                {
+                    rowCache.store (track, key, renderRow (track, i, rows));
+                    picture = rowCache.find (track, key);
+                }
+
+                if (picture != nullptr && picture->isValid())
+                {
+                    g.drawImageAt (*picture, 0, top);
+                    copied.addWithoutMerging (box);
+                    drawn[(size_t) i] = true;
+                }
+            }
+        }
+
+        top += rows;
+        ++i;
+        if (top >= height)
+            break;
+    }
+    rowCache.endFrame();
+
+    copied.consolidate();
+    for (const auto& r : copied)
+        g.excludeClipRegion (r);
+    return drawn;
+}
+
+juce::Image TimelineCanvas::renderRow (const juce::ValueTree& track, int index, int rows)
+{
+    // Envelope lanes name their parameters from other tracks and from live
+    // plug-ins, which no change under this track tells about.
+    if (session.getLaneHeight (track) != session.getItemLaneHeight (track))
+        return {};
+
+    juce::Image picture (juce::Image::RGB, getWidth(), rows, false);
+    {
+        // The same calls as a direct paint, but always for a row at the top
+        // of the track area: where the row stands then changes nothing in its
+        // picture. (Curves placed elsewhere round a hair differently: a corner
+        // pixel may differ by a unit from a direct paint of the row.)
+        const int at = headerHeight;
+        juce::Graphics g (picture);
+        g.setOrigin (0, -at);
+        g.fillAll (Palette::timelineBackground);
+        paintRowBackground (g, track, index, at, rows);
+        if (editState.showGrid)
+            paintGrid (g, { 0, headerHeight, getWidth(), getHeight() - headerHeight });
+        paintLoopArea (g);
+
+        paintedMissingMedia = false;
+        paintTrackRow (g, track, at, rows);
+    }
+
+    // Missing media is asked for again at every paint (the file may be
+    // mended on disk), so such a row is painted directly.
+    return paintedMissingMedia ? juce::Image() : picture;
+}
+
+void TimelineCanvas::paintTrackArea (juce::Graphics& g, const std::vector<bool>& drawnRows)
 {
     const int width = getWidth(), height = getHeight();
-    const auto v = view();
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (0, headerHeight, width, std::max (height - headerHeight, 0));
 
     int top = headerHeight - editState.scrollY;
+    size_t i = 0;
     for (const auto& track : getTracks (session.getProject()))
     {
         const int rows = session.getLaneHeight (track);
+        const bool drawn = i < drawnRows.size() && drawnRows[i];
+        ++i;
         if (rows <= 0)
             continue;
 
-        if (top + rows > headerHeight - 1 && top < height)
-        {
-            const int lane = session.getItemLaneHeight (track);
-            const auto colour = trackColour (track);
-
-            for (const auto& child : track)
-            {
-                if (! child.hasType (IDs::ITEM))
-                    continue;
-
-                const auto r = itemBounds (child, v, top, lane);
-                if (r.getRight() < 0.0f || r.getX() > (float) width)
-                    continue;
-
-                // The software renderer sizes each path's edge table to the clip, so
-                // an item clipped to its own box (plus the outline's overhang) fills
-                // a few rows instead of the whole canvas height; nothing is drawn
-                // outside that box anyway.
-                const auto box = r.getSmallestIntegerContainer().expanded (2);
-                if (! g.clipRegionIntersects (box))
-                    continue;
-
-                const bool selected = editState.selectedItemIds.contains (child.getProperty (IDs::id).toString());
-                if (ItemPainting::isTiny (r))
-                {
-                    // Only rectangles, all inside the box: no clip to narrow.
-                    paintItem (g, child, r, colour, selected);
-                    continue;
-                }
-
-                juce::Graphics::ScopedSaveState itemState (g);
-                g.reduceClipRegion (box);
-                paintItem (g, child, r, colour, selected);
-            }
-            paintEnvelopes (g, track, top, colour);
-        }
-
-        g.setColour (themedLook ? Palette::windowBackground.withAlpha (0.7f) : Palette::outline.withAlpha (0.6f));
-        g.fillRect (0, top + rows - 1, width, 1);
+        if (! drawn)
+            paintTrackRow (g, track, top, rows);
         top += rows;
 
         if (top >= height)
             break;
     }
+}
+
+void TimelineCanvas::paintTrackRow (juce::Graphics& g, const juce::ValueTree& track, int top, int rows)
+{
+    const int width = getWidth(), height = getHeight();
+    const auto v = view();
+
+    if (top + rows > headerHeight - 1 && top < height)
+    {
+        const int lane = session.getItemLaneHeight (track);
+        const auto colour = trackColour (track);
+
+        for (const auto& child : track)
+        {
+            if (! child.hasType (IDs::ITEM))
+                continue;
+
+            const auto r = itemBounds (child, v, top, lane);
+            if (r.getRight() < 0.0f || r.getX() > (float) width)
+                continue;
+
+            // The software renderer sizes each path's edge table to the clip, so
+            // an item clipped to its own box (plus the outline's overhang) fills
+            // a few rows instead of the whole canvas height; nothing is drawn
+            // outside that box anyway.
+            const auto box = r.getSmallestIntegerContainer().expanded (2);
+            if (! g.clipRegionIntersects (box))
+                continue;
+
+            const bool selected = editState.selectedItemIds.contains (child.getProperty (IDs::id).toString());
+            if (ItemPainting::isTiny (r))
+            {
+                // Only rectangles, all inside the box: no clip to narrow.
+                paintItem (g, child, r, colour, selected);
+                continue;
+            }
+
+            juce::Graphics::ScopedSaveState itemState (g);
+            g.reduceClipRegion (box);
+            paintItem (g, child, r, colour, selected);
+        }
+        paintEnvelopes (g, track, top, colour);
+    }
+
+    g.setColour (themedLook ? Palette::windowBackground.withAlpha (0.7f) : Palette::outline.withAlpha (0.6f));
+    g.fillRect (0, top + rows - 1, width, 1);
 }
 
 void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, juce::Rectangle<float> r,
@@ -224,6 +373,7 @@ void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
         }
         else
         {
+            paintedMissingMedia = true;
             g.setColour (Palette::danger);
             g.setFont (orvanFont (12.0f));
             g.drawText (utf8 ("m\xc3\xad" "dia ausente"), r, juce::Justification::centred, true);

@@ -189,13 +189,7 @@ TEST (TimelineEditing, MovingIntoAnotherItemCrossfadesBoth)
 TEST (TimelineEditing, RulerDoubleClickSelectsOneBarAcrossASignatureChange)
 {
     CanvasRig rig;
-    auto tempoMap = rig.session.getProject().getOrCreateChildWithName (IDs::TEMPOMAP, nullptr);
-    juce::ValueTree change (IDs::TEMPO);
-    change.setProperty (IDs::time, 4.0, nullptr);
-    change.setProperty (IDs::bpm, 120.0, nullptr);
-    change.setProperty (IDs::timeSigNum, 3, nullptr);
-    change.setProperty (IDs::timeSigDen, 4, nullptr);
-    tempoMap.appendChild (change, nullptr);
+    rig.tempo (4.0, 120.0, 3, 4);
 
     struct Case { int x; double a, b; };
     for (const auto& c : { Case { 100, 0.0, 2.0 }, Case { 500, 4.0, 5.5 }, Case { 560, 5.5, 7.0 } })

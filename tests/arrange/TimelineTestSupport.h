@@ -61,6 +61,19 @@ struct CanvasRig
         return TimelineGeometry::trackTop (session, track, edit.scrollY) + session.getItemLaneHeight (track) / 2;
     }
 
+    // A tempo change at time (seconds) under the project's TEMPOMAP.
+    juce::ValueTree tempo (double time, double bpm, int num, int den)
+    {
+        auto map = session.getProject().getOrCreateChildWithName (IDs::TEMPOMAP, nullptr);
+        juce::ValueTree change (IDs::TEMPO);
+        change.setProperty (IDs::time, time, nullptr);
+        change.setProperty (IDs::bpm, bpm, nullptr);
+        change.setProperty (IDs::timeSigNum, num, nullptr);
+        change.setProperty (IDs::timeSigDen, den, nullptr);
+        map.appendChild (change, nullptr);
+        return change;
+    }
+
     juce::Image paint()
     {
         juce::Image image (juce::Image::ARGB, canvas.getWidth(), canvas.getHeight(), true);

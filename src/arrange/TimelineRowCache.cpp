@@ -1,0 +1,153 @@
+#include "arrange/TimelineRowCache.h"
+
+#include "model/Identifiers.h"
+#include "ui/Palette.h"
+
+TimelineRowCache::~TimelineRowCache()
+{
+    clear();
+}
+
+bool TimelineRowCache::FrameState::operator== (const FrameState& o) const
+{
+    return width == o.width && pps == o.pps && viewStart == o.viewStart && showGrid == o.showGrid
+           && snapToGrid == o.snapToGrid && gridBeats == o.gridBeats && loopA == o.loopA && loopB == o.loopB
+           && loopOn == o.loopOn && mediaGeneration == o.mediaGeneration && themed == o.themed
+           && colours == o.colours && selectedItems == o.selectedItems;
+}
+
+std::vector<juce::uint32> TimelineRowCache::paletteColours()
+{
+    using namespace Palette;
+    // All of them, not only those a row draws today, so a colour a later
+    // change starts using is never forgotten here.
+    return { windowBackground.getARGB(), panelBackground.getARGB(), controlBackground.getARGB(),
+             trackRowEven.getARGB(), trackRowOdd.getARGB(), trackRowSelected.getARGB(), outline.getARGB(),
+             text.getARGB(), textDim.getARGB(), accent.getARGB(), playhead.getARGB(), selectionTint.getARGB(),
+             danger.getARGB(), warning.getARGB(), gridBar.getARGB(), gridBeat.getARGB(), trackPanel.getARGB(),
+             trackPanelSelected.getARGB(), trackNameField.getARGB(), trackNameFieldSelected.getARGB(),
+             stripBackground.getARGB(), timelineBackground.getARGB(), timeSelection.getARGB(),
+             editCursor.getARGB(), stripPanel.getARGB(), accentGradientEnd.getARGB(), positive.getARGB(),
+             (juce::uint32) (themedLook ? 1 : 0) | (juce::uint32) (mobileMode ? 2 : 0) };
+}
+
+bool TimelineRowCache::beginFrame (const juce::ValueTree& tree, FrameState state)
+{
+    if (tree != project)
+    {
+        clear();
+        project = tree;
+        project.addListener (this);
+    }
+
+    for (auto& row : rows)
+        row.shown = false;
+    hint = 0;
+
+    if (lastFrame.has_value() && *lastFrame == state)
+        return true;
+
+    rows.clear();
+    lastFrame = std::move (state);
+    return false;
+}
+
+TimelineRowCache::Row* TimelineRowCache::rowOf (const juce::ValueTree& track)
+{
+    for (size_t n = 0; n < rows.size(); ++n)
+    {
+        const size_t i = (hint + n) % rows.size();
+        if (rows[i].track == track)
+        {
+            hint = i + 1;
+            return &rows[i];
+        }
+    }
+    return nullptr;
+}
+
+const juce::Image* TimelineRowCache::find (const juce::ValueTree& track, const RowKey& key)
+{
+    auto* row = rowOf (track);
+    if (row == nullptr)
+        return nullptr;
+
+    row->shown = true;
+    return row->key == key ? &row->image : nullptr;
+}
+
+void TimelineRowCache::store (const juce::ValueTree& track, const RowKey& key, juce::Image image)
+{
+    if (auto* row = rowOf (track))
+    {
+        row->key = key;
+        row->image = std::move (image);
+        row->shown = true;
+        return;
+    }
+    rows.push_back ({ track, key, std::move (image), true });
+}
+
+void TimelineRowCache::endFrame()
+{
+    rows.erase (std::remove_if (rows.begin(), rows.end(), [] (const Row& r) { return ! r.shown; }), rows.end());
+}
+
+void TimelineRowCache::clear()
+{
+    if (project.isValid())
+        project.removeListener (this);
+    project = {};
+    lastFrame.reset();
+    rows.clear();
+}
+
+size_t TimelineRowCache::getPixelBytes() const noexcept
+{
+    size_t bytes = 0;
+    for (const auto& row : rows)
+        if (row.image.isValid())
+            bytes += (size_t) row.image.getWidth() * (size_t) row.image.getHeight() * 4;
+    return bytes;
+}
+
+void TimelineRowCache::changedUnder (const juce::ValueTree& tree)
+{
+    // Find the track the change lies under; anything else may show in every row.
+    for (auto t = tree; t.isValid(); t = t.getParent())
+    {
+        const auto parent = t.getParent();
+        if (parent.hasType (IDs::TRACKS) && parent.getParent() == project)
+        {
+            rows.erase (std::remove_if (rows.begin(), rows.end(), [&t] (const Row& r) { return r.track == t; }),
+                        rows.end());
+            return;
+        }
+    }
+    rows.clear();
+}
+
+void TimelineRowCache::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+{
+    changedUnder (tree);
+}
+
+void TimelineRowCache::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
+{
+    changedUnder (parent);
+}
+
+void TimelineRowCache::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
+{
+    changedUnder (parent);
+}
+
+void TimelineRowCache::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    changedUnder (parent);
+}
+
+void TimelineRowCache::valueTreeRedirected (juce::ValueTree&)
+{
+    rows.clear();
+}

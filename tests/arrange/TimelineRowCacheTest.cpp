@@ -1,0 +1,287 @@
+#include "TimelineTestSupport.h"
+#include "engine/MediaCache.h"
+#include "ui/Palette.h"
+
+#include <functional>
+
+using timelinetest::CanvasRig;
+
+namespace
+{
+const juce::String tomPath = "/cache/media/tom.wav";
+
+std::shared_ptr<MediaSource> noise (int seed, double seconds, float level)
+{
+    auto source = std::make_shared<MediaSource>();
+    source->sampleRate = 48000.0;
+    source->audio.setSize (2, (int) (48000.0 * seconds));
+    juce::Random random (seed);
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < source->audio.getNumSamples(); ++s)
+            source->audio.setSample (c, s, (random.nextFloat() * 2.0f - 1.0f) * level);
+    return source;
+}
+
+// Five tracks of 80 px on an 800 x 400 canvas: four wholly in view, the
+// fifth cut by the bottom edge. Waveforms, a MIDI item with notes, fades, the
+// grid and a loop range, so that every layer of a row has pixels to get wrong.
+struct Scene
+{
+    CanvasRig rig;
+    juce::ValueTree a, b, c, d, e, wave, midi, note;
+
+    Scene()
+    {
+        rig.session.getMediaCache().put (tomPath, noise (1, 8.0, 0.6f));
+        a = rig.track ("A");
+        wave = rig.item (a, 0.5, 2.5, tomPath);
+        wave.setProperty (IDs::fadeIn, 0.4, nullptr);
+        rig.item (a, 3.5, 2.0, tomPath).setProperty (IDs::fadeOut, 0.7, nullptr);
+
+        b = rig.track ("B");
+        midi = rig.item (b, 1.0, 3.0);
+        midi.setProperty (IDs::kind, "midi", nullptr);
+        for (int i = 0; i < 4; ++i)
+        {
+            juce::ValueTree n (IDs::NOTE);
+            n.setProperty (IDs::pitch, 60 + i * 3, nullptr);
+            n.setProperty (IDs::beat, (double) i, nullptr);
+            n.setProperty (IDs::dur, 0.75, nullptr);
+            midi.appendChild (n, nullptr);
+        }
+        note = midi.getChild (1);
+
+        c = rig.track ("C");
+        rig.item (c, 2.0, 2.0, tomPath);
+        d = rig.track ("D");
+        rig.item (d, 0.0, 7.5, tomPath);
+        e = rig.track ("E");
+        rig.item (e, 1.0, 2.0, tomPath);
+
+        rig.edit.showGrid = true;
+        rig.edit.loopA = 2.0;
+        rig.edit.loopB = 4.5;
+    }
+
+    // The same project painted by a canvas that has never painted before: its
+    // first paint draws every row directly, the second from new pictures.
+    juce::Image fresh (bool second = true)
+    {
+        TimelineCanvas other (rig.session, rig.edit);
+        other.setSize (rig.canvas.getWidth(), rig.canvas.getHeight());
+        juce::Image image (juce::Image::ARGB, other.getWidth(), other.getHeight(), true);
+        for (int i = 0; i < (second ? 2 : 1); ++i)
+        {
+            juce::Graphics g (image);
+            other.paint (g);
+        }
+        return image;
+    }
+};
+
+// The largest difference of one colour component between the two images,
+// and how many pixels differ at all; images of other sizes differ everywhere.
+std::pair<int, int> difference (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return { 255, a.getWidth() * a.getHeight() };
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    int largest = 0, count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
+            const int d = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                      std::abs (p.getBlue() - q.getBlue()) });
+            largest = std::max (largest, d);
+            count += d > 0 ? 1 : 0;
+        }
+    return { largest, count };
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    return difference (a, b).second;
+}
+
+// Restores the theme switch and a palette colour a case changes.
+struct ThemeGuard
+{
+    bool themed = themedLook;
+    juce::Colour rowOdd = Palette::trackRowOdd, gridBar = Palette::gridBar;
+    ~ThemeGuard()
+    {
+        themedLook = themed;
+        Palette::trackRowOdd = rowOdd;
+        Palette::gridBar = gridBar;
+    }
+};
+} // namespace
+
+// Each kind of change between paints of the same canvas must give the pixels
+// of a canvas painting the changed project for the first time: exactly once
+// both paint from pictures, and but for rounded corners before that.
+TEST (TimelineRowCache, EveryKindOfChangeRepaintsLikeAFreshCanvas)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (Scene&)> change;
+    };
+
+    const Case cases[] = {
+        { "nothing", [] (Scene&) {} },
+        { "item moved", [] (Scene& s) { s.wave.setProperty (IDs::start, 1.25, nullptr); } },
+        { "item gain", [] (Scene& s) { s.wave.setProperty (IDs::gain, 0.3, nullptr); } },
+        { "item muted", [] (Scene& s) { s.wave.setProperty (IDs::itemMute, true, nullptr); } },
+        { "fade shape", [] (Scene& s) { s.wave.setProperty (IDs::fadeInShape, 3, nullptr); } },
+        { "item added", [] (Scene& s) { s.rig.item (s.c, 5.0, 1.0, tomPath); } },
+        { "item removed", [] (Scene& s) { s.a.removeChild (s.wave, nullptr); } },
+        { "item to another track",
+          [] (Scene& s)
+          {
+              s.a.removeChild (s.wave, nullptr);
+              s.c.appendChild (s.wave, nullptr);
+          } },
+        { "note pitch", [] (Scene& s) { s.note.setProperty (IDs::pitch, 40, nullptr); } },
+        { "note removed", [] (Scene& s) { s.midi.removeChild (s.note, nullptr); } },
+        { "track colour", [] (Scene& s) { s.c.setProperty (IDs::colour, "ff20c040", nullptr); } },
+        { "lane height", [] (Scene& s) { s.b.setProperty (IDs::height, 50, nullptr); } },
+        { "track removed (stripes shift)", [] (Scene& s) { getTracks (s.rig.session.getProject()).removeChild (s.a, nullptr); } },
+        { "tracks reordered", [] (Scene& s) { getTracks (s.rig.session.getProject()).moveChild (0, 2, nullptr); } },
+        { "item selected", [] (Scene& s) { s.rig.edit.selectedItemIds.add (s.rig.id (s.wave)); } },
+        { "track selected", [] (Scene& s) { s.rig.edit.selTrack = s.c.getProperty (IDs::id).toString(); } },
+        { "zoom", [] (Scene& s) { s.rig.edit.pps = 137.0; } },
+        { "horizontal scroll", [] (Scene& s) { s.rig.edit.viewStart = 0.83; } },
+        { "vertical scroll", [] (Scene& s) { s.rig.edit.scrollY = 37; } },
+        { "grid off", [] (Scene& s) { s.rig.edit.showGrid = false; } },
+        { "grid division",
+          [] (Scene& s)
+          {
+              s.rig.edit.snapToGrid = true;
+              s.rig.edit.gridBeats = 0.25;
+          } },
+        { "tempo", [] (Scene& s) { s.rig.tempo (0.0, 173.0, 3, 4); } },
+        { "loop range", [] (Scene& s) { s.rig.edit.loopB = 6.0; } },
+        { "loop on", [] (Scene& s) { s.rig.edit.loopOn = true; } },
+        { "theme switch", [] (Scene&) { themedLook = ! themedLook; } },
+        { "palette colour",
+          [] (Scene&)
+          {
+              Palette::trackRowOdd = juce::Colour (0xff402030);
+              Palette::gridBar = juce::Colour (0xffa0a0a0);
+          } },
+        { "media replaced", [] (Scene& s) { s.rig.session.getMediaCache().put (tomPath, noise (2, 8.0, 0.2f)); } },
+        { "media arrives",
+          [] (Scene& s)
+          {
+              s.rig.item (s.b, 4.5, 2.0, "/cache/media/later.wav");
+              s.rig.paint();   // painted as missing, then the decode lands
+              s.rig.session.getMediaCache().put ("/cache/media/later.wav", noise (3, 4.0, 0.9f));
+          } },
+        { "envelope lane shown",
+          [] (Scene& s)
+          {
+              auto envelope = s.rig.session.getEnvelope (s.c, "volume", true);
+              envelope.setProperty (IDs::visible, true, nullptr);
+          } },
+        { "canvas wider", [] (Scene& s) { s.rig.canvas.setSize (900, 400); } },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        ThemeGuard guard;
+        Scene scene;
+        scene.rig.paint();
+        const auto before = scene.rig.paint();
+        ASSERT_EQ (scene.rig.canvas.getRowCache().getNumRows(), 4);   // the fifth row is cut by the edge
+        EXPECT_EQ (differingPixels (before, scene.fresh()), 0);
+
+        // The first paint after a change of the view draws directly, the next
+        // from pictures; either must show the change.
+        testCase.change (scene);
+        const auto first = scene.rig.paint();
+        const auto [largest, count] = difference (first, scene.fresh (false));
+        EXPECT_LE (largest, 2);
+        EXPECT_LE (count, 40);
+        const auto after = scene.rig.paint();
+        EXPECT_EQ (differingPixels (after, scene.fresh()), 0);
+        if (std::string (testCase.name) != "nothing")
+        {
+            EXPECT_NE (differingPixels (before, after), 0) << "the change shows nothing, so the case proves nothing";
+        }
+    }
+}
+
+// Copied rows look like directly painted ones in either image format and
+// under either theme: a rounded corner may round a unit apart, nothing more.
+// A scaled paint draws directly and keeps no pictures.
+TEST (TimelineRowCache, CopiedRowsMatchDirectPaintsInEveryFormatThemeAndScale)
+{
+    for (const bool themed : { false, true })
+        for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+            for (const float scale : { 1.0f, 2.0f })
+            {
+                SCOPED_TRACE (juce::String (themed ? "themed " : "flat ") + (format == juce::Image::RGB ? "RGB " : "ARGB ")
+                              + juce::String (scale));
+                ThemeGuard guard;
+                themedLook = themed;
+                Scene scene;
+                scene.rig.edit.selectedItemIds.add (scene.rig.id (scene.wave));
+
+                const auto paint = [&] (TimelineCanvas& canvas)
+                {
+                    juce::Image image (format, juce::roundToInt (800 * scale), juce::roundToInt (400 * scale), true);
+                    juce::Graphics g (image);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    canvas.paint (g);
+                    return image;
+                };
+
+                paint (scene.rig.canvas);
+                const auto cached = paint (scene.rig.canvas);
+                EXPECT_EQ (scene.rig.canvas.getRowCache().getNumRows(), scale == 1.0f ? 4 : 0);
+
+                TimelineCanvas direct (scene.rig.session, scene.rig.edit);
+                direct.setSize (800, 400);
+                direct.setRowCaching (false);
+                const auto [largest, count] = difference (cached, paint (direct));
+                EXPECT_LE (largest, 2);
+                EXPECT_LE (count, 40);
+                if (scale != 1.0f)
+                {
+                    EXPECT_EQ (count, 0);
+                }
+            }
+}
+
+// Only rows wholly in view are kept: scrolling drops those that left, and the
+// pixels kept never exceed the canvas's own.
+TEST (TimelineRowCache, KeepsOnlyTheRowsInView)
+{
+    CanvasRig rig;
+    rig.session.getMediaCache().put (tomPath, noise (1, 2.0, 0.5f));
+    for (int t = 0; t < 40; ++t)
+    {
+        auto track = rig.track ("T" + juce::String (t));
+        track.setProperty (IDs::height, 30, nullptr);
+        rig.item (track, 0.5, 1.5, tomPath);
+    }
+
+    const int inView = (400 - 78) / 30;   // 10 rows of 30 px below the 78-px band
+    rig.paint();
+    for (const int scrollY : { 0, 300, 900, 45 })
+    {
+        rig.edit.scrollY = scrollY;
+        rig.paint();
+        EXPECT_LE (rig.canvas.getRowCache().getNumRows(), inView);
+        EXPECT_GE (rig.canvas.getRowCache().getNumRows(), inView - 1);
+        EXPECT_LE (rig.canvas.getRowCache().getPixelBytes(), (size_t) 800 * 400 * 4);
+    }
+
+    rig.canvas.setRowCaching (false);
+    rig.paint();
+    EXPECT_EQ (rig.canvas.getRowCache().getNumRows(), 0);
+}
