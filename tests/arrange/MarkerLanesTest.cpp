@@ -8,6 +8,7 @@
 #include <optional>
 
 using timelinetest::CanvasRig;
+using timelinetest::addTempo;
 
 namespace
 {
@@ -44,18 +45,6 @@ struct HeldQuestions : Questions
         pending.onAnswer (index, texts);
     }
 };
-
-juce::ValueTree addTempo (Session& session, double time, double bpm, int num, int den)
-{
-    auto tempoMap = session.getProject().getOrCreateChildWithName (IDs::TEMPOMAP, nullptr);
-    juce::ValueTree tempo (IDs::TEMPO);
-    tempo.setProperty (IDs::time, time, nullptr);
-    tempo.setProperty (IDs::bpm, bpm, nullptr);
-    tempo.setProperty (IDs::timeSigNum, num, nullptr);
-    tempo.setProperty (IDs::timeSigDen, den, nullptr);
-    tempoMap.appendChild (tempo, nullptr);
-    return tempo;
-}
 
 juce::ValueTree markersOf (Session& session)
 {

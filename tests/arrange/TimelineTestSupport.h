@@ -10,6 +10,19 @@
 
 namespace timelinetest
 {
+// A tempo change at time (seconds) under the project's TEMPOMAP.
+inline juce::ValueTree addTempo (Session& session, double time, double bpm, int num, int den)
+{
+    auto map = session.getProject().getOrCreateChildWithName (IDs::TEMPOMAP, nullptr);
+    juce::ValueTree change (IDs::TEMPO);
+    change.setProperty (IDs::time, time, nullptr);
+    change.setProperty (IDs::bpm, bpm, nullptr);
+    change.setProperty (IDs::timeSigNum, num, nullptr);
+    change.setProperty (IDs::timeSigDen, den, nullptr);
+    map.appendChild (change, nullptr);
+    return change;
+}
+
 // A session without an engine, its EditState and a canvas of 800 x 400 px at
 // 100 px per second from time 0, snapping off so pointer times are exact.
 struct CanvasRig
@@ -61,18 +74,7 @@ struct CanvasRig
         return TimelineGeometry::trackTop (session, track, edit.scrollY) + session.getItemLaneHeight (track) / 2;
     }
 
-    // A tempo change at time (seconds) under the project's TEMPOMAP.
-    juce::ValueTree tempo (double time, double bpm, int num, int den)
-    {
-        auto map = session.getProject().getOrCreateChildWithName (IDs::TEMPOMAP, nullptr);
-        juce::ValueTree change (IDs::TEMPO);
-        change.setProperty (IDs::time, time, nullptr);
-        change.setProperty (IDs::bpm, bpm, nullptr);
-        change.setProperty (IDs::timeSigNum, num, nullptr);
-        change.setProperty (IDs::timeSigDen, den, nullptr);
-        map.appendChild (change, nullptr);
-        return change;
-    }
+    juce::ValueTree tempo (double time, double bpm, int num, int den) { return addTempo (session, time, bpm, num, den); }
 
     juce::Image paint()
     {
