@@ -17,7 +17,7 @@ run_sanitized() {
   local sanitizer="$1" target="$2" filter="$3"
   local dir="build/sanitize-$sanitizer"
   cmake --preset "sanitize-$sanitizer" >/dev/null
-  cmake --build "$dir" --parallel "$JOBS" --target "$target"
+  cmake --build "$dir" --parallel "$JOBS" --target $target
   (cd "$dir" && "${XVFB[@]}" ctest --output-on-failure --timeout 900 -R "$filter")
 }
 
@@ -27,6 +27,9 @@ if [ -z "${ORVAN_SKIP_SANITIZERS:-}" ]; then
   run_sanitized address test_update 'UpdaterCheck\.UpdaterDeletedDuringACheck|UpdaterInstall\.DeletedDuringADownload'
   run_sanitized address test_engine 'MediaHostileFiles\.|MediaCacheDecode\.Cut'
   run_sanitized address test_remote 'OscDatagram\.|OscReception\.'
+  # Views, windows and menus that outlive what they were opened for.
+  run_sanitized address "test_ui test_arrange test_mixer test_app test_script" \
+    'ViewLifetime\.|WindowLifetime\.|ExtraCommands\.AMarkerNamedAfterItsTabClosed|ScriptFunctions\.EditsAfterAnActionThatClosedTheTab|OutputSideFixture\.MenuOutlivesItsBuilder|MarkerLanes\.AnAnswerAfterTheCanvasOrTheChangeIsGone|MenuFixture\.InsertBelowSelectsTheNewTrackAfterTheHeadersAreRebuilt|FxChainFixture\.TheEditorOutlivesNoProcessor|MainComponentFx\.OneChainWindowPerTrackAndMasterGoneWithTheProject|MainComponent\.TabSwitchParksTheViewAndClosesTreeWindows'
 fi
 
 # The readers of outside data (projects, templates, effect states, MIDI,

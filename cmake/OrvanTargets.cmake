@@ -18,6 +18,13 @@ if(ORVAN_SANITIZER)
   target_link_options(orvan_flags INTERFACE -fsanitize=${ORVAN_SANITIZER})
 endif()
 
+# JUCE loads Xlib with dlopen and unloads it at shut-down: what Xlib holds for
+# the display then looks leaked, in a module the leak report cannot name, in
+# every test that opened a window or a menu. Linked, Xlib stays to the end.
+if(ORVAN_SANITIZER MATCHES "address")
+  target_link_options(orvan_flags INTERFACE "LINKER:--push-state,--no-as-needed,-lX11,--pop-state")
+endif()
+
 # One static library per source folder, sources found by glob so that new files
 # need no edit of the build files. A folder without sources yet still gets a
 # library, so that the link lines never change.
