@@ -307,7 +307,10 @@ TEST (EnvelopeLanes, ARightPressOnlyOpensTheMenu)
     rig.canvas.mouseDown (rig.event ({ 300, 190 }, juce::ModifierKeys::rightButtonModifier));
     rig.canvas.mouseDrag (rig.event ({ 400, 170 }, juce::ModifierKeys::rightButtonModifier));
     rig.canvas.mouseUp (rig.event ({ 400, 170 }, {}));
+    // The menu's window goes from the message loop; left for the shutdown it
+    // would outlive the desktop it is on.
     juce::PopupMenu::dismissAllActiveMenus();
+    orvantest::runMessageLoopUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); }, 2000);
 
     EXPECT_EQ (envelope.getNumChildren(), 1);
     EXPECT_DOUBLE_EQ (valueOf (envelope.getChild (0)), 1.0);
