@@ -92,8 +92,8 @@ BENCHMARK (BM_TimelinePaint)->Arg (150)->Arg (500)->Unit (benchmark::kMillisecon
 // The same paint in the situations the kept row pictures meet: 0 no pictures
 // at all (every row drawn directly), 1 one row changed by an edit since the
 // last paint (a drag step or a property change), 2 nothing changed (playback,
-// cursor), 3 a zoom step, which changes every row, so all are drawn again
-// into their pictures and copied.
+// cursor), 3 a zoom step, which changes every row (painted directly while
+// the view keeps changing), 4 a click selecting another item (two rows).
 void BM_TimelinePaintRows (benchmark::State& state)
 {
     TimelineRig rig (500);
@@ -109,15 +109,18 @@ void BM_TimelinePaintRows (benchmark::State& state)
             item.setProperty (IDs::gain, (step % 2) != 0 ? 0.5 : 1.0, nullptr);
         if (mode == 3)
             rig.edit.pps = 9.0 + 0.001 * (step % 2);
+        if (mode == 4)
+            rig.edit.selectedItemIds = { getTracks (rig.session.getProject()).getChild (60 + step % 2).getChild (5)
+                                             .getProperty (IDs::id).toString() };
         juce::Graphics g (rig.image);
         rig.canvas->paint (g);
         benchmark::DoNotOptimize (rig.image.getPixelAt (900, 500));
     }
 
-    const char* const labels[] = { "no pictures", "one row changed", "nothing changed", "zoom step" };
+    const char* const labels[] = { "no pictures", "one row changed", "nothing changed", "zoom step", "selection click" };
     state.SetLabel (labels[mode]);
 }
-BENCHMARK (BM_TimelinePaintRows)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_TimelinePaintRows)->DenseRange (0, 4)->Unit (benchmark::kMillisecond);
 
 void BM_TimelineMoveDragStep (benchmark::State& state)
 {

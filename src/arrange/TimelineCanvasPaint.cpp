@@ -140,7 +140,6 @@ TimelineRowCache::FrameState TimelineCanvas::frameState() const
     s.loopA = editState.loopA;
     s.loopB = editState.loopB;
     s.loopOn = editState.loopOn;
-    s.selectedItems = editState.selectedItemIds;
     s.mediaGeneration = session.getMediaCache().getGeneration();
     s.themed = themedLook;
     s.colours = TimelineRowCache::paletteColours();
@@ -161,7 +160,9 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
 
     // The media generation is taken before any row is drawn: a source that
     // arrives while this paint runs drops every picture at the next one.
-    if (! rowCache.beginFrame (session.getProject(), frameState()))
+    const bool steady = rowCache.beginFrame (session.getProject(), frameState());
+    rowCache.followSelection (editState.selectedItemIds);
+    if (! steady)
         return drawn;
 
     const int height = getHeight();

@@ -3,6 +3,10 @@
 #include "model/Identifiers.h"
 #include "ui/Palette.h"
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+
 TimelineRowCache::~TimelineRowCache()
 {
     clear();
@@ -13,7 +17,7 @@ bool TimelineRowCache::FrameState::operator== (const FrameState& o) const
     return width == o.width && pps == o.pps && viewStart == o.viewStart && showGrid == o.showGrid
            && snapToGrid == o.snapToGrid && gridBeats == o.gridBeats && loopA == o.loopA && loopB == o.loopB
            && loopOn == o.loopOn && mediaGeneration == o.mediaGeneration && themed == o.themed
-           && colours == o.colours && selectedItems == o.selectedItems;
+           && colours == o.colours;
 }
 
 std::vector<juce::uint32> TimelineRowCache::paletteColours()
@@ -64,6 +68,29 @@ TimelineRowCache::Row* TimelineRowCache::rowOf (const juce::ValueTree& track)
         }
     }
     return nullptr;
+}
+
+void TimelineRowCache::followSelection (const juce::StringArray& selected)
+{
+    if (selected == lastSelection)
+        return;
+
+    // Ids in one list and not in the other; a row shows the selection only
+    // through the items directly on its track.
+    std::set<juce::String> now (selected.begin(), selected.end()), before (lastSelection.begin(), lastSelection.end());
+    std::set<juce::String> changed;
+    std::set_symmetric_difference (now.begin(), now.end(), before.begin(), before.end(),
+                                   std::inserter (changed, changed.end()));
+    lastSelection = selected;
+
+    const auto showsAChange = [&changed] (const Row& row)
+    {
+        for (const auto& child : row.track)
+            if (child.hasType (IDs::ITEM) && changed.count (child.getProperty (IDs::id).toString()) > 0)
+                return true;
+        return false;
+    };
+    rows.erase (std::remove_if (rows.begin(), rows.end(), showsAChange), rows.end());
 }
 
 const juce::Image* TimelineRowCache::find (const juce::ValueTree& track, const RowKey& key)

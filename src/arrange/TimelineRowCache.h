@@ -14,10 +14,11 @@
 // - the cache listens to the whole project tree; a change under a track drops
 //   that track's picture, any other change (tempo, the track list itself, ...)
 //   drops every picture;
-// - everything the row reads from outside the project (view, selection, grid
-//   and loop settings, theme colours, the media cache's contents) makes up the
+// - everything the row reads from outside the project (view, grid and loop
+//   settings, theme colours, the media cache's contents) makes up the
 //   FrameState; a paint whose FrameState differs from the last one drops every
 //   picture;
+// - an item that enters or leaves the selection drops the row of its track;
 // - the row's own geometry and state (heights, stripe, selected track) is its
 //   RowKey, compared for each row.
 // Only the rows the last paint asked for are kept, so memory stays within
@@ -36,7 +37,6 @@ public:
         double gridBeats = 0.0;
         double loopA = 0.0, loopB = 0.0;
         bool loopOn = false;
-        juce::StringArray selectedItems;
         std::uint64_t mediaGeneration = 0;
         bool themed = false;
         std::vector<juce::uint32> colours;   // every colour of the palette
@@ -65,6 +65,10 @@ public:
     // (a zoom or scroll gesture) every row would be drawn into a picture that
     // the next paint throws away, so the caller paints directly instead.
     bool beginFrame (const juce::ValueTree& project, FrameState state);
+
+    // Drops the rows of the tracks holding an item that entered or left the
+    // selection since the last paint; called after beginFrame, before find.
+    void followSelection (const juce::StringArray& selectedItemIds);
 
     // What is kept for the track's row under the key: null when nothing is
     // (or it was made under another key), else an image of the row, or a null
@@ -97,6 +101,7 @@ private:
 
     juce::ValueTree project;
     std::optional<FrameState> lastFrame;
+    juce::StringArray lastSelection;
     std::vector<Row> rows;
     size_t hint = 0;   // rows are asked for in order, so the next one is usually next
 

@@ -58,6 +58,7 @@ struct Scene
         e = rig.track ("E");
         rig.item (e, 1.0, 2.0, tomPath);
 
+        rig.edit.selectedItemIds.add (rig.id (c.getChild (0)));
         rig.edit.showGrid = true;
         rig.edit.loopA = 2.0;
         rig.edit.loopB = 4.5;
@@ -151,6 +152,8 @@ TEST (TimelineRowCache, EveryKindOfChangeRepaintsLikeAFreshCanvas)
         { "track removed (stripes shift)", [] (Scene& s) { getTracks (s.rig.session.getProject()).removeChild (s.a, nullptr); } },
         { "tracks reordered", [] (Scene& s) { getTracks (s.rig.session.getProject()).moveChild (0, 2, nullptr); } },
         { "item selected", [] (Scene& s) { s.rig.edit.selectedItemIds.add (s.rig.id (s.wave)); } },
+        { "item deselected", [] (Scene& s) { s.rig.edit.selectedItemIds.clear(); } },
+        { "selection moved", [] (Scene& s) { s.rig.edit.selectedItemIds = { s.rig.id (s.midi) }; } },
         { "track selected", [] (Scene& s) { s.rig.edit.selTrack = s.c.getProperty (IDs::id).toString(); } },
         { "zoom", [] (Scene& s) { s.rig.edit.pps = 137.0; } },
         { "horizontal scroll", [] (Scene& s) { s.rig.edit.viewStart = 0.83; } },
