@@ -131,6 +131,50 @@ void Questions::askText (const juce::String& title, const juce::String& message,
     });
 }
 
+void Questions::askTexts (juce::Component* owner, const juce::String& title, const juce::String& text,
+                          const std::vector<TextField>& fields, const juce::StringArray& buttons,
+                          std::function<void (int, const juce::StringArray&)> onAnswer)
+{
+    Form form;
+    form.title = title;
+    form.message = text;
+    for (const auto& field : fields)
+        form.fields.push_back ({ field.name, field.label, field.text, {}, 0 });
+    form.buttons = buttons;
+    form.owner = owner;
+
+    askForm (form, [onAnswer] (int answer, const Form& filled)
+    {
+        if (onAnswer == nullptr)
+            return;
+        juce::StringArray texts;
+        for (const auto& field : filled.fields)
+            texts.add (field.text);
+        onAnswer (answer, texts);
+    });
+}
+
+void Questions::askTextAndChoice (const juce::String& title, const juce::String& textLabel,
+                                  const juce::String& initialText, const juce::String& choiceLabel,
+                                  const juce::StringArray& choices, const juce::String& confirmButton,
+                                  juce::Component* near,
+                                  std::function<void (const juce::String&, int)> onConfirmed)
+{
+    Form form;
+    form.title = title;
+    form.fields.push_back ({ "name", textLabel, initialText, {}, 0 });
+    form.fields.push_back ({ "items", choiceLabel, {}, choices, 0 });
+    form.buttons = { confirmButton, "Cancelar" };
+    form.owner = near;
+
+    askForm (form, [onConfirmed] (int answer, const Form& filled)
+    {
+        if (answer != 0 || onConfirmed == nullptr)
+            return;
+        onConfirmed (filled.find ("name")->text, juce::jmax (0, filled.find ("items")->chosen));
+    });
+}
+
 void Questions::chooseColour (juce::Component& target, juce::Colour initial, std::function<void (juce::Colour)> onChange)
 {
     auto selector = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showSliders
@@ -178,40 +222,6 @@ void Questions::ask (const juce::String& title, const juce::String& text, const 
     });
 }
 
-void Questions::askTexts (juce::Component* owner, const juce::String& title, const juce::String& text,
-                          const std::vector<TextField>& fields, const juce::StringArray& buttons,
-                          std::function<void (int, const juce::StringArray&)> onAnswer)
-{
-    auto* box = new juce::AlertWindow (title, text, juce::MessageBoxIconType::NoIcon, owner);
-    for (const auto& field : fields)
-        box->addTextEditor (field.name, field.text, field.label);
-
-    // Result codes as in ask: 1, 2, ... in order and 0 for the last button,
-    // which Escape and closing the box also give.
-    const int count = buttons.size();
-    for (int i = 0; i < count; ++i)
-    {
-        const bool last = i == count - 1;
-        box->addButton (buttons[i], last ? 0 : i + 1,
-                        last ? juce::KeyPress (juce::KeyPress::escapeKey)
-                             : (i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress()));
-    }
-
-    juce::StringArray names;
-    for (const auto& field : fields)
-        names.add (field.name);
-
-    box->enterModalState (true, juce::ModalCallbackFunction::create ([box, names, count, onAnswer] (int result)
-    {
-        juce::StringArray texts;
-        for (const auto& name : names)
-            texts.add (box->getTextEditorContents (name));
-
-        if (onAnswer != nullptr)
-            onAnswer (result == 0 ? juce::jmax (0, count - 1) : result - 1, texts);
-    }), true);
-}
-
 void Questions::launchChooser (int flags, const juce::String& title, const juce::File& initial,
                                const juce::String& pattern, std::function<void (juce::File)> onChosen)
 {
@@ -243,31 +253,6 @@ void Questions::chooseFileToOpen (const juce::String& title, const juce::File& i
 {
     launchChooser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                    title, initialFolder, pattern, std::move (onChosen));
-}
-
-void Questions::askTextAndChoice (const juce::String& title, const juce::String& textLabel,
-                                  const juce::String& initialText, const juce::String& choiceLabel,
-                                  const juce::StringArray& choices, const juce::String& confirmButton,
-                                  juce::Component* near,
-                                  std::function<void (const juce::String&, int)> onConfirmed)
-{
-    auto* window = new juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon, near);
-    window->addTextEditor ("name", initialText, textLabel);
-    window->addComboBox ("items", choices, choiceLabel);
-    if (auto* combo = window->getComboBoxComponent ("items"))
-        combo->setSelectedItemIndex (0, juce::dontSendNotification);
-    window->addButton (confirmButton, 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancelar", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    // The window deletes itself when dismissed; the answer is read before.
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, onConfirmed] (int result)
-    {
-        if (result != 1 || onConfirmed == nullptr)
-            return;
-        const auto text = window->getTextEditorContents ("name");
-        const auto* combo = window->getComboBoxComponent ("items");
-        onConfirmed (text, combo != nullptr ? juce::jmax (0, combo->getSelectedItemIndex()) : 0);
-    }), true);
 }
 
 Questions& Questions::current()

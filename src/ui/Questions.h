@@ -35,34 +35,6 @@ public:
     virtual void chooseFileToOpen (const juce::String& title, const juce::File& initialFolder,
                                    const juce::String& pattern, std::function<void (juce::File)> onChosen);
 
-    // One text field of askTexts: its name, the label shown with it (may be
-    // empty) and the text it starts with.
-    struct TextField
-    {
-        juce::String name, label, text;
-    };
-
-    // A box placed over owner (null: centred on the screen) with the text
-    // fields in order and the buttons in the order given, the cancelling one
-    // last; Return presses the first button, Escape the last. The answer is
-    // the index of the button pressed (closing the box counts as the last)
-    // with the fields' texts in the same order as the fields.
-    virtual void askTexts (juce::Component* owner, const juce::String& title, const juce::String& text,
-                           const std::vector<TextField>& fields, const juce::StringArray& buttons,
-                           std::function<void (int answer, const juce::StringArray& texts)> onAnswer);
-
-    // A box with a one-line text field labelled textLabel holding initialText
-    // above a list labelled choiceLabel with the choices (the first one
-    // chosen), and the buttons confirmButton (Return) and "Cancelar" (Escape).
-    // onConfirmed gets the text as typed and the index of the chosen entry,
-    // only when confirmButton was pressed. The box is centred over near when
-    // that is given.
-    virtual void askTextAndChoice (const juce::String& title, const juce::String& textLabel,
-                                   const juce::String& initialText, const juce::String& choiceLabel,
-                                   const juce::StringArray& choices, const juce::String& confirmButton,
-                                   juce::Component* near,
-                                   std::function<void (const juce::String& text, int choice)> onConfirmed);
-
     // One entry of a form: a one-line text field, or a choice box when it
     // has choices (then `chosen` is the index shown and answered).
     struct Field
@@ -89,13 +61,42 @@ public:
     };
 
     // The answer is the index of the button pressed, as for ask, and the
-    // fields as the user left them.
+    // fields as the user left them; none comes when the owner was deleted
+    // while the box was open. The prompts below are all forms.
     virtual void askForm (const Form& form, std::function<void (int answer, const Form& filled)> onAnswer);
 
     // A one-line prompt (one field "v" holding the initial text, "OK" and
     // "Cancelar"); onOk gets the text only after "OK".
     void askText (const juce::String& title, const juce::String& message, const juce::String& initial,
                   juce::Component* owner, std::function<void (const juce::String&)> onOk);
+
+    // One text field of askTexts: its name, the label shown with it (may be
+    // empty) and the text it starts with.
+    struct TextField
+    {
+        juce::String name, label, text;
+    };
+
+    // A form over owner (null: centred on the screen) with the text fields in
+    // order and the buttons in the order given, the cancelling one last;
+    // Return presses the first button, Escape the last. The answer is the
+    // index of the button pressed (closing the box counts as the last) with
+    // the fields' texts in the same order as the fields.
+    void askTexts (juce::Component* owner, const juce::String& title, const juce::String& text,
+                   const std::vector<TextField>& fields, const juce::StringArray& buttons,
+                   std::function<void (int answer, const juce::StringArray& texts)> onAnswer);
+
+    // A form with a text field "name" labelled textLabel holding initialText
+    // above a choice box "items" labelled choiceLabel with the choices (the
+    // first one chosen), and the buttons confirmButton (Return) and
+    // "Cancelar" (Escape). onConfirmed gets the text as typed and the index of
+    // the chosen entry, only when confirmButton was pressed. The box is
+    // centred over near when that is given.
+    void askTextAndChoice (const juce::String& title, const juce::String& textLabel,
+                           const juce::String& initialText, const juce::String& choiceLabel,
+                           const juce::StringArray& choices, const juce::String& confirmButton,
+                           juce::Component* near,
+                           std::function<void (const juce::String& text, int choice)> onConfirmed);
 
     // A colour selector in a call-out box pointing at the middle of target;
     // onChange gets every colour the user picks while it is open.

@@ -135,7 +135,7 @@ TEST (MainComponentCommands, RecentCommandsKeepTheLastTwentyDistinctOnes)
     // The OSC box was asked through the questions, and the undo history's
     // menu closes again: the tests after this one in the process meet neither.
     rig.questions.settle();
-    EXPECT_TRUE (rig.questions.asked.contains ("Controle OSC"));
+    EXPECT_TRUE (rig.questions.formTitles().contains ("Controle OSC"));
     EXPECT_TRUE (orvantest::closeOpenMenus());
 }
 
@@ -248,12 +248,12 @@ TEST (MainComponentCommands, InsertTempoChangeAsksForANewChangeAtTheEditCursor)
     rig.main.getEditState().cursor = 3.0;
     EXPECT_TRUE (run (rig, cmdInsertTempoChange));
     rig.questions.settle();
-    ASSERT_EQ (rig.questions.asked.size(), 1);
-    EXPECT_EQ (rig.questions.asked[0], juce::String::fromUTF8 ("Nova mudan\xc3\xa7" "a de andamento"));
+    ASSERT_EQ (rig.questions.formTitles().size(), 1);
+    EXPECT_EQ (rig.questions.formTitles()[0], juce::String::fromUTF8 ("Nova mudan\xc3\xa7" "a de andamento"));
 
     rig.main.getEditState().cursor = 0.0;
     EXPECT_TRUE (run (rig, cmdInsertTempoChange));
     rig.questions.settle();
-    EXPECT_EQ (rig.questions.asked[1], "Andamento inicial");
+    EXPECT_EQ (rig.questions.formTitles()[1], "Andamento inicial");
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
 }

@@ -294,7 +294,7 @@ TEST (MainWindows, OscPortsOutsideOneTo65535AreRefusedAndTheOldSettingsKept)
     ASSERT_TRUE (rig.commands.invokeDirectly (cmdOscSettings, false));
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     rig.questions.settle();
-    EXPECT_EQ (rig.questions.asked[rig.questions.asked.size() - 1], "Controle OSC");
+    EXPECT_EQ (rig.questions.formTitles().strings.getLast(), "Controle OSC");
     EXPECT_EQ (rig.questions.offeredTexts, fields ("8000", "127.0.0.1", "9000"));
     EXPECT_TRUE (rig.main.getOscControl().isListening());
     EXPECT_TRUE (user->getBoolValue ("oscEnabled", false));

@@ -56,46 +56,6 @@ struct ScriptedQuestions : Questions
         });
     }
 
-    // Text boxes take the next scripted answer: the button pressed and the
-    // texts typed, an empty list keeping the offered ones. Without one they
-    // are cancelled (their last button). The title and the offered texts are
-    // recorded.
-    struct TextAnswer
-    {
-        int button;
-        juce::StringArray texts;
-    };
-    std::deque<TextAnswer> textAnswers;
-    juce::StringArray offeredTexts;
-
-    void askTexts (juce::Component*, const juce::String& title, const juce::String&,
-                   const std::vector<TextField>& fields, const juce::StringArray& buttons,
-                   std::function<void (int, const juce::StringArray&)> onAnswer) override
-    {
-        asked.add (title);
-        offeredTexts.clear();
-        for (const auto& field : fields)
-            offeredTexts.add (field.text);
-
-        TextAnswer answer { juce::jmax (0, buttons.size() - 1), {} };
-        if (! textAnswers.empty())
-        {
-            answer = textAnswers.front();
-            textAnswers.pop_front();
-        }
-        if (answer.texts.isEmpty())
-            answer.texts = offeredTexts;
-
-        ++pending;
-        juce::MessageManager::callAsync ([this, alive = alive, onAnswer, answer]
-        {
-            if (! *alive)
-                return;
-            --pending;
-            onAnswer (answer.button, answer.texts);
-        });
-    }
-
     void chooseFileToSave (const juce::String&, const juce::File&, const juce::String&,
                            std::function<void (juce::File)> onChosen) override
     {
@@ -109,44 +69,68 @@ struct ScriptedQuestions : Questions
         });
     }
 
-    // The name dialog: answered with nameAnswer and choiceAnswer, or
-    // cancelled when nameAnswer is empty. Records the text it offered.
-    juce::String nameAnswer;
-    int choiceAnswer = 0;
-    juce::StringArray offeredNames;
-
-    void askTextAndChoice (const juce::String&, const juce::String&, const juce::String& initialText,
-                           const juce::String&, const juce::StringArray&, const juce::String&, juce::Component*,
-                           std::function<void (const juce::String&, int)> onConfirmed) override
-    {
-        offeredNames.add (initialText);
-        ++pending;
-        juce::MessageManager::callAsync ([this, alive = alive, text = nameAnswer, choice = choiceAnswer, onConfirmed]
-        {
-            if (! *alive)
-                return;
-            --pending;
-            if (text.isNotEmpty())
-                onConfirmed (text, choice);
-        });
-    }
-
-    // A form's answer: the button's index and the texts typed into fields
-    // (by field name); without one the form is cancelled.
+    // Every form is kept in forms, and the texts it offered (in field
+    // order) in offeredTexts. A form takes the next scripted answer: a form
+    // answer (the button's index and texts by field name) or else a text
+    // answer (the button's index and the texts in field order, an empty list
+    // keeping the offered ones). Without one it is cancelled (its last
+    // button).
     struct FormAnswer
     {
         int button = 0;
         std::map<juce::String, juce::String> texts;
     };
     std::deque<FormAnswer> formAnswers;
+    struct TextAnswer
+    {
+        int button;
+        juce::StringArray texts;
+    };
+    std::deque<TextAnswer> textAnswers;
     std::vector<Form> forms;
+    juce::StringArray offeredTexts;
+
+    // The titles of the forms asked so far, in order.
+    juce::StringArray formTitles() const
+    {
+        juce::StringArray titles;
+        for (const auto& form : forms)
+            titles.add (form.title);
+        return titles;
+    }
+
+    // The name box (a "name" field beside an "items" choice) is answered
+    // with nameAnswer and choiceAnswer instead, or cancelled when nameAnswer
+    // is empty; offeredNames records the name it offered.
+    juce::String nameAnswer;
+    int choiceAnswer = 0;
+    juce::StringArray offeredNames;
 
     void askForm (const Form& form, std::function<void (int, const Form&)> onAnswer) override
     {
         forms.push_back (form);
+        offeredTexts.clear();
+        for (const auto& field : form.fields)
+            offeredTexts.add (field.text);
+
         auto filled = form;
         int button = juce::jmax (0, form.buttons.size() - 1);
-        if (! formAnswers.empty())
+        if (form.find ("name") != nullptr && form.find ("items") != nullptr)
+        {
+            offeredNames.add (form.find ("name")->text);
+            if (nameAnswer.isNotEmpty())
+            {
+                button = 0;
+                for (auto& field : filled.fields)
+                {
+                    if (field.name == "name")
+                        field.text = nameAnswer;
+                    else if (field.name == "items")
+                        field.chosen = choiceAnswer;
+                }
+            }
+        }
+        else if (! formAnswers.empty())
         {
             button = formAnswers.front().button;
             for (auto& field : filled.fields)
@@ -154,9 +138,19 @@ struct ScriptedQuestions : Questions
                     field.text = typed->second;
             formAnswers.pop_front();
         }
-        ++pending;
-        juce::MessageManager::callAsync ([this, button, filled, onAnswer]
+        else if (! textAnswers.empty())
         {
+            button = textAnswers.front().button;
+            if (const auto& texts = textAnswers.front().texts; ! texts.isEmpty())
+                for (size_t i = 0; i < filled.fields.size(); ++i)
+                    filled.fields[i].text = texts[(int) i];
+            textAnswers.pop_front();
+        }
+        ++pending;
+        juce::MessageManager::callAsync ([this, alive = alive, button, filled, onAnswer]
+        {
+            if (! *alive)
+                return;
             --pending;
             onAnswer (button, filled);
         });

@@ -21,20 +21,19 @@ struct HeldQuestions : Questions
     struct Asked
     {
         juce::String title, text;
-        std::vector<TextField> fields;
+        std::vector<Field> fields;
         juce::StringArray buttons;
-        std::function<void (int, const juce::StringArray&)> onAnswer;
+        std::function<void (int, const Form&)> onAnswer;
     };
     std::optional<Asked> asked;
 
-    void askTexts (juce::Component*, const juce::String& title, const juce::String& text,
-                   const std::vector<TextField>& fields, const juce::StringArray& buttons,
-                   std::function<void (int, const juce::StringArray&)> onAnswer) override
+    void askForm (const Form& form, std::function<void (int, const Form&)> onAnswer) override
     {
-        asked = Asked { title, text, fields, buttons, std::move (onAnswer) };
+        asked = Asked { form.title, form.message, form.fields, form.buttons, std::move (onAnswer) };
     }
 
-    // Presses the named button with the fields' texts.
+    // Presses the named button with the fields' texts in field order (a
+    // missing text leaves its field empty).
     void answer (const juce::String& button, const juce::StringArray& texts)
     {
         ASSERT_TRUE (asked.has_value());
@@ -42,7 +41,11 @@ struct HeldQuestions : Questions
         asked.reset();
         const int index = pending.buttons.indexOf (button);
         ASSERT_GE (index, 0) << button;
-        pending.onAnswer (index, texts);
+        Form filled;
+        filled.fields = pending.fields;
+        for (size_t i = 0; i < filled.fields.size(); ++i)
+            filled.fields[i].text = texts[(int) i];
+        pending.onAnswer (index, filled);
     }
 };
 

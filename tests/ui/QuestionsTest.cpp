@@ -97,3 +97,57 @@ TEST (Questions, TheColourChooserForwardsPicksWhileItLives)
     ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return target.getNumChildComponents() == 0; }));
     EXPECT_EQ (picks.size(), 1);
 }
+
+// The shorthand prompts are forms: placed over their component, fields and
+// buttons in order, and their answers read back from the form; the
+// name-and-choice prompt answers only its confirming button.
+TEST (Questions, ThePromptsAreFormsPlacedOverTheirComponent)
+{
+    struct Held : Questions
+    {
+        std::vector<Form> forms;
+        std::function<void (int, const Form&)> reply;
+        void askForm (const Form& form, std::function<void (int, const Form&)> onAnswer) override
+        {
+            forms.push_back (form);
+            reply = std::move (onAnswer);
+        }
+    } held;
+    juce::Component owner;
+
+    int answer = -1;
+    juce::StringArray texts;
+    held.askTexts (&owner, "T", "M", { { "a", "A", "1" }, { "b", {}, "2" } }, { "OK", "Remover", "Cancelar" },
+                   [&] (int a, const juce::StringArray& t) { answer = a; texts = t; });
+    ASSERT_EQ (held.forms.size(), 1u);
+    auto form = held.forms.back();
+    EXPECT_EQ (form.owner, &owner);
+    EXPECT_EQ (form.message, "M");
+    EXPECT_EQ (form.buttons, juce::StringArray ({ "OK", "Remover", "Cancelar" }));
+    ASSERT_EQ (form.fields.size(), 2u);
+    EXPECT_EQ (form.fields[0].label, "A");
+    form.fields[0].text = "x";
+    form.fields[1].text = "y";
+    held.reply (1, form);
+    EXPECT_EQ (answer, 1);
+    EXPECT_EQ (texts, juce::StringArray ({ "x", "y" }));
+
+    juce::StringArray confirmed;
+    held.askTextAndChoice ("T", "Nome", "Voz", "Itens", { "Sem", "Com" }, "Salvar", &owner,
+                           [&] (const juce::String& text, int choice) { confirmed.add (text + juce::String (choice)); });
+    form = held.forms.back();
+    EXPECT_EQ (form.owner, &owner);
+    EXPECT_EQ (form.buttons, juce::StringArray ({ "Salvar", "Cancelar" }));
+    ASSERT_NE (form.find ("name"), nullptr);
+    ASSERT_NE (form.find ("items"), nullptr);
+    EXPECT_EQ (form.find ("name")->text, "Voz");
+    EXPECT_EQ (form.find ("items")->choices, juce::StringArray ({ "Sem", "Com" }));
+    EXPECT_EQ (form.find ("items")->chosen, 0);
+    for (auto& field : form.fields)
+        field.chosen = 1;
+    form.fields[0].text = "Baixo";
+    const auto reply = held.reply;
+    reply (1, form);   // "Cancelar"
+    reply (0, form);
+    EXPECT_EQ (confirmed, juce::StringArray ("Baixo1"));
+}
