@@ -165,15 +165,7 @@ void OrvanApplication::runStartupStep (int step, juce::String commandLine)
             setSplashStatus ("Pronto", 1.0f);
             started = true;
 
-            const int delay = splash != nullptr ? CommandLine::splashRemainingMs (splash->getShownAt(),
-                                                                                  juce::Time::getMillisecondCounter())
-                                                : 0;
-            std::weak_ptr<bool> token = alive;
-            juce::Timer::callAfterDelay (delay, [this, token]
-            {
-                if (! token.expired())
-                    removeSplash();
-            });
+            removeSplashAfterItsTime();
             return;
         }
         default:
@@ -185,6 +177,27 @@ void OrvanApplication::runStartupStep (int step, juce::String commandLine)
     {
         if (! token.expired())
             runStartupStep (step + 1, commandLine);
+    });
+}
+
+void OrvanApplication::removeSplashAfterItsTime()
+{
+    const int remaining = splash != nullptr ? CommandLine::splashRemainingMs (splash->getShownAt(),
+                                                                              juce::Time::getMillisecondCounter())
+                                            : 0;
+    if (remaining <= 0)
+    {
+        removeSplash();
+        return;
+    }
+
+    // JUCE's timers can fire early by as much as their thread slept, so the
+    // time left is measured again when the wait is over.
+    std::weak_ptr<bool> token = alive;
+    juce::Timer::callAfterDelay (remaining, [this, token]
+    {
+        if (! token.expired())
+            removeSplashAfterItsTime();
     });
 }
 

@@ -73,6 +73,8 @@ public:
     static constexpr const char* versionText = "1.6.2";
 
 private:
+    // Takes the splash away once it has been shown for its whole time.
+    void removeSplashAfterItsTime();
     void removeSplash();
 
     std::unique_ptr<Parts> parts;

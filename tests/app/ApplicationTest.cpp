@@ -187,6 +187,7 @@ TEST_F (ApplicationTest, SplashShowsTheStepsAndGoesAfterItsTime)
     start ("--sem-atualizacao");
     ASSERT_NE (app->getSplash(), nullptr);
     EXPECT_TRUE (orvantest::runMessageLoopUntil ([this] { return app->getSplash() == nullptr; }, 5000));
-    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - before), 1300);
+    // Its whole time, also where a loaded machine makes a timer fire early.
+    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - before), 1400);
     app->shutdown();
 }

@@ -143,12 +143,16 @@ TEST (MediaDrop, ARealDragFromTheExplorerWindowDropsOnTheMainWindowsTimeline)
     rig.main.setTopLeftPosition (0, 0);
     rig.main.addToDesktop (0);
     rig.main.setVisible (true);
-    rig.main.toFront (false);   // over any window an earlier test left behind
     window->setTopLeftPosition (760, 100);
-    window->toFront (false);
     auto* row = rig.wavRow();
     ASSERT_NE (row, nullptr);
     ASSERT_TRUE (window->getPeer() != nullptr && rig.main.getPeer() != nullptr);
+    // The display's late notices of a window mapped or moved, handled while
+    // the message loop waited for the row, reorder the windows; a press on
+    // the row lands on the main window wherever that is above the explorer.
+    // The drag below runs no message loop, so this order holds through it.
+    rig.main.toFront (false);   // over any window an earlier test left behind
+    window->toFront (false);
 
     auto& canvas = rig.main.getTimeline();
     auto& edit = rig.main.getEditState();

@@ -81,7 +81,10 @@ TEST (MenuHelp, BubbleFollowsTheHighlightedItemOfTheOpenMenu)
     help.itemHighlighted ("Salvar como...", true);
     help.itemHighlighted ("Salvar como...", true);   // repaints do not restart the wait
     orvantest::runMessageLoopUntil ([] { return false; }, 300);
-    EXPECT_FALSE (help.isShowingBubble());
+    // Only while the wait is surely not over: a loaded machine can hold the
+    // process for longer than the loop asked for.
+    if (juce::Time::getMillisecondCounter() - start < 540)
+        EXPECT_FALSE (help.isShowingBubble());
     ASSERT_TRUE (orvantest::runMessageLoopUntil ([&help] { return help.isShowingBubble(); }, 2000));
     EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - start), 540);
 
