@@ -43,8 +43,9 @@ cmake --build build/test --parallel "$JOBS"
 
 # A JACK server killed outright (a crash, a stopped test run) leaves its shared
 # memory behind, and with it no later test server comes up, so the end-to-end
-# tests would skip. The leftovers go while no server runs on the machine.
-if ! pgrep -x jackd >/dev/null 2>&1; then
+# tests would skip. The leftovers go while no server runs on the machine
+# (a dead server whose parent has not reaped it yet runs nothing).
+if ! pgrep -x -r R,S,D,T jackd >/dev/null 2>&1; then
   rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-* /dev/shm/jack_* 2>/dev/null || true
 fi
 
