@@ -359,9 +359,23 @@ void FxChainComponent::listBoxItemClicked (int row, const juce::MouseEvent& e)
     if (! e.mods.isPopupMenu() || ! fxAt (row).isValid())
         return;
 
+    // The chain can change while the menu is open (an undo, a command over
+    // OSC): the entries act on the effect that was clicked, wherever it stands
+    // by then, and on nothing once it has gone.
+    const auto clicked = fxAt (row);
+    const auto rowOfClicked = [this, clicked] { return chain().indexOf (clicked); };
+
     juce::PopupMenu menu;
-    menu.addItem ("Bypass", true, (bool) fxAt (row).getProperty (IDs::bypass, false), [this, row] { toggleBypass (row); });
-    menu.addItem ("Remover", [this, row] { removeRow (row); });
+    menu.addItem ("Bypass", true, (bool) clicked.getProperty (IDs::bypass, false), [this, rowOfClicked]
+    {
+        if (const auto now = rowOfClicked(); now >= 0)
+            toggleBypass (now);
+    });
+    menu.addItem ("Remover", [this, rowOfClicked]
+    {
+        if (const auto now = rowOfClicked(); now >= 0)
+            removeRow (now);
+    });
     // The entries call into this chain: a chain window closed while the menu
     // is open (the project changed under it) must leave the choice unanswered.
     menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition().withDeletionCheck (*this));

@@ -71,3 +71,37 @@ TEST_F (ViewLifetime, ARowMenuChosenAfterItsChainWindowWentRunsNothing)
     EXPECT_TRUE (kept.getParent().isValid());
     EXPECT_FALSE ((bool) kept.getProperty (IDs::bypass, false));
 }
+
+// The chain changes while a row menu is open: its entries act on the effect
+// that was clicked, not on whatever stands in that row by then.
+TEST_F (ViewLifetime, ARowMenuActsOnTheClickedEffectAfterTheChainChanged)
+{
+    struct Case { const char* what; bool removeClicked; };
+    for (const auto& c : { Case { "an effect above it removed", false }, Case { "the clicked effect removed", true } })
+    {
+        SCOPED_TRACE (c.what);
+        auto bass = track (juce::String ("Baixo ") + c.what);
+        auto above = addEffect (bass, false);
+        auto clicked = addEffect (bass, false);
+        auto below = addEffect (bass, false);
+
+        FxChainWindow window (session, bass, {});
+        auto& list = window.getChain().getList();
+        list.getModel()->listBoxItemClicked (1, rightClickOn (list));
+        auto menu = waitForMenu();
+        ASSERT_NE (menu, nullptr);
+
+        session.removeEffect (c.removeClicked ? clicked : above);
+
+        // "Bypass", "Remover": the second entry.
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        juce::PopupMenu::dismissAllActiveMenus();
+        drainMessages();
+
+        EXPECT_FALSE (clicked.getParent().isValid());
+        EXPECT_TRUE (below.getParent().isValid());
+        EXPECT_EQ (above.getParent().isValid(), c.removeClicked);
+    }
+}
