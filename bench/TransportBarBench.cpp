@@ -28,28 +28,39 @@ void paintInto (juce::Component& c, juce::Image& image, juce::Rectangle<int> cli
     c.paintEntireComponent (g, false);
 }
 
+// A playing transport bar at its full width over an empty project.
+struct PlayingBar
+{
+    explicit PlayingBar (double loopA = 0.0, double loopB = 0.0)
+    {
+        editState.loopA = loopA;
+        editState.loopB = loopB;
+        transport.playing = true;
+        transport.position = 12.0;
+        bar.setSize (TransportBar::idealWidth (true), 54);
+        bar.refresh();
+    }
+
+    BenchEngine engine;
+    Session session { &engine, nullptr };
+    EditState editState;
+    juce::ApplicationCommandManager commands;
+    FakeTransport transport;
+    TransportBar bar { session, editState, commands, &transport };
+    juce::Image image { juce::Image::ARGB, TransportBar::idealWidth (true), 54, true, juce::SoftwareImageType() };
+};
+
 void BM_TransportBarRepaint (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     OrvanLookAndFeel::applyTheme (state.range (0) != 0 ? "Orvan" : "Escuro");
-    BenchEngine engine;
-    Session session (&engine, nullptr);
-    EditState editState;
-    editState.loopA = 4.0;
-    editState.loopB = 12.5;
-    juce::ApplicationCommandManager commands;
-    FakeTransport transport;
-    transport.playing = true;
-    transport.position = 12.0;
-    TransportBar bar (session, editState, commands, &transport);
-    bar.setSize (TransportBar::idealWidth (true), 54);
-    juce::Image image (juce::Image::ARGB, bar.getWidth(), bar.getHeight(), true, juce::SoftwareImageType());
+    PlayingBar rig (4.0, 12.5);
 
     for (auto _ : state)
     {
-        transport.position += 0.05;
-        bar.refresh();
-        paintInto (bar, image);
+        rig.transport.position += 0.05;
+        rig.bar.refresh();
+        paintInto (rig.bar, rig.image);
     }
     state.SetLabel (state.range (0) != 0 ? "themed" : "classic");
     OrvanLookAndFeel::applyTheme ("Orvan");
@@ -61,22 +72,13 @@ BENCHMARK (BM_TransportBarRepaint)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosec
 void BM_TransportBarClockTick (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    BenchEngine engine;
-    Session session (&engine, nullptr);
-    EditState editState;
-    juce::ApplicationCommandManager commands;
-    FakeTransport transport;
-    transport.playing = true;
-    transport.position = 12.0;
-    TransportBar bar (session, editState, commands, &transport);
-    bar.setSize (TransportBar::idealWidth (true), 54);
-    juce::Image image (juce::Image::ARGB, bar.getWidth(), bar.getHeight(), true, juce::SoftwareImageType());
+    PlayingBar rig;
 
     for (auto _ : state)
     {
-        transport.position += 0.05;
-        bar.refresh();
-        paintInto (bar, image, bar.getLayout().clockCell);
+        rig.transport.position += 0.05;
+        rig.bar.refresh();
+        paintInto (rig.bar, rig.image, rig.bar.getLayout().clockCell);
     }
 }
 BENCHMARK (BM_TransportBarClockTick)->Unit (benchmark::kMicrosecond);

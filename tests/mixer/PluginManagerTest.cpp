@@ -26,6 +26,15 @@ void scanFolder (PluginHost& host, const juce::File& folder)
     while (scanner.scanNextFile (true, name)) {}
 }
 
+// The scanned plug-in of that name, or an empty description.
+juce::PluginDescription knownType (PluginHost& host, const juce::String& name)
+{
+    for (const auto& d : host.knownList.getTypes())
+        if (d.name == name)
+            return d;
+    return {};
+}
+
 const juce::File zamFolder ("/usr/lib/vst3");
 } // namespace
 
@@ -64,10 +73,7 @@ TEST (PluginManager, AScannedPluginIsInTheAddMenuAndPlays)
     auto menu = chain.buildAddMenu();
     auto* plugins = MixerFixture::findItem (menu, "Plugins")->subMenu.get();
     ASSERT_NE (plugins, nullptr);
-    juce::PluginDescription comp;
-    for (const auto& d : host.knownList.getTypes())
-        if (d.name == "ZamComp")
-            comp = d;
+    const auto comp = knownType (host, "ZamComp");
     ASSERT_EQ (comp.name, "ZamComp");
     auto* maker = MixerFixture::findItem (*plugins, comp.manufacturerName);
     ASSERT_NE (maker, nullptr);
@@ -118,10 +124,7 @@ TEST (PluginManager, AScannedPluginsParameterChangesItsSound)
     FxChainComponent chain (session, track, {});
     scanFolder (host, zamFolder);
 
-    juce::PluginDescription eq;
-    for (const auto& d : host.knownList.getTypes())
-        if (d.name == "ZamEQ2")
-            eq = d;
+    const auto eq = knownType (host, "ZamEQ2");
     ASSERT_EQ (eq.name, "ZamEQ2");
     chain.insertPlugin (eq);
     auto fx = session.getFx (getFxChain (track, false, nullptr).getChild (0)[IDs::id].toString());

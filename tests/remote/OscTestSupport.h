@@ -1,28 +1,18 @@
 #pragma once
 
 #include "TestSupport.h"
-#include "ui/TransportControl.h"
+#include "FakeTransport.h"
 
 #include <string>
 
 namespace osctest
 {
-// A transport whose state the test sets.
-struct FakeTransport : TransportControl
+// The shared stand-in transport, whose commands from a peer change its state.
+struct FakeTransport : ::FakeTransport
 {
-    bool playing = false, recordingNow = false;
-    double position = 0.0;
-
-    bool isPlaying() const override                  { return playing; }
-    bool isRecording() const override                { return recordingNow; }
-    double getPosition() const override              { return position; }
-    void play() override                             { playing = true; }
-    void stop() override                             { playing = false; }
-    void setPosition (double seconds) override       { position = seconds; }
-    void setLoop (bool, double, double) override     {}
-    void setMetronome (bool, float) override         {}
-    bool startRecording (const std::vector<RecordTarget>&, double, juce::String&, double, bool) override { return false; }
-    std::vector<RecordedTake> stopRecording() override { return {}; }
+    void play() override                       { playing = true; }
+    void stop() override                       { playing = false; }
+    void setPosition (double seconds) override { position = seconds; }
 };
 
 // A free UDP port on the loopback interface (free when asked).
