@@ -144,7 +144,6 @@ MainComponent::~MainComponent()
     editState.removeChangeListener (this);
     commandManager.setFirstCommandTarget (nullptr);
     mixerPanel.reset();
-    fileChooser.reset();
     scriptWindow.reset();
     oscControl.stop();
     treeBoundWindows.clear();

@@ -437,7 +437,6 @@ private:
     std::map<juce::CommandID, std::function<void()>> coreActions;
     std::map<juce::CommandID, std::function<void()>> extraActions;   // made on first use
     std::unique_ptr<ExtraCommands> extraCommands;
-    std::unique_ptr<juce::FileChooser> fileChooser;
 
     juce::RecentlyOpenedFilesList recentFiles;
     AutosaveTimer autosaveTimer;

@@ -264,18 +264,15 @@ void MainComponent::launchImportChooser()
 {
     const auto project = session.getFile();
     const auto start = project == juce::File() ? juce::File() : project.getParentDirectory();
-    fileChooser = std::make_unique<juce::FileChooser> (utf8 ("Importar \xc3\xa1udio ou MIDI"), start,
-                                                       session.getMediaCache().getFileWildcard() + ";*.mid;*.midi",
-                                                       true);
 
     juce::Component::SafePointer<MainComponent> safe (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::canSelectMultipleItems,
-                              [safe] (const juce::FileChooser& chooser)
-                              {
-                                  if (safe != nullptr)
-                                      safe->editCommands.importChosenFiles (chooser.getURLResults());
-                              });
+    Questions::current().chooseFilesToOpen (utf8 ("Importar \xc3\xa1udio ou MIDI"), start,
+                                            session.getMediaCache().getFileWildcard() + ";*.mid;*.midi",
+                                            [safe] (juce::Array<juce::URL> chosen)
+                                            {
+                                                if (safe != nullptr)
+                                                    safe->editCommands.importChosenFiles (chosen);
+                                            });
 }
 
 void MainComponent::showAudioDeviceDialog()

@@ -15,13 +15,6 @@ namespace
 constexpr int oscPortDefault = 8000;
 constexpr int oscSendPortDefault = 9000;
 const char* const oscSendHostDefault = "127.0.0.1";
-
-// An alert box of the program: no icon, over the main component, entering
-// its modal state without waiting and deleted when dismissed.
-juce::AlertWindow* makeAlert (const juce::String& title, const juce::String& message, juce::Component& owner)
-{
-    return new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &owner);
-}
 } // namespace
 
 int MainComponent::oscPortFromText (const juce::String& text)

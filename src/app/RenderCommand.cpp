@@ -10,6 +10,7 @@
 #include "model/Session.h"
 #include "tools/RenderDialog.h"
 #include "ui/Palette.h"
+#include "ui/Questions.h"
 #include "ui/TextFormats.h"
 
 RenderJob::Settings MainComponent::renderDefaults()
@@ -63,7 +64,24 @@ void MainComponent::doRender()
         regions += child.hasType (IDs::REGION) ? 1 : 0;
 
     auto dialog = std::make_unique<RenderDialog> (renderDefaults(), renderLoopRangeAvailable(), regions);
-    auto* form = dialog.get();
+
+    // The form closes the window it sits in (none when no window was opened).
+    juce::Component::SafePointer<RenderDialog> form (dialog.get());
+    const auto close = [form] (int result)
+    {
+        if (form != nullptr)
+            if (auto* window = form->findParentComponentOfClass<juce::DialogWindow>())
+                window->exitModalState (result);
+    };
+    dialog->onClose = [close] { close (0); };
+
+    juce::Component::SafePointer<MainComponent> safe (this);
+    dialog->onRender = [close, safe] (RenderJob::Settings chosen)
+    {
+        close (1);
+        if (safe != nullptr)
+            safe->startRender (chosen);
+    };
 
     juce::DialogWindow::LaunchOptions options;
     options.content.setOwned (dialog.release());
@@ -73,22 +91,7 @@ void MainComponent::doRender()
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
-    juce::Component::SafePointer<juce::DialogWindow> window (options.launchAsync());
-
-    form->onClose = [window]
-    {
-        if (window != nullptr)
-            window->exitModalState (0);
-    };
-
-    juce::Component::SafePointer<MainComponent> safe (this);
-    form->onRender = [window, safe] (RenderJob::Settings chosen)
-    {
-        if (window != nullptr)
-            window->exitModalState (1);
-        if (safe != nullptr)
-            safe->startRender (chosen);
-    };
+    Questions::current().showDialog (options);
 }
 
 void MainComponent::startRender (const RenderJob::Settings& chosen)

@@ -7,6 +7,7 @@
 #include "ui/EditState.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
+#include "ui/Questions.h"
 #include "ui/TextFormats.h"
 
 namespace
@@ -220,16 +221,12 @@ void MediaExplorer::choosePlace (int itemId)
 
 void MediaExplorer::chooseFolder()
 {
-    folderChooser = std::make_unique<juce::FileChooser> ("Escolha uma pasta", currentFolder);
     juce::Component::SafePointer<MediaExplorer> self (this);
-    folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                [self] (const juce::FileChooser& chooser) {
-                                    if (self == nullptr)
-                                        return;
-                                    const auto result = chooser.getResult();
-                                    if (result.isDirectory())
-                                        self->setFolder (result);
-                                });
+    Questions::current().chooseFolder ("Escolha uma pasta", currentFolder, [self] (juce::File result)
+    {
+        if (self != nullptr && result.isDirectory())
+            self->setFolder (result);
+    });
 }
 
 juce::File MediaExplorer::selectedTreeFile() const

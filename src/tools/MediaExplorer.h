@@ -93,6 +93,7 @@ public:
     juce::ComboBox& getPlacesBox() { return placesBox; }
     juce::Slider& getVolumeSlider() { return volume; }
     juce::TextButton& getInsertButton() { return insertButton; }
+    juce::TextButton& getFolderButton() { return folderButton; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -126,7 +127,6 @@ private:
     juce::TextButton playButton, stopButton, insertButton;
     juce::ToggleButton autoPlay;
     juce::Slider volume { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
-    std::unique_ptr<juce::FileChooser> folderChooser;
     juce::File currentFolder;
     std::shared_ptr<const MediaSource> selectedSource;
 

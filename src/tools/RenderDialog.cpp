@@ -1,6 +1,7 @@
 #include "tools/RenderDialog.h"
 
 #include "ui/Palette.h"
+#include "ui/Questions.h"
 #include "ui/TextFormats.h"
 
 #include <array>
@@ -156,18 +157,14 @@ void RenderDialog::render()
 void RenderDialog::browseFolder()
 {
     const auto text = folderEditor.getText().trim();
-    chooser = std::make_unique<juce::FileChooser> ("Pasta de destino",
-                                                   juce::File::isAbsolutePath (text) ? juce::File (text)
-                                                                                     : juce::File(),
-                                                   juce::String(), true);
     juce::Component::SafePointer<RenderDialog> safe (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                          [safe] (const juce::FileChooser& fc)
-                          {
-                              const auto result = fc.getResult();
-                              if (safe != nullptr && result != juce::File())
-                                  safe->folderEditor.setText (result.getFullPathName(), false);
-                          });
+    Questions::current().chooseFolder ("Pasta de destino",
+                                       juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File(),
+                                       [safe] (juce::File result)
+                                       {
+                                           if (safe != nullptr && result != juce::File())
+                                               safe->folderEditor.setText (result.getFullPathName(), false);
+                                       });
 }
 
 void RenderDialog::resized()

@@ -42,6 +42,7 @@ public:
     juce::ComboBox& getNormalizeBox()           { return normalizeBox; }
     juce::Slider& getTailSlider()               { return tailSlider; }
     juce::TextEditor& getFolderEditor()         { return folderEditor; }
+    juce::TextButton& getBrowseButton()         { return browseButton; }
     juce::TextEditor& getNameEditor()           { return nameEditor; }
     juce::TextButton& getRenderButton()         { return renderButton; }
     juce::TextButton& getCancelButton()         { return cancelButton; }
@@ -61,7 +62,6 @@ private:
     juce::TextButton browseButton { "..." }, renderButton { "Renderizar" }, cancelButton { "Cancelar" };
     juce::Label problem;
     juce::OwnedArray<juce::Label> labels;
-    std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenderDialog)
 };

@@ -223,13 +223,13 @@ void Questions::ask (const juce::String& title, const juce::String& text, const 
 }
 
 void Questions::launchChooser (int flags, const juce::String& title, const juce::File& initial,
-                               const juce::String& pattern, std::function<void (juce::File)> onChosen)
+                               const juce::String& pattern, std::function<void (const juce::FileChooser&)> onChosen)
 {
     chooser = std::make_unique<juce::FileChooser> (title, initial, pattern);
     chooser->launchAsync (flags, [this, onChosen] (const juce::FileChooser& fc)
     {
         if (onChosen != nullptr)
-            onChosen (fc.getResult());
+            onChosen (fc);
         // Not kept until static destruction, when the window system it
         // belongs to is gone.
         juce::MessageManager::callAsync ([this, done = &fc]
@@ -240,19 +240,50 @@ void Questions::launchChooser (int flags, const juce::String& title, const juce:
     });
 }
 
+namespace
+{
+std::function<void (const juce::FileChooser&)> firstResult (std::function<void (juce::File)> onChosen)
+{
+    return [onChosen] (const juce::FileChooser& fc)
+    {
+        if (onChosen != nullptr)
+            onChosen (fc.getResult());
+    };
+}
+} // namespace
+
 void Questions::chooseFileToSave (const juce::String& title, const juce::File& initialFile,
                                   const juce::String& pattern, std::function<void (juce::File)> onChosen)
 {
     launchChooser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                        | juce::FileBrowserComponent::warnAboutOverwriting,
-                   title, initialFile, pattern, std::move (onChosen));
+                   title, initialFile, pattern, firstResult (std::move (onChosen)));
 }
 
 void Questions::chooseFileToOpen (const juce::String& title, const juce::File& initialFolder,
                                   const juce::String& pattern, std::function<void (juce::File)> onChosen)
 {
     launchChooser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                   title, initialFolder, pattern, std::move (onChosen));
+                   title, initialFolder, pattern, firstResult (std::move (onChosen)));
+}
+
+void Questions::chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
+                                   const juce::String& pattern, std::function<void (juce::Array<juce::URL>)> onChosen)
+{
+    launchChooser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                       | juce::FileBrowserComponent::canSelectMultipleItems,
+                   title, initialFolder, pattern, [onChosen] (const juce::FileChooser& fc)
+                   {
+                       if (onChosen != nullptr)
+                           onChosen (fc.getURLResults());
+                   });
+}
+
+void Questions::chooseFolder (const juce::String& title, const juce::File& initialFolder,
+                              std::function<void (juce::File)> onChosen)
+{
+    launchChooser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                   title, initialFolder, {}, firstResult (std::move (onChosen)));
 }
 
 Questions& Questions::current()

@@ -35,6 +35,18 @@ public:
     virtual void chooseFileToOpen (const juce::String& title, const juce::File& initialFolder,
                                    const juce::String& pattern, std::function<void (juce::File)> onChosen);
 
+    // An open-file chooser for one or more existing files, starting in
+    // initialFolder; the answer is their URLs (mobile systems hand out
+    // documents that are no local files), empty when the user cancelled.
+    virtual void chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
+                                    const juce::String& pattern,
+                                    std::function<void (juce::Array<juce::URL>)> onChosen);
+
+    // A chooser for one existing folder, starting at initialFolder; the
+    // answer is juce::File() when the user cancelled.
+    virtual void chooseFolder (const juce::String& title, const juce::File& initialFolder,
+                               std::function<void (juce::File)> onChosen);
+
     // One entry of a form: a one-line text field, or a choice box when it
     // has choices (then `chosen` is the index shown and answered).
     struct Field
@@ -118,7 +130,7 @@ public:
 
 private:
     void launchChooser (int flags, const juce::String& title, const juce::File& initial,
-                        const juce::String& pattern, std::function<void (juce::File)> onChosen);
+                        const juce::String& pattern, std::function<void (const juce::FileChooser&)> onChosen);
 
     std::unique_ptr<juce::FileChooser> chooser;
 };

@@ -2,6 +2,7 @@
 #include "TestBuilders.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
+#include "ui/CommandIds.h"
 #include "ui/TextFormats.h"
 
 using shelltest::ShellRig;
@@ -361,4 +362,36 @@ TEST (FileCommands, SaveAllWalksTheModifiedTabsAndReturns)
     rig.questions.settle();
     EXPECT_EQ (rig.session.getActiveTab(), 1);
     EXPECT_TRUE (rig.session.isTabDirty (1));
+}
+
+// The import command asks for media files in the project's folder; the
+// chosen ones arrive as one undo step, and a cancel changes nothing.
+TEST (FileCommands, ImportAsksForMediaFilesAndImportsTheChosenOnesInOneStep)
+{
+    ShellRig rig;
+    ASSERT_TRUE (rig.session.saveProject (rig.folder.child ("Banda.orvan")));
+    juce::Array<juce::File> wavs;
+    for (const auto* name : { "um.wav", "dois.wav" })
+    {
+        wavs.add (rig.folder.child (name));
+        ASSERT_TRUE (orvantest::writeSineWav (wavs.getLast(), 48000.0, 1, 0.5));
+    }
+    const auto before = rig.session.getProject().toXmlString();
+
+    ASSERT_TRUE (rig.commands.invokeDirectly (cmdImport, false));
+    rig.questions.settle();
+    ASSERT_EQ (rig.questions.chooserTitles, juce::StringArray (utf8 ("Importar \xc3\xa1udio ou MIDI")));
+    EXPECT_EQ (rig.questions.chooserStarts[0], rig.folder.get());
+    const auto patterns = juce::StringArray::fromTokens (rig.questions.chooserPatterns[0], ";", {});
+    for (const auto* pattern : { "*.wav", "*.flac", "*.mid", "*.midi" })
+        EXPECT_TRUE (patterns.contains (pattern)) << pattern;
+    EXPECT_EQ (rig.session.getProject().toXmlString(), before);
+
+    rig.questions.filesToOpen = wavs;
+    ASSERT_TRUE (rig.commands.invokeDirectly (cmdImport, false));
+    rig.questions.settle();
+    EXPECT_EQ (countItems (rig.session.getProject()), 2);
+    EXPECT_EQ (rig.session.getUndoManager()->getUndoDescription(), utf8 ("Importar m\xc3\xad" "dia"));
+    rig.session.getUndoManager()->undo();
+    EXPECT_EQ (countItems (rig.session.getProject()), 0);
 }

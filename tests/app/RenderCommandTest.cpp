@@ -2,6 +2,8 @@
 #include "AudioEngineTestAccess.h"
 #include "app/RenderRun.h"
 #include "model/Identifiers.h"
+#include "model/SessionTestSupport.h"
+#include "tools/RenderDialog.h"
 #include "ui/TextFormats.h"
 
 using shelltest::ShellRig;
@@ -173,4 +175,55 @@ TEST (RenderCommand, ARenderRemembersTheChoicesAndHoldsTheAutosaveBack)
     EXPECT_FALSE (rig.main.renderDefaults().normalizeLoudness);   // not remembered
 
     EXPECT_NE (rig.main.autosaveNow(), juce::File());
+}
+
+// The render form opens as the "Renderizar" dialog over the main window.
+// Its buttons close the real window; "Renderizar" renders what the form
+// shows, "Cancelar" renders nothing.
+TEST (RenderCommand, TheDialogRendersWhatItShowsAndItsButtonsCloseIt)
+{
+    ShellRig rig;
+    addItem (rig);
+    const auto openWindow = []() -> juce::DialogWindow*
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (window->getName() == "Renderizar")
+                    return window;
+        return nullptr;
+    };
+
+    // The real window, through JUCE's own dialog; the render's own message
+    // still goes to the test's questions.
+    for (const bool render : { false, true })
+    {
+        Questions::install (nullptr);
+        rig.main.doRender();
+        Questions::install (&rig.questions);
+        auto* window = openWindow();
+        ASSERT_NE (window, nullptr);
+        auto* form = dynamic_cast<RenderDialog*> (window->getContentComponent());
+        ASSERT_NE (form, nullptr);
+        if (render)
+            form->getFolderEditor().setText (rig.folder.child ("Real").getFullPathName(), false);
+        (render ? form->getRenderButton() : form->getCancelButton()).triggerClick();
+        EXPECT_TRUE (orvantest::runMessageLoopUntil ([&] { return openWindow() == nullptr; })) << render;
+    }
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&rig] { return rig.questions.messages.size() == 1; }, 20000));
+    EXPECT_TRUE (rig.folder.child ("Real").getChildFile ("Mixagem.wav").existsAsFile());
+
+    rig.main.doRender();
+    ASSERT_EQ (rig.questions.dialogTitles, juce::StringArray ("Renderizar"));
+    auto* form = dynamic_cast<RenderDialog*> (rig.questions.dialogContents[0].get());
+    ASSERT_NE (form, nullptr);
+    form->getFolderEditor().setText (rig.folder.child ("Saida").getFullPathName(), false);
+    form->getNameEditor().setText ("Final", false);
+    form->getCancelButton().triggerClick();
+    sessiontest::drainMessages();
+    EXPECT_FALSE (rig.main.isRendering());
+    EXPECT_FALSE (rig.folder.child ("Saida").exists());
+
+    form->getRenderButton().triggerClick();
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&rig] { return rig.questions.messages.size() == 2; }, 20000));
+    EXPECT_TRUE (rig.folder.child ("Saida").getChildFile ("Final.wav").existsAsFile());
 }

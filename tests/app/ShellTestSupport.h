@@ -46,26 +46,56 @@ struct ScriptedQuestions : Questions
         const int answer = answers.empty() ? 2 : answers.front();
         if (! answers.empty())
             answers.pop_front();
-        ++pending;
-        juce::MessageManager::callAsync ([this, alive = alive, answer, onAnswer]
-        {
-            if (! *alive)
-                return;
-            --pending;
-            onAnswer (answer);
-        });
+        answerLater ([onAnswer, answer] { onAnswer (answer); });
     }
 
     void chooseFileToSave (const juce::String&, const juce::File&, const juce::String&,
                            std::function<void (juce::File)> onChosen) override
     {
+        answerLater ([this, onChosen] { onChosen (fileToSave); });
+    }
+
+    // The open choosers answer filesToOpen and folderToChoose (empty or
+    // juce::File(): cancelled); their titles, start folders and patterns are
+    // kept in order.
+    juce::Array<juce::File> filesToOpen;
+    juce::File folderToChoose;
+    juce::StringArray chooserTitles, chooserPatterns;
+    juce::Array<juce::File> chooserStarts;
+
+    void chooseFilesToOpen (const juce::String& title, const juce::File& start, const juce::String& pattern,
+                            std::function<void (juce::Array<juce::URL>)> onChosen) override
+    {
+        keepChooser (title, start, pattern);
+        juce::Array<juce::URL> urls;
+        for (const auto& file : filesToOpen)
+            urls.add (juce::URL (file));
+        answerLater ([onChosen, urls] { onChosen (urls); });
+    }
+
+    void chooseFolder (const juce::String& title, const juce::File& start, std::function<void (juce::File)> onChosen) override
+    {
+        keepChooser (title, start, {});
+        answerLater ([onChosen, folder = folderToChoose] { onChosen (folder); });
+    }
+
+    void keepChooser (const juce::String& title, const juce::File& start, const juce::String& pattern)
+    {
+        chooserTitles.add (title);
+        chooserStarts.add (start);
+        chooserPatterns.add (pattern);
+    }
+
+    // Runs the answer from the message loop, unless the test has ended.
+    void answerLater (std::function<void()> answer)
+    {
         ++pending;
-        juce::MessageManager::callAsync ([this, alive = alive, onChosen]
+        juce::MessageManager::callAsync ([this, alive = alive, answer]
         {
             if (! *alive)
                 return;
             --pending;
-            onChosen (fileToSave);
+            answer();
         });
     }
 
@@ -146,14 +176,7 @@ struct ScriptedQuestions : Questions
                     filled.fields[i].text = texts[(int) i];
             textAnswers.pop_front();
         }
-        ++pending;
-        juce::MessageManager::callAsync ([this, alive = alive, button, filled, onAnswer]
-        {
-            if (! *alive)
-                return;
-            --pending;
-            onAnswer (button, filled);
-        });
+        answerLater ([button, filled, onAnswer] { onAnswer (button, filled); });
     }
 
     // The colour chooser open last: its start colour and where picks go.

@@ -1,5 +1,6 @@
 #include "tools/MediaExplorerWindow.h"
 
+#include "HeldQuestions.h"
 #include "TestSupport.h"
 #include "engine/AudioEngine.h"
 #include "engine/MediaSource.h"
@@ -293,4 +294,41 @@ TEST_F (ExplorerFixture, TheTreeOffersItsFilesToTheTimelineAsOrvanMedia)
     EXPECT_EQ (tree->getDragAndDropDescription(), "orvan-media");
     EXPECT_EQ (juce::DragAndDropContainer::findParentDragContainerFor (tree),
                static_cast<juce::DragAndDropContainer*> (explorer.get()));
+}
+
+// The folder button asks for a folder starting at the one shown; only an
+// existing folder is taken, and an answer after the explorer is gone is
+// dropped.
+TEST_F (ExplorerFixture, TheFolderButtonAsksForAFolderAndTakesOnlyAFolder)
+{
+    HeldQuestions questions;
+    const auto chosen = folder.child ("Amostras");
+    ASSERT_TRUE (chosen.createDirectory());
+    auto explorer = makeExplorer();
+    explorer->setFolder (folder.get());
+
+    const auto ask = [&]
+    {
+        explorer->getFolderButton().triggerClick();
+        return orvantest::runMessageLoopUntil ([&] { return questions.chooser.has_value(); });
+    };
+    ASSERT_TRUE (ask());
+    EXPECT_EQ (questions.chooser->kind, HeldQuestions::Kind::folder);
+    EXPECT_EQ (questions.chooser->title, "Escolha uma pasta");
+    EXPECT_EQ (questions.chooser->start, folder.get());
+
+    for (const auto& notAFolder : { juce::File(), folder.child ("sumiu"), wav ("a.wav") })
+    {
+        questions.choose ({ notAFolder });
+        EXPECT_EQ (explorer->getCurrentFolder(), folder.get()) << notAFolder.getFullPathName();
+        ASSERT_TRUE (ask());
+    }
+    questions.choose ({ chosen });
+    EXPECT_EQ (explorer->getCurrentFolder(), chosen);
+    EXPECT_EQ (settings->getValue ("mediaFolder"), chosen.getFullPathName());
+
+    ASSERT_TRUE (ask());
+    explorer.reset();
+    questions.choose ({ folder.get() });
+    EXPECT_EQ (settings->getValue ("mediaFolder"), chosen.getFullPathName());
 }

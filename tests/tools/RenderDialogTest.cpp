@@ -1,3 +1,4 @@
+#include "HeldQuestions.h"
 #include "TestSupport.h"
 #include "tools/RenderDialog.h"
 #include "ui/TextFormats.h"
@@ -145,4 +146,39 @@ TEST (RenderDialog, RefusesAnEmptyOrRelativeFolder)
     EXPECT_EQ (received.name, "Final");
     EXPECT_DOUBLE_EQ (received.tailSeconds, 2.5);
     EXPECT_TRUE (dialog.getProblemText().isEmpty());
+}
+
+// "..." asks for a folder starting at the typed one when that is a full path;
+// a chosen folder replaces the text, a cancel keeps it, and an answer that
+// comes after the dialog is gone reaches nothing.
+TEST (RenderDialog, TheFolderButtonAsksForAFolderThroughTheQuestions)
+{
+    HeldQuestions questions;
+    const juce::File typed ("/tmp/Renders");
+    struct Case { juce::String text; juce::File start; };
+    for (const auto& c : { Case { typed.getFullPathName(), typed }, Case { "Renders", {} }, Case { "", {} } })
+    {
+        RenderDialog dialog (savedProjectDefaults(), false, 0);
+        dialog.getFolderEditor().setText (c.text, false);
+        dialog.getBrowseButton().triggerClick();
+        ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return questions.chooser.has_value(); }));
+        EXPECT_EQ (questions.chooser->kind, HeldQuestions::Kind::folder);
+        EXPECT_EQ (questions.chooser->title, "Pasta de destino");
+        EXPECT_EQ (questions.chooser->start, c.start) << c.text;
+        questions.choose ({});
+        EXPECT_EQ (dialog.getFolderEditor().getText(), c.text);
+    }
+
+    RenderDialog dialog (savedProjectDefaults(), false, 0);
+    dialog.getBrowseButton().triggerClick();
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return questions.chooser.has_value(); }));
+    questions.choose ({ juce::File ("/tmp/Mixes") });
+    EXPECT_EQ (dialog.getFolderEditor().getText(), "/tmp/Mixes");
+    EXPECT_EQ (dialog.getSettings().folder, juce::File ("/tmp/Mixes"));
+
+    auto gone = std::make_unique<RenderDialog> (savedProjectDefaults(), false, 0);
+    gone->getBrowseButton().triggerClick();
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return questions.chooser.has_value(); }));
+    gone.reset();
+    questions.choose ({ juce::File ("/tmp/Mixes") });
 }
