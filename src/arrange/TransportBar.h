@@ -81,8 +81,8 @@ private:
     bool enginePlaying() const;
     bool engineRecording() const;
     void listenTo (juce::ValueTree tree);
-    void runTypedDialog (const juce::String& title, const juce::String& message, const juce::String& field,
-                         const juce::String& value, std::function<void (const juce::String&)> onOk);
+    void runTypedDialog (const juce::String& title, const juce::String& message, const juce::String& value,
+                         std::function<void (const juce::String&)> onOk);
 
     void drawCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label,
                    const juce::String& value) const;

@@ -8,6 +8,7 @@
 #include "model/Session.h"
 #include "ui/CommandIds.h"
 #include "ui/EditState.h"
+#include "ui/Questions.h"
 #include "ui/TextFormats.h"
 
 void TransportBar::mouseDown (const juce::MouseEvent& e)
@@ -90,27 +91,20 @@ void TransportBar::showGlobalAutomationMenu()
                          .withTargetScreenArea (localAreaToGlobal (layout.automationCell)));
 }
 
-void TransportBar::runTypedDialog (const juce::String& title, const juce::String& message, const juce::String& field,
-                                   const juce::String& value, std::function<void (const juce::String&)> onOk)
+void TransportBar::runTypedDialog (const juce::String& title, const juce::String& message, const juce::String& value,
+                                   std::function<void (const juce::String&)> onOk)
 {
-    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, this);
-    window->addTextEditor (field, value);
-    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancelar", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
     std::weak_ptr<bool> token = alive;
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, field, token, onOk] (int result)
-                             {
-                                 const auto text = window->getTextEditorContents (field);
-                                 if (result == 1 && ! token.expired())
-                                     onOk (text);
-                             }),
-                             true);
+    Questions::current().askText (title, message, value, this, [token, onOk] (const juce::String& text)
+    {
+        if (! token.expired())
+            onOk (text);
+    });
 }
 
 void TransportBar::editTempo()
 {
-    runTypedDialog ("Andamento", "BPM no ponto atual:", "bpm", TransportTexts::bpmText (shownBpm),
+    runTypedDialog ("Andamento", "BPM no ponto atual:", TransportTexts::bpmText (shownBpm),
                     [this] (const juce::String& text)
                     {
                         if (TransportEdits::applyTempo (session, editState.cursor, text))
@@ -120,7 +114,7 @@ void TransportBar::editTempo()
 
 void TransportBar::editSignature()
 {
-    runTypedDialog (utf8 ("F\xc3\xb3rmula de compasso"), "Ex.: 4/4, 3/4, 6/8", "sig",
+    runTypedDialog (utf8 ("F\xc3\xb3rmula de compasso"), "Ex.: 4/4, 3/4, 6/8",
                     juce::String (shownNum) + "/" + juce::String (shownDen),
                     [this] (const juce::String& text)
                     {
@@ -140,7 +134,7 @@ void TransportBar::editSelection (int which)
     const double shown[] = { start, end, end - start };
 
     runTypedDialog (utf8 (titles[which]),
-                    utf8 ("Em segundos (ex.: 12.5) ou compasso.tempo.cent\xc3\xa9simos (ex.: 5.1.00)"), "v",
+                    utf8 ("Em segundos (ex.: 12.5) ou compasso.tempo.cent\xc3\xa9simos (ex.: 5.1.00)"),
                     juce::String (shown[which], 3),
                     [this, which, start, end] (const juce::String& text)
                     {

@@ -327,17 +327,15 @@ void ChannelStrip::mouseDoubleClick (const juce::MouseEvent& e)
     if (master || ! layout.name.contains (e.getPosition()))
         return;
 
-    auto* window = new juce::AlertWindow ("Renomear trilha", {}, juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor ("name", track[IDs::name].toString());
-    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancelar", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([&s = session, node = track, window] (int result) mutable
-    {
-        if (result != 1)
-            return;
-        beginStep (s, "Renomear trilha");
-        node.setProperty (IDs::name, window->getTextEditorContents ("name"), s.getUndoManager());
-    }), true);
+    // The box stays centred on the screen as before; the rename holds the
+    // session and the track, never this strip, which a mixer rebuild may
+    // delete while the box is open.
+    Questions::current().askText ("Renomear trilha", {}, track[IDs::name].toString(), nullptr,
+                                  [&s = session, node = track] (const juce::String& name) mutable
+                                  {
+                                      beginStep (s, "Renomear trilha");
+                                      node.setProperty (IDs::name, name, s.getUndoManager());
+                                  });
 }
 
 //==============================================================================

@@ -1,3 +1,4 @@
+#include "HeldQuestions.h"
 #include "TimelineTestSupport.h"
 #include "arrange/MarkerLanes.h"
 #include "engine/TempoMap.h"
@@ -12,43 +13,6 @@ using timelinetest::addTempo;
 
 namespace
 {
-// Keeps the last text question instead of showing it; the test answers it.
-struct HeldQuestions : Questions
-{
-    HeldQuestions()  { Questions::install (this); }
-    ~HeldQuestions() override { Questions::install (nullptr); }
-
-    struct Asked
-    {
-        juce::String title, text;
-        std::vector<Field> fields;
-        juce::StringArray buttons;
-        std::function<void (int, const Form&)> onAnswer;
-    };
-    std::optional<Asked> asked;
-
-    void askForm (const Form& form, std::function<void (int, const Form&)> onAnswer) override
-    {
-        asked = Asked { form.title, form.message, form.fields, form.buttons, std::move (onAnswer) };
-    }
-
-    // Presses the named button with the fields' texts in field order (a
-    // missing text leaves its field empty).
-    void answer (const juce::String& button, const juce::StringArray& texts)
-    {
-        ASSERT_TRUE (asked.has_value());
-        auto pending = std::move (*asked);
-        asked.reset();
-        const int index = pending.buttons.indexOf (button);
-        ASSERT_GE (index, 0) << button;
-        Form filled;
-        filled.fields = pending.fields;
-        for (size_t i = 0; i < filled.fields.size(); ++i)
-            filled.fields[i].text = texts[(int) i];
-        pending.onAnswer (index, filled);
-    }
-};
-
 juce::ValueTree markersOf (Session& session)
 {
     return getMarkers (session.getProject());

@@ -1,5 +1,6 @@
 #include "model/SessionTestSupport.h"
 #include "FakeTransport.h"
+#include "HeldQuestions.h"
 #include "arrange/TransportBar.h"
 #include "arrange/TransportEdits.h"
 #include "engine/EngineIdentifiers.h"
@@ -7,6 +8,7 @@
 #include "ui/EditState.h"
 #include "ui/OrvanLookAndFeel.h"
 #include "ui/Palette.h"
+#include "ui/TextFormats.h"
 
 namespace
 {
@@ -184,6 +186,65 @@ TEST_F (TransportBarFixture, FormatsUseTheProjectTempoAndTheEngineRate)
     EXPECT_EQ (TransportBar::formatLength (session, 0.0, 60.0 / 92.5 * 5.0, 0), "1.1.00");
     engine.sampleRate = 44100.0;
     EXPECT_EQ (TransportBar::formatTime (session, 2.0, 3), "88200");
+}
+
+// Each typed dialog is a one-field prompt over the bar: "OK" hands the
+// text to its edit, "Cancelar" edits nothing, and an answer after the bar
+// is gone reaches nothing.
+TEST_F (TransportBarFixture, TypedDialogsAskOverTheBarAndEditOnlyOnOk)
+{
+    HeldQuestions questions;
+    editState.loopA = 2.0;
+    editState.loopB = 6.0;
+    const auto tempo = [this] { return (double) session.getProject()[IDs::bpm]; };
+    const auto numerator = [this] { return (int) session.getProject()[IDs::timeSigNum]; };
+    const auto selection = "Em segundos (ex.: 12.5) ou compasso.tempo.cent\xc3\xa9simos (ex.: 5.1.00)";
+
+    struct Case
+    {
+        std::function<void()> open;
+        const char* title;
+        const char* message;
+        const char* shown;
+        const char* typed;
+        std::function<bool()> edited;
+    };
+    const Case cases[] = {
+        { [this] { bar->editTempo(); }, "Andamento", "BPM no ponto atual:", "120", "90", [&] { return tempo() == 90.0; } },
+        { [this] { bar->editSignature(); }, "F\xc3\xb3rmula de compasso", "Ex.: 4/4, 3/4, 6/8", "4/4", "3/4",
+          [&] { return numerator() == 3; } },
+        { [this] { bar->editSelection (0); }, "In\xc3\xad" "cio da sele\xc3\xa7\xc3\xa3o", selection, "2.000", "1",
+          [this] { return editState.loopA == 1.0; } },
+        { [this] { bar->editSelection (1); }, "Fim da sele\xc3\xa7\xc3\xa3o", selection, "6.000", "8",
+          [this] { return editState.loopB == 8.0; } },
+        { [this] { bar->editSelection (2); }, "Dura\xc3\xa7\xc3\xa3o da sele\xc3\xa7\xc3\xa3o", selection, "4.000", "3",
+          [this] { return editState.loopB == editState.loopA + 3.0; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        c.open();
+        ASSERT_TRUE (questions.asked.has_value());
+        EXPECT_EQ (questions.asked->title, utf8 (c.title));
+        EXPECT_EQ (questions.asked->text, utf8 (c.message));
+        EXPECT_EQ (questions.asked->owner, bar.get());
+        ASSERT_EQ (questions.asked->fields.size(), 1u);
+        EXPECT_EQ (questions.asked->fields[0].text, c.shown);
+        EXPECT_EQ (questions.asked->buttons, juce::StringArray ({ "OK", "Cancelar" }));
+        questions.answer ("Cancelar", { c.typed });
+        EXPECT_FALSE (c.edited());
+
+        c.open();
+        questions.answer ("OK", { c.typed });
+        EXPECT_TRUE (c.edited());
+        editState.loopA = 2.0;
+        editState.loopB = 6.0;
+    }
+
+    bar->editTempo();
+    bar.reset();
+    questions.answer ("OK", { "140" });
+    EXPECT_EQ (tempo(), 90.0);
 }
 
 //==============================================================================

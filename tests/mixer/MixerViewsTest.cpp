@@ -1,4 +1,5 @@
 #include "MixerTestSupport.h"
+#include "HeldQuestions.h"
 #include "mixer/ChannelStrip.h"
 #include "mixer/MixerPanel.h"
 #include "mixer/SendRow.h"
@@ -212,6 +213,47 @@ TEST_F (ChannelStripTest, MasterHasNoRenameSoloOrAutomationMenu)
     auto menu = s->buildMenu();
     EXPECT_NE (findItem (menu, "Mono (conferir compatibilidade)"), nullptr);
     EXPECT_EQ (findItem (menu, "Adicionar envio para"), nullptr);
+}
+
+// A double click on the name asks for the new name, centred on the screen;
+// "OK" renames in one undo step, "Cancelar" leaves the track alone, and the
+// answer still reaches the track when a mixer rebuild deleted the strip.
+TEST_F (ChannelStripTest, DoubleClickOnTheNameRenamesInOneStep)
+{
+    HeldQuestions questions;
+    auto node = track ("Voz");
+    auto s = strip (node);
+    const auto doubleClick = [&]
+    {
+        const auto name = s->getLayout().name.getCentre();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), name.toFloat(), {}, 1.0f, 0.0f,
+                                  0.0f, 0.0f, 0.0f, s.get(), s.get(), now, name.toFloat(), now, 2, false);
+        s->mouseDoubleClick (e);
+    };
+
+    doubleClick();
+    ASSERT_TRUE (questions.asked.has_value());
+    EXPECT_EQ (questions.asked->title, "Renomear trilha");
+    EXPECT_EQ (questions.asked->owner, nullptr);
+    ASSERT_EQ (questions.asked->fields.size(), 1u);
+    EXPECT_EQ (questions.asked->fields[0].text, "Voz");
+    EXPECT_EQ (questions.asked->buttons, juce::StringArray ({ "OK", "Cancelar" }));
+    questions.answer ("Cancelar", { "Baixo" });
+    EXPECT_EQ (node[IDs::name].toString(), "Voz");
+    EXPECT_FALSE (undo()->canUndo());
+
+    doubleClick();
+    questions.answer ("OK", { "Baixo" });
+    EXPECT_EQ (node[IDs::name].toString(), "Baixo");
+    EXPECT_EQ (undo()->getUndoDescription(), "Renomear trilha");
+    undo()->undo();
+    EXPECT_EQ (node[IDs::name].toString(), "Voz");
+
+    doubleClick();
+    s.reset();
+    questions.answer ("OK", { "Coro" });
+    EXPECT_EQ (node[IDs::name].toString(), "Coro");
 }
 
 TEST_F (ChannelStripTest, PaintsBothLooks)
