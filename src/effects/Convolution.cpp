@@ -305,21 +305,16 @@ void ConvolutionEditor::chooseFile()
     const auto path = convolutionProcessor.getIrPath();
     const auto start = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 
-    chooser = std::make_unique<juce::FileChooser> ("Resposta ao impulso (IR)", start, "*.wav;*.aif;*.aiff;*.flac", true);
-
     juce::Component::SafePointer<ConvolutionEditor> safeThis (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safeThis] (const juce::FileChooser& fc)
-                          {
-                              if (safeThis == nullptr)
-                                  return;
+    chooseFileToOpen ("Resposta ao impulso (IR)", start, "*.wav;*.aif;*.aiff;*.flac", [safeThis] (juce::File chosen)
+    {
+        if (safeThis == nullptr)
+            return;
 
-                              const auto chosen = fc.getResult();
-
-                              if (chosen.existsAsFile())
-                              {
-                                  safeThis->convolutionProcessor.setIrFile (chosen);
-                                  safeThis->updateIrLabel();
-                              }
-                          });
+        if (chosen.existsAsFile())
+        {
+            safeThis->convolutionProcessor.setIrFile (chosen);
+            safeThis->updateIrLabel();
+        }
+    });
 }

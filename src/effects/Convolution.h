@@ -111,7 +111,6 @@ private:
     void chooseFile();
 
     ConvolutionProcessor& convolutionProcessor;
-    std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConvolutionEditor)
 };

@@ -28,3 +28,21 @@ void ExtendedEditor::resized()
 }
 
 void ExtendedEditor::layoutExtra (juce::Rectangle<int>) {}
+
+void ExtendedEditor::chooseFileToOpen (const juce::String& title, const juce::File& start, const juce::String& pattern,
+                                       std::function<void (juce::File)> onChosen)
+{
+    if (fileRequest != nullptr)
+    {
+        fileRequest (title, start, pattern, std::move (onChosen));
+        return;
+    }
+
+    chooser = std::make_unique<juce::FileChooser> (title, start, pattern, true);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [onChosen] (const juce::FileChooser& fc)
+                          {
+                              if (onChosen != nullptr)
+                                  onChosen (fc.getResult());
+                          });
+}

@@ -1,5 +1,6 @@
 #include "mixer/FxChainComponent.h"
 #include "effects/BuiltinFactory.h"
+#include "effects/ExtendedEditor.h"
 #include "engine/PluginHost.h"
 #include "model/Identifiers.h"
 #include "model/Session.h"
@@ -283,6 +284,13 @@ void FxChainComponent::showEditor (int row)
 
         if (created == nullptr)
             created = new juce::GenericAudioProcessorEditor (processor);
+
+        if (auto* extended = dynamic_cast<ExtendedEditor*> (created))
+            extended->fileRequest = [] (const juce::String& title, const juce::File& start, const juce::String& pattern,
+                                        std::function<void (juce::File)> onChosen)
+            {
+                Questions::current().chooseFileToOpen (title, start, pattern, std::move (onChosen));
+            };
 
         editorInstance = std::move (instance);
         editor.reset (created);

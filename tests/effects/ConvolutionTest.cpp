@@ -4,6 +4,7 @@
 #include "effects/Convolution.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstring>
 
@@ -404,6 +405,63 @@ TEST (ConvolutionEditor, StripHoldsTheButtonsAndTheLabelAboveTheGenericEditor)
     EXPECT_EQ (editor.irLabel.getText(), syntheticRoomText);
     EXPECT_TRUE (waitForIrLength (processor, 86400));
     EXPECT_TRUE (file.existsAsFile());
+}
+
+// "Carregar IR..." asks the host's file request, starting at the file in
+// use; a chosen file is used and named, a cancel or a file gone by then
+// keeps the one in use, and an answer after the editor is gone changes
+// nothing.
+TEST (ConvolutionEditor, LoadAsksTheHostForAnImpulseResponseFile)
+{
+    orvantest::TempFolder folder;
+    const auto first = folder.child ("sala.wav");
+    const auto second = folder.child ("igreja.wav");
+    for (const auto& file : { first, second })
+        ASSERT_TRUE (writeWav (file, makeFileIr(), 48000.0));
+
+    ConvolutionProcessor processor;
+    processor.setIrFile (first);
+
+    struct Request
+    {
+        juce::String title, pattern;
+        juce::File start;
+        std::function<void (juce::File)> answer;
+    };
+    std::optional<Request> asked;
+    auto editor = std::make_unique<ConvolutionEditor> (processor);
+    editor->fileRequest = [&asked] (const juce::String& title, const juce::File& start, const juce::String& pattern,
+                                    std::function<void (juce::File)> onChosen)
+    {
+        asked = Request { title, pattern, start, std::move (onChosen) };
+    };
+    const auto load = [&]
+    {
+        asked.reset();
+        editor->loadButton.triggerClick();
+        return orvantest::runMessageLoopUntil ([&] { return asked.has_value(); });
+    };
+
+    ASSERT_TRUE (load());
+    EXPECT_EQ (asked->title, "Resposta ao impulso (IR)");
+    EXPECT_EQ (asked->pattern, "*.wav;*.aif;*.aiff;*.flac");
+    EXPECT_EQ (asked->start, first);
+    for (const auto& kept : { juce::File(), folder.child ("sumiu.wav") })
+    {
+        asked->answer (kept);
+        EXPECT_EQ (processor.getIrPath(), first.getFullPathName());
+        EXPECT_EQ (editor->irLabel.getText(), "sala.wav");
+        ASSERT_TRUE (load());
+    }
+    asked->answer (second);
+    EXPECT_EQ (processor.getIrPath(), second.getFullPathName());
+    EXPECT_EQ (editor->irLabel.getText(), "igreja.wav");
+
+    ASSERT_TRUE (load());
+    EXPECT_EQ (asked->start, second);
+    editor.reset();
+    asked->answer (first);
+    EXPECT_EQ (processor.getIrPath(), second.getFullPathName());
 }
 
 TEST (ConvolutionProcessor, ProcessesAThousandBlocksWithoutAllocating)

@@ -1,8 +1,10 @@
 #include "MixerTestSupport.h"
+#include "HeldQuestions.h"
 #include "engine/PluginHost.h"
 #include "mixer/FxChainComponent.h"
 #include "mixer/FxChainWindow.h"
 #include "effects/BuiltinFactory.h"
+#include "effects/Convolution.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
 
@@ -323,4 +325,20 @@ TEST_F (FxChainFixture, TheWindowNamesItsTrackAndOnlyGrows)
 
     window.closeButtonPressed();
     EXPECT_FALSE (window.isVisible());
+}
+
+// An effect editor's file question goes through the program's questions.
+TEST_F (FxChainFixture, AnEffectEditorAsksForItsFileThroughTheQuestions)
+{
+    HeldQuestions questions;
+    session.addBuiltinEffect (trackNode, "convolution", -1);
+    FxChainComponent chain (session, trackNode, {});
+    auto* editor = dynamic_cast<ConvolutionEditor*> (chain.getEditor());
+    ASSERT_NE (editor, nullptr);
+    editor->loadButton.triggerClick();
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return questions.chooser.has_value(); }));
+    EXPECT_EQ (questions.chooser->kind, HeldQuestions::Kind::open);
+    EXPECT_EQ (questions.chooser->title, "Resposta ao impulso (IR)");
+    EXPECT_EQ (questions.chooser->pattern, "*.wav;*.aif;*.aiff;*.flac");
+    questions.choose ({});
 }
