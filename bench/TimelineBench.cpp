@@ -92,8 +92,9 @@ BENCHMARK (BM_TimelinePaint)->Arg (150)->Arg (500)->Unit (benchmark::kMillisecon
 // The same paint in the situations the kept row pictures meet: 0 no pictures
 // at all (every row drawn directly), 1 one row changed by an edit since the
 // last paint (a drag step or a property change), 2 nothing changed (playback,
-// cursor), 3 a zoom step, which changes every row (painted directly while
-// the view keeps changing), 4 a click selecting another item (two rows).
+// cursor), 3 a zoom step, which changes every row (all drawn again, side by
+// side on the paint workers), 4 a click selecting another item (two rows),
+// 5 a sideways scroll step, which also changes every row.
 void BM_TimelinePaintRows (benchmark::State& state)
 {
     TimelineRig rig (500);
@@ -101,10 +102,13 @@ void BM_TimelinePaintRows (benchmark::State& state)
     rig.canvas->setRowCaching (mode != 0);
     auto item = getTracks (rig.session.getProject()).getChild (100).getChild (3);
 
+    const double viewStart = rig.edit.viewStart;
     int step = 0;
     for (auto _ : state)
     {
         ++step;
+        if (mode == 5)
+            rig.edit.viewStart = viewStart + 8.0 * (step % 2) / rig.edit.pps;
         if (mode == 1)
             item.setProperty (IDs::gain, (step % 2) != 0 ? 0.5 : 1.0, nullptr);
         if (mode == 3)
@@ -117,10 +121,11 @@ void BM_TimelinePaintRows (benchmark::State& state)
         benchmark::DoNotOptimize (rig.image.getPixelAt (900, 500));
     }
 
-    const char* const labels[] = { "no pictures", "one row changed", "nothing changed", "zoom step", "selection click" };
+    const char* const labels[] = { "no pictures", "one row changed", "nothing changed", "zoom step", "selection click",
+                                   "sideways scroll step" };
     state.SetLabel (labels[mode]);
 }
-BENCHMARK (BM_TimelinePaintRows)->DenseRange (0, 4)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_TimelinePaintRows)->DenseRange (0, 5)->Unit (benchmark::kMillisecond);
 
 void BM_TimelineMoveDragStep (benchmark::State& state)
 {

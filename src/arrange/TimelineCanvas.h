@@ -11,6 +11,7 @@
 #include <vector>
 
 class AudioEngine;
+class PaintWorkers;
 class EditState;
 class Session;
 
@@ -105,6 +106,9 @@ public:
     // On by default; off paints every row afresh and drops the pictures.
     void setRowCaching (bool shouldCache);
     const TimelineRowCache& getRowCache() const noexcept    { return rowCache; }
+    // The threads that draw the rows a paint finds changed: the shared set
+    // (PaintWorkers::shared) unless set here; message thread.
+    void setPaintWorkers (std::shared_ptr<PaintWorkers> workers)   { paintWorkers = std::move (workers); }
     void mouseMove (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -187,7 +191,7 @@ private:
     void moveItems (double delta, int pointerY, bool alt);
     void finishItemDrag();
 
-    void paintGrid (juce::Graphics&, juce::Rectangle<int> area);
+    void paintGrid (juce::Graphics&, juce::Rectangle<int> area) const;
     void paintRuler (juce::Graphics&);
     void paintTempoLane (juce::Graphics&);
     void paintTempoLabel (juce::Graphics&, double time, double bpm, int num, int den, bool withSignature);
@@ -198,24 +202,27 @@ private:
     void headerLaneDoubleClick (const juce::MouseEvent&);
     void paintRecording (juce::Graphics&);
     void paintTrackArea (juce::Graphics&, const std::vector<bool>& drawnRows);
-    void paintRowBackground (juce::Graphics&, const juce::ValueTree& track, int index, int top, int rows);
-    void paintLoopArea (juce::Graphics&);
-    void paintTrackRow (juce::Graphics&, const juce::ValueTree& track, int top, int rows);
+    void paintRowBackground (juce::Graphics&, const juce::ValueTree& track, int index, int top, int rows) const;
+    void paintLoopArea (juce::Graphics&) const;
+    // True when an item of the row showed missing media.
+    bool paintTrackRow (juce::Graphics&, const juce::ValueTree& track, int top, int rows) const;
     std::vector<bool> paintRowPictures (juce::Graphics&);
     TimelineRowCache::FrameState frameState() const;
-    juce::Image renderRow (const juce::ValueTree& track, int index, int rows);
-    void paintItem (juce::Graphics&, const juce::ValueTree& item, juce::Rectangle<float> r, juce::Colour colour,
-                    bool selected);
+    // Draws the row into a picture of its size; false when it showed missing media.
+    bool drawRowPicture (juce::Image& picture, const juce::ValueTree& track, int index, int rows) const;
+    class RowSources;
+    bool paintItem (juce::Graphics&, const juce::ValueTree& item, juce::Rectangle<float> r, juce::Colour colour,
+                    bool selected, RowSources&) const;
     void paintWaveform (juce::Graphics&, const juce::ValueTree& item, juce::Rectangle<float> r, juce::Colour colour,
-                        const struct MediaSource& source);
-    void paintMidiNotes (juce::Graphics&, const juce::ValueTree& item, juce::Rectangle<float> r, juce::Colour colour);
+                        const struct MediaSource& source) const;
+    void paintMidiNotes (juce::Graphics&, const juce::ValueTree& item, juce::Rectangle<float> r, juce::Colour colour) const;
     void paintCursors (juce::Graphics&);
     void paintDropIndicator (juce::Graphics&);
     void showDropIndicator (juce::Point<int> position);
 
     void envelopeMouseDown (const juce::MouseEvent&, juce::ValueTree envelope, juce::Rectangle<int> lane);
     void dragEnvelopePoint (const juce::MouseEvent&);
-    void paintEnvelopes (juce::Graphics&, const juce::ValueTree& track, int top, juce::Colour colour);
+    void paintEnvelopes (juce::Graphics&, const juce::ValueTree& track, int top, juce::Colour colour) const;
 
     Session& session;
     EditState& editState;
@@ -233,7 +240,7 @@ private:
     std::optional<juce::Point<int>> dropHover;   // while files are dragged over the canvas
     TimelineRowCache rowCache;
     bool rowCaching = true;
-    bool paintedMissingMedia = false;            // set by paintItem, read after each row
+    std::shared_ptr<PaintWorkers> paintWorkers;   // taken at the first paint that changes many rows
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineCanvas)
 };

@@ -155,7 +155,7 @@ juce::PopupMenu TimelineCanvas::buildEnvelopeMenu (juce::ValueTree envelope, juc
     return menu;
 }
 
-void TimelineCanvas::paintEnvelopes (juce::Graphics& g, const juce::ValueTree& track, int top, juce::Colour colour)
+void TimelineCanvas::paintEnvelopes (juce::Graphics& g, const juce::ValueTree& track, int top, juce::Colour colour) const
 {
     const int width = getWidth(), height = getHeight();
     const auto v = view();

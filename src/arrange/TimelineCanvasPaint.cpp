@@ -11,6 +11,7 @@
 #include "model/Session.h"
 #include "ui/EditState.h"
 #include "ui/Fonts.h"
+#include "ui/PaintWorkers.h"
 #include "ui/Palette.h"
 #include "ui/TextFormats.h"
 
@@ -51,6 +52,42 @@ const TempoMap::Segment& segmentAtViewStart (const TempoMap& map, double viewSta
     return map.segmentAt (viewStart);
 }
 } // namespace
+
+// The sources of one row's items, each file looked up once: rows are drawn
+// side by side, and the cache's lock is one for every paint worker.
+class TimelineCanvas::RowSources
+{
+public:
+    explicit RowSources (MediaCache& c) : cache (c) {}
+
+    std::shared_ptr<const MediaSource> get (const juce::String& path)
+    {
+        for (const auto& [known, source] : seen)
+            if (known == path)
+                return source;
+
+        // The cache remembers files that failed to decode until they change,
+        // so a broken file costs a lookup here, not a decode per paint. A
+        // cached source is found by its path text first: parsing the path
+        // into a File for every item of every paint showed in the profile.
+        std::shared_ptr<const MediaSource> source;
+        if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
+        {
+            source = cache.find (path);
+            if (source == nullptr)
+                source = cache.get (juce::File (path));
+        }
+
+        // A row of many files keeps only its first few.
+        if (seen.size() < 8)
+            seen.emplace_back (path, source);
+        return source;
+    }
+
+private:
+    MediaCache& cache;
+    std::vector<std::pair<juce::String, std::shared_ptr<const MediaSource>>> seen;
+};
 
 void TimelineCanvas::paint (juce::Graphics& g)
 {
@@ -94,7 +131,7 @@ void TimelineCanvas::paint (juce::Graphics& g)
 }
 
 void TimelineCanvas::paintRowBackground (juce::Graphics& g, const juce::ValueTree& track, int index, int top,
-                                         int rows)
+                                         int rows) const
 {
     const bool selected = track.getProperty (IDs::id).toString() == editState.selTrack
                           && editState.selTrack.isNotEmpty();
@@ -103,7 +140,7 @@ void TimelineCanvas::paintRowBackground (juce::Graphics& g, const juce::ValueTre
     g.fillRect (0, top, getWidth(), rows);
 }
 
-void TimelineCanvas::paintLoopArea (juce::Graphics& g)
+void TimelineCanvas::paintLoopArea (juce::Graphics& g) const
 {
     if (editState.loopA >= editState.loopB)
         return;
@@ -160,14 +197,27 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
 
     // The media generation is taken before any row is drawn: a source that
     // arrives while this paint runs drops every picture at the next one.
-    const bool steady = rowCache.beginFrame (session.getProject(), frameState());
+    rowCache.beginFrame (session.getProject(), frameState());
     rowCache.followSelection (editState.selectedItemIds);
-    if (! steady)
-        return drawn;
 
-    const int height = getHeight();
+    // First the rows to copy, and of those the ones without a picture yet.
+    struct Row
+    {
+        juce::ValueTree track;
+        int index = 0, top = 0, rows = 0;
+        TimelineRowCache::RowKey key;
+    };
+    struct Job
+    {
+        size_t row = 0;
+        juce::Image picture;
+        bool usable = false;
+    };
+    std::vector<Row> shown;
+    std::vector<Job> jobs;
+
+    const int width = getWidth(), height = getHeight();
     const auto clip = g.getClipBounds();
-    juce::RectangleList<int> copied;
     int top = headerHeight - editState.scrollY, i = 0;
     for (const auto& track : tracks)
     {
@@ -179,23 +229,21 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
             const TimelineRowCache::RowKey key { rows, session.getItemLaneHeight (track), (i & 1) != 0,
                                                  editState.selTrack.isNotEmpty()
                                                      && track.getProperty (IDs::id).toString() == editState.selTrack };
-            const juce::Rectangle<int> box (0, top, getWidth(), rows);
             const auto* picture = rowCache.find (track, key);
 
-            if (box.intersects (clip))
+            if (juce::Rectangle<int> (0, top, width, rows).intersects (clip))
             {
                 if (picture == nullptr)
                 {
-                    rowCache.store (track, key, renderRow (track, i, rows));
-                    picture = rowCache.find (track, key);
+                    // Envelope lanes name their parameters from other tracks
+                    // and from live plug-ins, which no change under this
+                    // track tells about: such a row is painted directly.
+                    if (key.rowHeight != key.itemLaneHeight)
+                        rowCache.store (track, key, {});
+                    else
+                        jobs.push_back ({ shown.size(), rowCache.takePicture (width, rows) });
                 }
-
-                if (picture != nullptr && picture->isValid())
-                {
-                    g.drawImageAt (*picture, 0, top);
-                    copied.addWithoutMerging (box);
-                    drawn[(size_t) i] = true;
-                }
+                shown.push_back ({ track, i, top, rows, key });
             }
         }
 
@@ -203,6 +251,39 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
         ++i;
         if (top >= height)
             break;
+    }
+
+    // A zoom or scroll step changes every row: they are drawn side by side.
+    if (jobs.size() > 1 && paintWorkers == nullptr)
+        paintWorkers = PaintWorkers::shared();
+    const auto drawJob = [this, &jobs, &shown] (int j)
+    {
+        auto& job = jobs[(size_t) j];
+        const auto& row = shown[job.row];
+        job.usable = drawRowPicture (job.picture, row.track, row.index, row.rows);
+    };
+    if (paintWorkers != nullptr)
+        paintWorkers->run ((int) jobs.size(), drawJob);
+    else
+        for (int j = 0; j < (int) jobs.size(); ++j)
+            drawJob (j);
+
+    for (auto& job : jobs)
+    {
+        const auto& row = shown[job.row];
+        rowCache.store (row.track, row.key, job.usable ? std::move (job.picture) : juce::Image());
+    }
+
+    juce::RectangleList<int> copied;
+    for (const auto& row : shown)
+    {
+        const auto* picture = rowCache.find (row.track, row.key);
+        if (picture != nullptr && picture->isValid())
+        {
+            g.drawImageAt (*picture, 0, row.top);
+            copied.addWithoutMerging ({ 0, row.top, width, row.rows });
+            drawn[(size_t) row.index] = true;
+        }
     }
     rowCache.endFrame();
 
@@ -212,35 +293,26 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
     return drawn;
 }
 
-juce::Image TimelineCanvas::renderRow (const juce::ValueTree& track, int index, int rows)
+bool TimelineCanvas::drawRowPicture (juce::Image& picture, const juce::ValueTree& track, int index, int rows) const
 {
-    // Envelope lanes name their parameters from other tracks and from live
-    // plug-ins, which no change under this track tells about.
-    if (session.getLaneHeight (track) != session.getItemLaneHeight (track))
-        return {};
-
-    juce::Image picture (juce::Image::RGB, getWidth(), rows, false);
-    {
-        // The same calls as a direct paint, but always for a row at the top
-        // of the track area: where the row stands then changes nothing in its
-        // picture. (Curves placed elsewhere round a hair differently: a corner
-        // pixel may differ by a unit from a direct paint of the row.)
-        const int at = headerHeight;
-        juce::Graphics g (picture);
-        g.setOrigin (0, -at);
-        g.fillAll (Palette::timelineBackground);
-        paintRowBackground (g, track, index, at, rows);
-        if (editState.showGrid)
-            paintGrid (g, { 0, headerHeight, getWidth(), getHeight() - headerHeight });
-        paintLoopArea (g);
-
-        paintedMissingMedia = false;
-        paintTrackRow (g, track, at, rows);
-    }
+    // The same calls as a direct paint, but always for a row at the top of
+    // the track area: where the row stands then changes nothing in its
+    // picture. (Curves placed elsewhere round a hair differently: a corner
+    // pixel may differ by a unit from a direct paint of the row.) This runs
+    // on a paint worker: it reads the project and the EditState and writes
+    // only into the picture.
+    const int at = headerHeight;
+    juce::Graphics g (picture);
+    g.setOrigin (0, -at);
+    g.fillAll (Palette::timelineBackground);
+    paintRowBackground (g, track, index, at, rows);
+    if (editState.showGrid)
+        paintGrid (g, { 0, headerHeight, getWidth(), getHeight() - headerHeight });
+    paintLoopArea (g);
 
     // Missing media is asked for again at every paint (the file may be
     // mended on disk), so such a row is painted directly.
-    return paintedMissingMedia ? juce::Image() : picture;
+    return ! paintTrackRow (g, track, at, rows);
 }
 
 void TimelineCanvas::paintTrackArea (juce::Graphics& g, const std::vector<bool>& drawnRows)
@@ -268,8 +340,9 @@ void TimelineCanvas::paintTrackArea (juce::Graphics& g, const std::vector<bool>&
     }
 }
 
-void TimelineCanvas::paintTrackRow (juce::Graphics& g, const juce::ValueTree& track, int top, int rows)
+bool TimelineCanvas::paintTrackRow (juce::Graphics& g, const juce::ValueTree& track, int top, int rows) const
 {
+    bool missingMedia = false;
     const int width = getWidth(), height = getHeight();
     const auto v = view();
 
@@ -277,6 +350,7 @@ void TimelineCanvas::paintTrackRow (juce::Graphics& g, const juce::ValueTree& tr
     {
         const int lane = session.getItemLaneHeight (track);
         const auto colour = trackColour (track);
+        RowSources sources (session.getMediaCache());
 
         for (const auto& child : track)
         {
@@ -299,24 +373,26 @@ void TimelineCanvas::paintTrackRow (juce::Graphics& g, const juce::ValueTree& tr
             if (ItemPainting::isTiny (r))
             {
                 // Only rectangles, all inside the box: no clip to narrow.
-                paintItem (g, child, r, colour, selected);
+                missingMedia |= paintItem (g, child, r, colour, selected, sources);
                 continue;
             }
 
             juce::Graphics::ScopedSaveState itemState (g);
             g.reduceClipRegion (box);
-            paintItem (g, child, r, colour, selected);
+            missingMedia |= paintItem (g, child, r, colour, selected, sources);
         }
         paintEnvelopes (g, track, top, colour);
     }
 
     g.setColour (themedLook ? Palette::windowBackground.withAlpha (0.7f) : Palette::outline.withAlpha (0.6f));
     g.fillRect (0, top + rows - 1, width, 1);
+    return missingMedia;
 }
 
-void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, juce::Rectangle<float> r,
-                                juce::Colour c, bool selected)
+bool TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, juce::Rectangle<float> r,
+                                juce::Colour c, bool selected, RowSources& sources) const
 {
+    bool missingMedia = false;
     const float k = themedLook ? 6.0f : 3.0f;
     const bool showLabel = r.getHeight() > 40.0f && r.getWidth() > 30.0f;
     const bool tiny = ItemPainting::isTiny (r);
@@ -355,18 +431,7 @@ void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
     }
     else
     {
-        // The cache remembers files that failed to decode until they change,
-        // so a broken file costs a lookup here, not a decode per paint. A
-        // cached source is found by its path text first: parsing the path
-        // into a File for every item of every paint showed in the profile.
-        const auto path = item.getProperty (IDs::file).toString();
-        std::shared_ptr<const MediaSource> source;
-        if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
-        {
-            source = session.getMediaCache().find (path);
-            if (source == nullptr)
-                source = session.getMediaCache().get (juce::File (path));
-        }
+        const auto source = sources.get (item.getProperty (IDs::file).toString());
 
         if (source != nullptr && ! source->peaks.empty() && ! source->peaks.front().empty())
         {
@@ -374,9 +439,10 @@ void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
         }
         else
         {
-            paintedMissingMedia = true;
+            missingMedia = true;
             g.setColour (Palette::danger);
             g.setFont (orvanFont (12.0f));
+            const juce::ScopedLock text (PaintWorkers::textLock());
             g.drawText (utf8 ("m\xc3\xad" "dia ausente"), r, juce::Justification::centred, true);
         }
     }
@@ -430,6 +496,7 @@ void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
                                                                           : juce::Colours::white;
         }
         g.setColour (colour);
+        const juce::ScopedLock text (PaintWorkers::textLock());
         g.drawText (ItemPainting::itemLabel (item),
                     juce::Rectangle<float> (r.getX() + 6.0f, r.getY() + 1.0f, std::max (r.getWidth() - 12.0f, 0.0f),
                                             themedLook ? 15.0f : 14.0f),
@@ -442,6 +509,7 @@ void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
         fillBody (k);
         g.setColour (Palette::danger);
         g.setFont (orvanFont (11.0f, juce::Font::bold));
+        const juce::ScopedLock text (PaintWorkers::textLock());
         g.drawText ("MUDO",
                     juce::Rectangle<float> (r.getX() + 5.0f, r.getY() + 2.0f, std::max (r.getWidth() - 10.0f, 0.0f),
                                             std::max (r.getHeight() - 4.0f, 0.0f)),
@@ -469,10 +537,11 @@ void TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
         g.setColour (selected ? Palette::text : c.withAlpha (0.9f));
         fillOutline (r, 3.0f);
     }
+    return missingMedia;
 }
 
 void TimelineCanvas::paintWaveform (juce::Graphics& g, const juce::ValueTree& item, juce::Rectangle<float> r,
-                                    juce::Colour c, const MediaSource& source)
+                                    juce::Colour c, const MediaSource& source) const
 {
     const double o = item.getProperty (IDs::offset, 0.0);
     const double s = item.getProperty (IDs::start, 0.0);
@@ -571,7 +640,7 @@ void TimelineCanvas::paintWaveform (juce::Graphics& g, const juce::ValueTree& it
 }
 
 void TimelineCanvas::paintMidiNotes (juce::Graphics& g, const juce::ValueTree& item, juce::Rectangle<float> r,
-                                     juce::Colour c)
+                                     juce::Colour c) const
 {
     int lowest = 128, highest = -1;
     for (const auto& child : item)
@@ -586,6 +655,7 @@ void TimelineCanvas::paintMidiNotes (juce::Graphics& g, const juce::ValueTree& i
     {
         g.setColour (Palette::textDim);
         g.setFont (orvanFont (11.0f));
+        const juce::ScopedLock text (PaintWorkers::textLock());
         g.drawText ("(vazio - duplo clique para editar)", r, juce::Justification::centred, true);
         return;
     }
@@ -616,7 +686,7 @@ void TimelineCanvas::paintMidiNotes (juce::Graphics& g, const juce::ValueTree& i
     }
 }
 
-void TimelineCanvas::paintGrid (juce::Graphics& g, juce::Rectangle<int> area)
+void TimelineCanvas::paintGrid (juce::Graphics& g, juce::Rectangle<int> area) const
 {
     const auto map = TempoMap::fromProject (session.getProject());
     const auto& segment = segmentAtViewStart (map, editState.viewStart);

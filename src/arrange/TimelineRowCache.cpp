@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <utility>
 
 TimelineRowCache::~TimelineRowCache()
 {
@@ -35,7 +36,21 @@ std::vector<juce::uint32> TimelineRowCache::paletteColours()
              (juce::uint32) (themedLook ? 1 : 0) | (juce::uint32) (mobileMode ? 2 : 0) };
 }
 
-bool TimelineRowCache::beginFrame (const juce::ValueTree& tree, FrameState state)
+template <typename Predicate>
+void TimelineRowCache::dropRows (Predicate&& shouldDrop)
+{
+    const auto end = std::remove_if (rows.begin(), rows.end(), [this, &shouldDrop] (Row& row)
+    {
+        if (! shouldDrop (std::as_const (row)))
+            return false;
+        if (row.image.isValid())
+            spare.push_back (std::move (row.image));
+        return true;
+    });
+    rows.erase (end, rows.end());
+}
+
+void TimelineRowCache::beginFrame (const juce::ValueTree& tree, FrameState state)
 {
     if (tree != project)
     {
@@ -49,11 +64,10 @@ bool TimelineRowCache::beginFrame (const juce::ValueTree& tree, FrameState state
     hint = 0;
 
     if (lastFrame.has_value() && *lastFrame == state)
-        return true;
+        return;
 
-    rows.clear();
+    dropRows ([] (const Row&) { return true; });
     lastFrame = std::move (state);
-    return false;
 }
 
 TimelineRowCache::Row* TimelineRowCache::rowOf (const juce::ValueTree& track)
@@ -90,7 +104,7 @@ void TimelineRowCache::followSelection (const juce::StringArray& selected)
                 return true;
         return false;
     };
-    rows.erase (std::remove_if (rows.begin(), rows.end(), showsAChange), rows.end());
+    dropRows (showsAChange);
 }
 
 const juce::Image* TimelineRowCache::find (const juce::ValueTree& track, const RowKey& key)
@@ -107,6 +121,8 @@ void TimelineRowCache::store (const juce::ValueTree& track, const RowKey& key, j
 {
     if (auto* row = rowOf (track))
     {
+        if (row->image.isValid())
+            spare.push_back (std::move (row->image));
         row->key = key;
         row->image = std::move (image);
         row->shown = true;
@@ -115,9 +131,25 @@ void TimelineRowCache::store (const juce::ValueTree& track, const RowKey& key, j
     rows.push_back ({ track, key, std::move (image), true });
 }
 
+juce::Image TimelineRowCache::takePicture (int width, int height)
+{
+    for (auto it = spare.begin(); it != spare.end(); ++it)
+    {
+        // Only pixels no one else holds: a copy handed out shares them.
+        if (it->getWidth() == width && it->getHeight() == height && it->getReferenceCount() == 1)
+        {
+            auto image = std::move (*it);
+            spare.erase (it);
+            return image;
+        }
+    }
+    return juce::Image (juce::Image::RGB, width, height, false);
+}
+
 void TimelineRowCache::endFrame()
 {
-    rows.erase (std::remove_if (rows.begin(), rows.end(), [] (const Row& r) { return ! r.shown; }), rows.end());
+    dropRows ([] (const Row& r) { return ! r.shown; });
+    spare.clear();
 }
 
 void TimelineRowCache::clear()
@@ -127,6 +159,7 @@ void TimelineRowCache::clear()
     project = {};
     lastFrame.reset();
     rows.clear();
+    spare.clear();
 }
 
 size_t TimelineRowCache::getPixelBytes() const noexcept
@@ -146,12 +179,11 @@ void TimelineRowCache::changedUnder (const juce::ValueTree& tree)
         const auto parent = t.getParent();
         if (parent.hasType (IDs::TRACKS) && parent.getParent() == project)
         {
-            rows.erase (std::remove_if (rows.begin(), rows.end(), [&t] (const Row& r) { return r.track == t; }),
-                        rows.end());
+            dropRows ([&t] (const Row& r) { return r.track == t; });
             return;
         }
     }
-    rows.clear();
+    dropRows ([] (const Row&) { return true; });
 }
 
 void TimelineRowCache::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
@@ -176,5 +208,5 @@ void TimelineRowCache::valueTreeChildOrderChanged (juce::ValueTree& parent, int,
 
 void TimelineRowCache::valueTreeRedirected (juce::ValueTree&)
 {
-    rows.clear();
+    dropRows ([] (const Row&) { return true; });
 }

@@ -61,10 +61,8 @@ public:
 
     // Starts a paint of the project's rows: follows another project tree
     // (dropping everything) and drops everything when the state differs from
-    // the last paint's. False when it differed: while the view keeps changing
-    // (a zoom or scroll gesture) every row would be drawn into a picture that
-    // the next paint throws away, so the caller paints directly instead.
-    bool beginFrame (const juce::ValueTree& project, FrameState state);
+    // the last paint's.
+    void beginFrame (const juce::ValueTree& project, FrameState state);
 
     // Drops the rows of the tracks holding an item that entered or left the
     // selection since the last paint; called after beginFrame, before find.
@@ -80,7 +78,14 @@ public:
     // something it shows changes.
     void store (const juce::ValueTree& track, const RowKey& key, juce::Image image);
 
-    // Ends the paint: drops the rows it did not ask for.
+    // An RGB image of the size to draw a row into: the pixels of a row
+    // dropped since the last paint when one has that size (a zoom step drops
+    // every row and draws them all again), else new ones. Its contents are
+    // left as they were.
+    juce::Image takePicture (int width, int height);
+
+    // Ends the paint: drops the rows it did not ask for, and the pictures of
+    // dropped rows that no row took.
     void endFrame();
 
     // Drops everything and stops listening.
@@ -103,9 +108,12 @@ private:
     std::optional<FrameState> lastFrame;
     juce::StringArray lastSelection;
     std::vector<Row> rows;
+    std::vector<juce::Image> spare;   // of rows dropped since the last paint
     size_t hint = 0;   // rows are asked for in order, so the next one is usually next
 
     Row* rowOf (const juce::ValueTree& track);
+    template <typename Predicate>
+    void dropRows (Predicate&&);
     void changedUnder (const juce::ValueTree& tree);
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override;

@@ -43,7 +43,7 @@ std::shared_ptr<const MediaSource> MediaCache::get (const juce::File& file, juce
     const auto key = file.getFullPathName();
 
     {
-        const juce::ScopedLock sl (lock);
+        const std::shared_lock<std::shared_mutex> sl (lock);
         const auto it = entries.find (key);
 
         if (it != entries.end())
@@ -66,7 +66,7 @@ std::shared_ptr<const MediaSource> MediaCache::get (const juce::File& file, juce
 
     if (stamped)
     {
-        const juce::ScopedLock sl (lock);
+        const std::shared_lock<std::shared_mutex> sl (lock);
         const auto it = failedDecodes.find (key);
 
         if (it != failedDecodes.end() && it->second.modificationTime == modificationTime && it->second.size == size)
@@ -80,14 +80,14 @@ std::shared_ptr<const MediaSource> MediaCache::get (const juce::File& file, juce
     {
         if (stamped)
         {
-            const juce::ScopedLock sl (lock);
+            const std::lock_guard<std::shared_mutex> sl (lock);
             failedDecodes[key] = { modificationTime, size, message };
         }
 
         return fail (message);
     }
 
-    const juce::ScopedLock sl (lock);
+    const std::lock_guard<std::shared_mutex> sl (lock);
     failedDecodes.erase (key);
     entries[key] = source;
     ++generation;
@@ -137,7 +137,7 @@ std::shared_ptr<MediaSource> MediaCache::decode (const juce::File& file, juce::S
 
 std::shared_ptr<const MediaSource> MediaCache::find (const juce::String& key) const
 {
-    const juce::ScopedLock sl (lock);
+    const std::shared_lock<std::shared_mutex> sl (lock);
     const auto it = entries.find (key);
     return it != entries.end() ? it->second : nullptr;
 }
@@ -154,7 +154,7 @@ void MediaCache::put (const juce::String& key, std::shared_ptr<MediaSource> sour
             source->buildCoarserPeaks();
     }
 
-    const juce::ScopedLock sl (lock);
+    const std::lock_guard<std::shared_mutex> sl (lock);
     entries[key] = std::move (source);
     ++generation;
 }
@@ -165,7 +165,7 @@ void MediaCache::preload (const std::vector<juce::File>& files)
 
     {
         std::set<juce::String> seen;
-        const juce::ScopedLock sl (lock);
+        const std::shared_lock<std::shared_mutex> sl (lock);
 
         for (const auto& file : files)
         {
@@ -206,7 +206,7 @@ void MediaCache::preload (const std::vector<juce::File>& files)
 
 void MediaCache::purgeUnused()
 {
-    const juce::ScopedLock sl (lock);
+    const std::lock_guard<std::shared_mutex> sl (lock);
 
     for (auto it = entries.begin(); it != entries.end();)
     {

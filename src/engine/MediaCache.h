@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 // Every decoded file and processed copy of the program, shared by key: the full
 // path text of a file, or the key of a processed copy. Safe to call from any
 // thread; the lock covers only the map, so decoding runs on the caller's thread
 // and two threads missing the same path at once both decode it (the later
-// insertion stays).
+// insertion stays). Lookups share the lock, so the timeline's paint workers
+// finding their sources side by side do not wait for one another.
 class MediaCache
 {
 public:
@@ -78,7 +81,7 @@ private:
     // Files that exist but did not decode, so that a view painting them many
     // times a second does not decode (and start ffmpeg) again each time.
     std::map<juce::String, FailedDecode> failedDecodes;
-    mutable juce::CriticalSection lock;
+    mutable std::shared_mutex lock;
     std::atomic<int> decodeThreads;
     std::atomic<std::uint64_t> generation { 0 };
     std::atomic<int> decodeCount { 0 };

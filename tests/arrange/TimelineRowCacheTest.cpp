@@ -1,5 +1,6 @@
 #include "TimelineTestSupport.h"
 #include "engine/MediaCache.h"
+#include "ui/PaintWorkers.h"
 #include "ui/Palette.h"
 
 #include <functional>
@@ -287,4 +288,71 @@ TEST (TimelineRowCache, KeepsOnlyTheRowsInView)
     rig.canvas.setRowCaching (false);
     rig.paint();
     EXPECT_EQ (rig.canvas.getRowCache().getNumRows(), 0);
+}
+
+// Rows drawn side by side on the paint workers give the pixels of rows drawn
+// one after another: labels, mute marks, an empty MIDI item, missing media and
+// an envelope lane (the last two painted directly) included, through zoom and
+// scroll steps that redraw every row, under either theme.
+TEST (TimelineRowCache, RowsDrawnOnTheWorkersMatchRowsDrawnInTurn)
+{
+    for (const bool themed : { false, true })
+    {
+        SCOPED_TRACE (themed ? "themed" : "flat");
+        ThemeGuard guard;
+        themedLook = themed;
+
+        CanvasRig rig;
+        rig.canvas.setSize (900, 700);
+        rig.session.getMediaCache().put (tomPath, noise (4, 8.0, 0.7f));
+        for (int t = 0; t < 14; ++t)
+        {
+            auto track = rig.track ("T" + juce::String (t));
+            track.setProperty (IDs::height, 44 + (t % 3) * 6, nullptr);
+            for (int i = 0; i < 4; ++i)
+            {
+                auto item = rig.item (track, 0.3 + i * 2.1 + t * 0.05, 1.8, tomPath);
+                item.setProperty (IDs::name, "Toque " + juce::String (t * 4 + i), nullptr);
+                item.setProperty (IDs::fadeIn, 0.2 * (i % 3), nullptr);
+                if ((t + i) % 7 == 0)
+                    item.setProperty (IDs::itemMute, true, nullptr);
+            }
+        }
+        auto tracks = getTracks (rig.session.getProject());
+        rig.item (tracks.getChild (3), 8.8, 1.0).setProperty (IDs::kind, "midi", nullptr);
+        rig.item (tracks.getChild (5), 8.8, 1.0, "/cache/media/nowhere.wav");
+        rig.session.getEnvelope (tracks.getChild (7), "volume", true).setProperty (IDs::visible, true, nullptr);
+        rig.edit.showGrid = true;
+        rig.edit.selectedItemIds.add (rig.id (tracks.getChild (2).getChild (1)));
+
+        TimelineCanvas inTurn (rig.session, rig.edit);
+        inTurn.setSize (900, 700);
+        inTurn.setPaintWorkers (std::make_shared<PaintWorkers> (0));
+        rig.canvas.setPaintWorkers (std::make_shared<PaintWorkers> (4));
+
+        const auto paint = [] (TimelineCanvas& canvas)
+        {
+            juce::Image image (juce::Image::RGB, canvas.getWidth(), canvas.getHeight(), true);
+            juce::Graphics g (image);
+            canvas.paint (g);
+            return image;
+        };
+
+        const std::function<void()> steps[] = {
+            [] {},
+            [&] { rig.edit.pps = 83.0; },
+            [&] { rig.edit.viewStart = 0.37; },
+            [&] { rig.edit.scrollY = 61; },
+            [&] { rig.edit.pps = 211.5; },
+        };
+        int step = 0;
+        for (const auto& change : steps)
+        {
+            SCOPED_TRACE ("step " + juce::String (step++));
+            change();
+            const auto side = paint (rig.canvas);
+            EXPECT_EQ (differingPixels (side, paint (inTurn)), 0);
+            EXPECT_GE (rig.canvas.getRowCache().getNumRows(), 9);
+        }
+    }
 }
