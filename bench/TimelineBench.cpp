@@ -127,6 +127,28 @@ void BM_TimelinePaintRows (benchmark::State& state)
 }
 BENCHMARK (BM_TimelinePaintRows)->DenseRange (0, 5)->Unit (benchmark::kMillisecond);
 
+// The same canvas on a display scaled by 1.5 (2700 x 1500 display pixels):
+// 0 nothing changed, 1 a zoom step.
+void BM_TimelinePaintScaled (benchmark::State& state)
+{
+    TimelineRig rig (500);
+    juce::Image image (juce::Image::RGB, 2700, 1500, true);
+    const bool zoom = state.range (0) == 1;
+    int step = 0;
+    for (auto _ : state)
+    {
+        ++step;
+        if (zoom)
+            rig.edit.pps = 9.0 + 0.001 * (step % 2);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (1.5f));
+        rig.canvas->paint (g);
+        benchmark::DoNotOptimize (image.getPixelAt (1350, 750));
+    }
+    state.SetLabel (zoom ? "zoom step" : "nothing changed");
+}
+BENCHMARK (BM_TimelinePaintScaled)->DenseRange (0, 1)->Unit (benchmark::kMillisecond);
+
 void BM_TimelineMoveDragStep (benchmark::State& state)
 {
     TimelineRig rig (500);

@@ -102,7 +102,7 @@ public:
 
     // Track rows that show no envelope lane and no missing media are kept as
     // pictures between paints (see TimelineRowCache) and copied while nothing
-    // they show changes; painting through a scaling transform never uses them.
+    // they show changes; on a scaled display they hold its pixels.
     // On by default; off paints every row afresh and drops the pictures.
     void setRowCaching (bool shouldCache);
     const TimelineRowCache& getRowCache() const noexcept    { return rowCache; }
@@ -207,9 +207,10 @@ private:
     // True when an item of the row showed missing media.
     bool paintTrackRow (juce::Graphics&, const juce::ValueTree& track, int top, int rows) const;
     std::vector<bool> paintRowPictures (juce::Graphics&);
-    TimelineRowCache::FrameState frameState() const;
-    // Draws the row into a picture of its size; false when it showed missing media.
-    bool drawRowPicture (juce::Image& picture, const juce::ValueTree& track, int index, int rows) const;
+    TimelineRowCache::FrameState frameState (float scale) const;
+    // Draws the row into a picture of its size in display pixels (scale of
+    // them per canvas pixel); false when it showed missing media.
+    bool drawRowPicture (juce::Image& picture, const juce::ValueTree& track, int index, int rows, float scale) const;
     class RowSources;
     bool paintItem (juce::Graphics&, const juce::ValueTree& item, juce::Rectangle<float> r, juce::Colour colour,
                     bool selected, RowSources&) const;

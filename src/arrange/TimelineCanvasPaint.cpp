@@ -47,6 +47,13 @@ juce::int64 ceilToInt64 (double v) noexcept
     return (double) i < v ? i + 1 : i;
 }
 
+// The pixels of a picture covering a length of the canvas on a display of
+// that scale: every pixel the length touches.
+int pixelsFor (int length, float scale)
+{
+    return std::max (1, (int) std::ceil ((double) length * scale - 1.0e-3));
+}
+
 const TempoMap::Segment& segmentAtViewStart (const TempoMap& map, double viewStart)
 {
     return map.segmentAt (viewStart);
@@ -165,10 +172,11 @@ void TimelineCanvas::setRowCaching (bool shouldCache)
         rowCache.clear();
 }
 
-TimelineRowCache::FrameState TimelineCanvas::frameState() const
+TimelineRowCache::FrameState TimelineCanvas::frameState (float scale) const
 {
     TimelineRowCache::FrameState s;
     s.width = getWidth();
+    s.scale = scale;
     s.pps = editState.pps;
     s.viewStart = editState.viewStart;
     s.showGrid = editState.showGrid;
@@ -188,8 +196,10 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
     const auto tracks = getTracks (session.getProject());
     std::vector<bool> drawn ((size_t) tracks.getNumChildren(), false);
 
-    // A picture copied through a scale would be blurred.
-    if (! rowCaching || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    // On a scaled display the pictures hold the display's own pixels, drawn
+    // through the scale, and are copied back unscaled.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! rowCaching || ! (scale > 0.0f && scale <= 8.0f))
     {
         rowCache.clear();
         return drawn;
@@ -197,7 +207,7 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
 
     // The media generation is taken before any row is drawn: a source that
     // arrives while this paint runs drops every picture at the next one.
-    rowCache.beginFrame (session.getProject(), frameState());
+    rowCache.beginFrame (session.getProject(), frameState (scale));
     rowCache.followSelection (editState.selectedItemIds);
 
     // First the rows to copy, and of those the ones without a picture yet.
@@ -241,7 +251,8 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
                     if (key.rowHeight != key.itemLaneHeight)
                         rowCache.store (track, key, {});
                     else
-                        jobs.push_back ({ shown.size(), rowCache.takePicture (width, rows) });
+                        jobs.push_back ({ shown.size(), rowCache.takePicture (pixelsFor (width, scale),
+                                                                             pixelsFor (rows, scale)) });
                 }
                 shown.push_back ({ track, i, top, rows, key });
             }
@@ -256,11 +267,11 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
     // A zoom or scroll step changes every row: they are drawn side by side.
     if (jobs.size() > 1 && paintWorkers == nullptr)
         paintWorkers = PaintWorkers::shared();
-    const auto drawJob = [this, &jobs, &shown] (int j)
+    const auto drawJob = [this, &jobs, &shown, scale] (int j)
     {
         auto& job = jobs[(size_t) j];
         const auto& row = shown[job.row];
-        job.usable = drawRowPicture (job.picture, row.track, row.index, row.rows);
+        job.usable = drawRowPicture (job.picture, row.track, row.index, row.rows, scale);
     };
     if (paintWorkers != nullptr)
         paintWorkers->run ((int) jobs.size(), drawJob);
@@ -275,14 +286,24 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
     }
 
     juce::RectangleList<int> copied;
-    for (const auto& row : shown)
     {
-        const auto* picture = rowCache.find (row.track, row.key);
-        if (picture != nullptr && picture->isValid())
+        // Low quality: a copy at a part-pixel position is placed on the
+        // nearest pixel, never resampled.
+        juce::Graphics::ScopedSaveState copying (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        for (const auto& row : shown)
         {
-            g.drawImageAt (*picture, 0, row.top);
-            copied.addWithoutMerging ({ 0, row.top, width, row.rows });
-            drawn[(size_t) row.index] = true;
+            const auto* picture = rowCache.find (row.track, row.key);
+            if (picture != nullptr && picture->isValid())
+            {
+                if (scale == 1.0f)
+                    g.drawImageAt (*picture, 0, row.top);
+                else
+                    g.drawImageTransformed (*picture, juce::AffineTransform::scale (1.0f / scale)
+                                                          .translated (0.0f, (float) row.top));
+                copied.addWithoutMerging ({ 0, row.top, width, row.rows });
+                drawn[(size_t) row.index] = true;
+            }
         }
     }
     rowCache.endFrame();
@@ -293,7 +314,8 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
     return drawn;
 }
 
-bool TimelineCanvas::drawRowPicture (juce::Image& picture, const juce::ValueTree& track, int index, int rows) const
+bool TimelineCanvas::drawRowPicture (juce::Image& picture, const juce::ValueTree& track, int index, int rows,
+                                     float scale) const
 {
     // The same calls as a direct paint, but always for a row at the top of
     // the track area: where the row stands then changes nothing in its
@@ -303,6 +325,8 @@ bool TimelineCanvas::drawRowPicture (juce::Image& picture, const juce::ValueTree
     // only into the picture.
     const int at = headerHeight;
     juce::Graphics g (picture);
+    if (scale != 1.0f)
+        g.addTransform (juce::AffineTransform::scale (scale));
     g.setOrigin (0, -at);
     g.fillAll (Palette::timelineBackground);
     paintRowBackground (g, track, index, at, rows);

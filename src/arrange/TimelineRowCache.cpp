@@ -15,7 +15,7 @@ TimelineRowCache::~TimelineRowCache()
 
 bool TimelineRowCache::FrameState::operator== (const FrameState& o) const
 {
-    return width == o.width && pps == o.pps && viewStart == o.viewStart && showGrid == o.showGrid
+    return width == o.width && scale == o.scale && pps == o.pps && viewStart == o.viewStart && showGrid == o.showGrid
            && snapToGrid == o.snapToGrid && gridBeats == o.gridBeats && loopA == o.loopA && loopB == o.loopB
            && loopOn == o.loopOn && mediaGeneration == o.mediaGeneration && themed == o.themed
            && colours == o.colours;

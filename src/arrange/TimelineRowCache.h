@@ -32,6 +32,7 @@ public:
     struct FrameState
     {
         int width = 0;
+        float scale = 1.0f;   // display pixels per canvas pixel
         double pps = 0.0, viewStart = 0.0;
         bool showGrid = false, snapToGrid = false;
         double gridBeats = 0.0;

@@ -102,6 +102,33 @@ std::pair<int, int> difference (const juce::Image& a, const juce::Image& b)
     return { largest, count };
 }
 
+// The largest difference of one colour component between the averages of
+// the two images over blocks of block x block pixels: content in the same
+// place, however its edges fall on the pixels, differs little there.
+int blockDifference (const juce::Image& a, const juce::Image& b, int block)
+{
+    if (a.getBounds() != b.getBounds())
+        return 255;
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    int largest = 0;
+    for (int y0 = 0; y0 + block <= a.getHeight(); y0 += block)
+        for (int x0 = 0; x0 + block <= a.getWidth(); x0 += block)
+        {
+            int sums[2][3] = {};
+            for (int y = y0; y < y0 + block; ++y)
+                for (int x = x0; x < x0 + block; ++x)
+                {
+                    const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
+                    sums[0][0] += p.getRed(), sums[0][1] += p.getGreen(), sums[0][2] += p.getBlue();
+                    sums[1][0] += q.getRed(), sums[1][1] += q.getGreen(), sums[1][2] += q.getBlue();
+                }
+            for (int c = 0; c < 3; ++c)
+                largest = std::max (largest, std::abs (sums[0][c] - sums[1][c]) / (block * block));
+        }
+    return largest;
+}
+
 int differingPixels (const juce::Image& a, const juce::Image& b)
 {
     return difference (a, b).second;
@@ -221,12 +248,14 @@ TEST (TimelineRowCache, EveryKindOfChangeRepaintsLikeAFreshCanvas)
 
 // Copied rows look like directly painted ones in either image format and
 // under either theme: a rounded corner may round a unit apart, nothing more.
-// A scaled paint draws directly and keeps no pictures.
+// On a scaled display the pictures hold its pixels: at a whole scale they
+// match as closely; at a part scale a row may sit up to half a display pixel
+// from where a direct paint puts it, which shows only along edges.
 TEST (TimelineRowCache, CopiedRowsMatchDirectPaintsInEveryFormatThemeAndScale)
 {
     for (const bool themed : { false, true })
         for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
-            for (const float scale : { 1.0f, 2.0f })
+            for (const float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
             {
                 SCOPED_TRACE (juce::String (themed ? "themed " : "flat ") + (format == juce::Image::RGB ? "RGB " : "ARGB ")
                               + juce::String (scale));
@@ -246,18 +275,21 @@ TEST (TimelineRowCache, CopiedRowsMatchDirectPaintsInEveryFormatThemeAndScale)
 
                 paint (scene.rig.canvas);
                 const auto cached = paint (scene.rig.canvas);
-                EXPECT_EQ (scene.rig.canvas.getRowCache().getNumRows(), scale == 1.0f ? 4 : 0);
+                EXPECT_EQ (scene.rig.canvas.getRowCache().getNumRows(), 4);
 
                 TimelineCanvas direct (scene.rig.session, scene.rig.edit);
                 direct.setSize (800, 400);
                 direct.setRowCaching (false);
-                const auto [largest, count] = difference (cached, paint (direct));
-                EXPECT_LE (largest, 2);
-                EXPECT_LE (count, 40);
-                if (scale != 1.0f)
+                const auto directly = paint (direct);
+                if (std::abs (scale * 78.0f - std::round (scale * 78.0f)) > 0.01f)
                 {
-                    EXPECT_EQ (count, 0);
+                    // Rows start half a display pixel into one here.
+                    EXPECT_LE (blockDifference (cached, directly, 10), 20);
+                    continue;
                 }
+                const auto [largest, count] = difference (cached, directly);
+                EXPECT_LE (largest, scale == 1.0f ? 2 : 12);
+                EXPECT_LE (count, juce::roundToInt (40.0f * scale * scale));
             }
 }
 
