@@ -4,6 +4,7 @@
 #include "model/ProjectTree.h"
 #include "model/Session.h"
 #include "ui/EditState.h"
+#include "ui/PaintWorkers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,7 @@ struct TimelineRig
     std::unique_ptr<TimelineCanvas> canvas;
     juce::Image image { juce::Image::RGB, 1800, 1000, true };
 
-    explicit TimelineRig (int numTracks)
+    explicit TimelineRig (int numTracks, int rowHeight = 9)
     {
         auto& cache = session.getMediaCache();
         for (int i = 0; i < numSources; ++i)
@@ -45,7 +46,7 @@ struct TimelineRig
         for (int t = 0; t < numTracks; ++t)
         {
             auto track = createTrack ("T" + juce::String (t), colourForTrack (t));
-            track.setProperty (IDs::height, 9, nullptr);
+            track.setProperty (IDs::height, rowHeight, nullptr);
             for (int i = 0; i < itemsPerTrack; ++i)
             {
                 auto item = createItem (path ((t + i) % numSources), i * 5.0, 4.5);
@@ -59,7 +60,7 @@ struct TimelineRig
         canvas = std::make_unique<TimelineCanvas> (session, edit);
         canvas->setSize (image.getWidth(), image.getHeight());
         edit.pps = 1800.0 / 200.0;      // the whole 200 s in view
-        edit.scrollY = 9 * 50;          // tracks 50 ... 152
+        edit.scrollY = rowHeight * 50;  // tracks 50 ... 152 at 9 px
         edit.snapToGrid = false;
     }
 
@@ -148,6 +149,30 @@ void BM_TimelinePaintScaled (benchmark::State& state)
     state.SetLabel (zoom ? "zoom step" : "nothing changed");
 }
 BENCHMARK (BM_TimelinePaintScaled)->DenseRange (0, 1)->Unit (benchmark::kMillisecond);
+
+// Rows of 64 px, as a user works with them: 14 in view, every item with its
+// waveform, label and fade (560 labels). 0 nothing changed, 1 a zoom step,
+// 2 a zoom step with the rows drawn in turn on the calling thread.
+void BM_TimelinePaintTallRows (benchmark::State& state)
+{
+    TimelineRig rig (500, 64);
+    const bool zoom = state.range (0) >= 1;
+    if (state.range (0) == 2)
+        rig.canvas->setPaintWorkers (std::make_shared<PaintWorkers> (0));
+    int step = 0;
+    for (auto _ : state)
+    {
+        ++step;
+        if (zoom)
+            rig.edit.pps = 9.0 + 0.001 * (step % 2);
+        juce::Graphics g (rig.image);
+        rig.canvas->paint (g);
+        benchmark::DoNotOptimize (rig.image.getPixelAt (900, 500));
+    }
+    const char* const labels[] = { "nothing changed", "zoom step", "zoom step, rows in turn" };
+    state.SetLabel (labels[state.range (0)]);
+}
+BENCHMARK (BM_TimelinePaintTallRows)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 
 void BM_TimelineMoveDragStep (benchmark::State& state)
 {

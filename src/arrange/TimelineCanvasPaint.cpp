@@ -13,6 +13,7 @@
 #include "ui/Fonts.h"
 #include "ui/PaintWorkers.h"
 #include "ui/Palette.h"
+#include "ui/WorkerRenderer.h"
 #include "ui/TextFormats.h"
 
 #include <algorithm>
@@ -324,7 +325,8 @@ bool TimelineCanvas::drawRowPicture (juce::Image& picture, const juce::ValueTree
     // on a paint worker: it reads the project and the EditState and writes
     // only into the picture.
     const int at = headerHeight;
-    juce::Graphics g (picture);
+    WorkerRenderer renderer (picture);
+    juce::Graphics g (renderer);
     if (scale != 1.0f)
         g.addTransform (juce::AffineTransform::scale (scale));
     g.setOrigin (0, -at);
@@ -466,8 +468,7 @@ bool TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
             missingMedia = true;
             g.setColour (Palette::danger);
             g.setFont (orvanFont (12.0f));
-            const juce::ScopedLock text (PaintWorkers::textLock());
-            g.drawText (utf8 ("m\xc3\xad" "dia ausente"), r, juce::Justification::centred, true);
+            WorkerRenderer::drawText (g, utf8 ("m\xc3\xad" "dia ausente"), r, juce::Justification::centred, true);
         }
     }
 
@@ -520,8 +521,7 @@ bool TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
                                                                           : juce::Colours::white;
         }
         g.setColour (colour);
-        const juce::ScopedLock text (PaintWorkers::textLock());
-        g.drawText (ItemPainting::itemLabel (item),
+        WorkerRenderer::drawText (g, ItemPainting::itemLabel (item),
                     juce::Rectangle<float> (r.getX() + 6.0f, r.getY() + 1.0f, std::max (r.getWidth() - 12.0f, 0.0f),
                                             themedLook ? 15.0f : 14.0f),
                     juce::Justification::centredLeft, true);
@@ -533,8 +533,7 @@ bool TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
         fillBody (k);
         g.setColour (Palette::danger);
         g.setFont (orvanFont (11.0f, juce::Font::bold));
-        const juce::ScopedLock text (PaintWorkers::textLock());
-        g.drawText ("MUDO",
+        WorkerRenderer::drawText (g, "MUDO",
                     juce::Rectangle<float> (r.getX() + 5.0f, r.getY() + 2.0f, std::max (r.getWidth() - 10.0f, 0.0f),
                                             std::max (r.getHeight() - 4.0f, 0.0f)),
                     juce::Justification::topRight, true);
@@ -679,8 +678,7 @@ void TimelineCanvas::paintMidiNotes (juce::Graphics& g, const juce::ValueTree& i
     {
         g.setColour (Palette::textDim);
         g.setFont (orvanFont (11.0f));
-        const juce::ScopedLock text (PaintWorkers::textLock());
-        g.drawText ("(vazio - duplo clique para editar)", r, juce::Justification::centred, true);
+        WorkerRenderer::drawText (g, "(vazio - duplo clique para editar)", r, juce::Justification::centred, true);
         return;
     }
 

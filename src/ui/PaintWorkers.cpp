@@ -32,12 +32,6 @@ std::shared_ptr<PaintWorkers> PaintWorkers::shared()
     return workers;
 }
 
-juce::CriticalSection& PaintWorkers::textLock()
-{
-    static juce::CriticalSection lock;
-    return lock;
-}
-
 void PaintWorkers::run (int jobCount, const std::function<void (int)>& jobToRun)
 {
     if (jobCount <= 0)

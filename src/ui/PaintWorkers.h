@@ -18,8 +18,8 @@
 // What a job may touch: its own juce::Image and Graphics, and state that no
 // one writes while run() lasts (the project tree, the EditState, the palette,
 // the media cache through its lock). The framework's font and glyph caches
-// are not safe from two threads at once: a job draws text only while holding
-// textLock().
+// are not safe from two threads at once: a job draws through a
+// WorkerRenderer, and its text through WorkerRenderer::drawText.
 class PaintWorkers
 {
 public:
@@ -37,9 +37,6 @@ public:
     void run (int count, const std::function<void (int)>& job);
 
     int getNumThreads() const noexcept     { return (int) threads.size(); }
-
-    // Held around every text a job draws.
-    static juce::CriticalSection& textLock();
 
 private:
     void workerLoop();
