@@ -128,13 +128,10 @@ void BM_TimelinePaintRows (benchmark::State& state)
 }
 BENCHMARK (BM_TimelinePaintRows)->DenseRange (0, 5)->Unit (benchmark::kMillisecond);
 
-// The same canvas on a display scaled by 1.5 (2700 x 1500 display pixels):
-// 0 nothing changed, 1 a zoom step.
-void BM_TimelinePaintScaled (benchmark::State& state)
+// One paint of the canvas into the image per iteration, through a display
+// scale; with zoom, a zoom step before each, so that every row changes.
+void paintEachStep (benchmark::State& state, TimelineRig& rig, juce::Image& image, float scale, bool zoom)
 {
-    TimelineRig rig (500);
-    juce::Image image (juce::Image::RGB, 2700, 1500, true);
-    const bool zoom = state.range (0) == 1;
     int step = 0;
     for (auto _ : state)
     {
@@ -142,10 +139,20 @@ void BM_TimelinePaintScaled (benchmark::State& state)
         if (zoom)
             rig.edit.pps = 9.0 + 0.001 * (step % 2);
         juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (1.5f));
+        g.addTransform (juce::AffineTransform::scale (scale));
         rig.canvas->paint (g);
-        benchmark::DoNotOptimize (image.getPixelAt (1350, 750));
+        benchmark::DoNotOptimize (image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2));
     }
+}
+
+// The same canvas on a display scaled by 1.5 (2700 x 1500 display pixels):
+// 0 nothing changed, 1 a zoom step.
+void BM_TimelinePaintScaled (benchmark::State& state)
+{
+    TimelineRig rig (500);
+    juce::Image image (juce::Image::RGB, 2700, 1500, true);
+    const bool zoom = state.range (0) == 1;
+    paintEachStep (state, rig, image, 1.5f, zoom);
     state.SetLabel (zoom ? "zoom step" : "nothing changed");
 }
 BENCHMARK (BM_TimelinePaintScaled)->DenseRange (0, 1)->Unit (benchmark::kMillisecond);
@@ -159,16 +166,7 @@ void BM_TimelinePaintTallRows (benchmark::State& state)
     const bool zoom = state.range (0) >= 1;
     if (state.range (0) == 2)
         rig.canvas->setPaintWorkers (std::make_shared<PaintWorkers> (0));
-    int step = 0;
-    for (auto _ : state)
-    {
-        ++step;
-        if (zoom)
-            rig.edit.pps = 9.0 + 0.001 * (step % 2);
-        juce::Graphics g (rig.image);
-        rig.canvas->paint (g);
-        benchmark::DoNotOptimize (rig.image.getPixelAt (900, 500));
-    }
+    paintEachStep (state, rig, rig.image, 1.0f, zoom);
     const char* const labels[] = { "nothing changed", "zoom step", "zoom step, rows in turn" };
     state.SetLabel (labels[state.range (0)]);
 }

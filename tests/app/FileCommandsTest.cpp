@@ -26,18 +26,6 @@ juce::File writeProject (ShellRig& rig, const juce::String& name)
     return file;
 }
 
-bool writeMidi (const juce::File& file)
-{
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-    juce::FileOutputStream out (file);
-    return out.openedOk() && midi.writeTo (out);
-}
-
 int countItems (const juce::ValueTree& project)
 {
     int items = 0;
@@ -176,7 +164,7 @@ TEST (FileCommands, ADropOpensTheProjectAndImportsTheMediaInOneStep)
     const auto wav = rig.folder.child ("som.wav");
     const auto mid = rig.folder.child ("notas.mid");
     ASSERT_TRUE (orvantest::writeSineWav (wav, 48000.0, 2, 0.5));
-    ASSERT_TRUE (writeMidi (mid));
+    ASSERT_TRUE (orvantest::writeOneNoteMidi (mid));
 
     rig.main.openOrImportFiles ({ wav.getFullPathName(), mid.getFullPathName(), project.getFullPathName(),
                                   rig.folder.child ("missing.wav").getFullPathName(), "relativo.wav" });

@@ -1,3 +1,4 @@
+#include "MenuTestSupport.h"
 #include "ShellTestSupport.h"
 #include "app/About.h"
 #include "app/BigClockWindow.h"
@@ -14,23 +15,6 @@ using Answer = shelltest::ScriptedQuestions::FormAnswer;
 
 namespace
 {
-// The entry of a menu (submenus included) showing that text, or null.
-const juce::PopupMenu::Item* findEntry (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().text == text)
-            return &it.getItem();
-    return nullptr;
-}
-
-juce::StringArray entryTexts (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        texts.add (it.getItem().text);
-    return texts;
-}
-
 // Sets the mobile layout while it lives.
 struct MobileMode
 {
@@ -157,7 +141,7 @@ TEST (SmallDialogs, AboutAndTermsOpenTheirContent)
     ShellRig rig;
     rig.commands.invokeDirectly (cmdAbout, false);
     const auto help = rig.main.getMenuForIndex (8, "Ajuda");
-    const auto* terms = findEntry (help, "Termos de uso");
+    const auto* terms = menutest::entry (help, "Termos de uso");
     ASSERT_NE (terms, nullptr);
     ASSERT_TRUE (terms->action != nullptr);
     terms->action();
@@ -195,18 +179,18 @@ TEST (SmallDialogs, RecentActionsListTheLastCommandsNewestFirst)
     rig.commands.invokeDirectly (cmdRecentActions, false);
     ASSERT_EQ (rig.questions.menusShown, 1);
     // The menu command itself is recorded only after it ran.
-    ASSERT_EQ (entryTexts (rig.questions.menuShown), juce::StringArray (utf8 ("(nenhuma a\xc3\xa7\xc3\xa3o ainda)")));
-    EXPECT_FALSE (findEntry (rig.questions.menuShown, utf8 ("(nenhuma a\xc3\xa7\xc3\xa3o ainda)"))->isEnabled);
+    ASSERT_EQ (menutest::texts (rig.questions.menuShown), juce::StringArray (utf8 ("(nenhuma a\xc3\xa7\xc3\xa3o ainda)")));
+    EXPECT_FALSE (menutest::entry (rig.questions.menuShown, utf8 ("(nenhuma a\xc3\xa7\xc3\xa3o ainda)"))->isEnabled);
 
     rig.commands.invokeDirectly (cmdToggleGrid, false);
     rig.commands.invokeDirectly (cmdInsertTrackLast, false);
     rig.commands.invokeDirectly (cmdToggleGrid, false);
     const auto menu = rig.main.recentActionsMenu();
-    EXPECT_EQ (entryTexts (menu), juce::StringArray (juce::String ("Mostrar grade"), juce::String ("Inserir nova trilha no fim da lista"),
+    EXPECT_EQ (menutest::texts (menu), juce::StringArray (juce::String ("Mostrar grade"), juce::String ("Inserir nova trilha no fim da lista"),
                                                         utf8 ("A\xc3\xa7\xc3\xb5" "es recentes...")));
 
     const auto grid = rig.main.getEditState().showGrid;
-    findEntry (menu, "Mostrar grade")->action();
+    menutest::entry (menu, "Mostrar grade")->action();
     EXPECT_NE (rig.main.getEditState().showGrid, grid);
 }
 
@@ -281,12 +265,12 @@ TEST (AppFolder, MobileSaveAsksForANameAndOpenListsNewestFirst)
 
     rig.main.openFromAppFolder();
     ASSERT_EQ (rig.questions.menusShown, 1);
-    EXPECT_EQ (entryTexts (rig.questions.menuShown), juce::StringArray (saved.getFileNameWithoutExtension(), juce::String ("Projeto")));
-    findEntry (rig.questions.menuShown, "Projeto")->action();
+    EXPECT_EQ (menutest::texts (rig.questions.menuShown), juce::StringArray (saved.getFileNameWithoutExtension(), juce::String ("Projeto")));
+    menutest::entry (rig.questions.menuShown, "Projeto")->action();
     EXPECT_EQ (rig.session.getFile(), plain);
 
     folder.deleteRecursively();
-    EXPECT_EQ (entryTexts (rig.main.appFolderMenu()), juce::StringArray ("(nenhum projeto salvo)"));
+    EXPECT_EQ (menutest::texts (rig.main.appFolderMenu()), juce::StringArray ("(nenhum projeto salvo)"));
 }
 
 TEST (SmallDialogs, ShortcutHelpOpensTheOneKeyMappingDialog)

@@ -1,3 +1,4 @@
+#include "MenuTestSupport.h"
 #include "TimelineTestSupport.h"
 #include "arrange/EnvelopeLane.h"
 #include "ui/Palette.h"
@@ -32,31 +33,6 @@ juce::ValueTree addEnvelope (juce::ValueTree track, const juce::String& param,
 
 double timeOf (const juce::ValueTree& point)  { return point.getProperty (IDs::time); }
 double valueOf (const juce::ValueTree& point) { return point.getProperty (IDs::value); }
-
-const juce::PopupMenu* subMenu (const juce::PopupMenu& menu, const juce::String& name)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == name)
-            return it.getItem().subMenu.get();
-    return nullptr;
-}
-
-const juce::PopupMenu::Item* entry (const juce::PopupMenu* menu, const juce::String& name)
-{
-    if (menu != nullptr)
-        for (juce::PopupMenu::MenuItemIterator it (*menu); it.next();)
-            if (it.getItem().text == name)
-                return &it.getItem();
-    return nullptr;
-}
-
-void invoke (const juce::PopupMenu* menu, const juce::String& name)
-{
-    const auto* item = entry (menu, name);
-    ASSERT_NE (item, nullptr) << name;
-    ASSERT_TRUE (item->action != nullptr) << name;
-    item->action();
-}
 
 // A canvas rig whose first track "A" (80 px item lane at y 78) carries
 // envelope lanes from y 158 on, 56 px each.
@@ -325,7 +301,7 @@ TEST (EnvelopeLanes, ClearingKeepsOnePointAtZeroWithTheFirstValue)
     const auto empty = addEnvelope (rig.a, "volume", {});
 
     const auto full = rig.canvas.buildEnvelopeMenu (envelope, {});
-    invoke (&full, "Limpar envelope");
+    menutest::choose (full, "Limpar envelope");
     ASSERT_EQ (envelope.getNumChildren(), 1);
     EXPECT_DOUBLE_EQ (timeOf (envelope.getChild (0)), 0.0);
     EXPECT_DOUBLE_EQ (valueOf (envelope.getChild (0)), 0.5);
@@ -336,7 +312,7 @@ TEST (EnvelopeLanes, ClearingKeepsOnePointAtZeroWithTheFirstValue)
     EXPECT_DOUBLE_EQ (timeOf (envelope.getChild (0)), 2.0);
 
     const auto menu = rig.canvas.buildEnvelopeMenu (empty, {});
-    invoke (&menu, "Limpar envelope");
+    menutest::choose (menu, "Limpar envelope");
     ASSERT_EQ (empty.getNumChildren(), 1);
     EXPECT_DOUBLE_EQ (timeOf (empty.getChild (0)), 0.0);
     EXPECT_DOUBLE_EQ (valueOf (empty.getChild (0)), 0.0);
@@ -352,49 +328,48 @@ TEST (EnvelopeLanes, TheLaneMenuEditsPointsShapesAndTheEnvelope)
 
     // Without a point pressed there are no point entries.
     const auto laneOnly = rig.canvas.buildEnvelopeMenu (envelope, {});
-    EXPECT_EQ (entry (&laneOnly, "Excluir ponto"), nullptr);
-    EXPECT_EQ (subMenu (laneOnly, "Forma do segmento"), nullptr);
+    EXPECT_EQ (menutest::find (laneOnly, "Excluir ponto"), nullptr);
+    EXPECT_EQ (menutest::find (laneOnly, "Forma do segmento"), nullptr);
 
     const auto menu = rig.canvas.buildEnvelopeMenu (envelope, point);
-    const auto* one = subMenu (menu, "Forma do segmento");
-    const auto* all = subMenu (menu, "Forma de todos os pontos");
-    ASSERT_NE (one, nullptr);
-    ASSERT_NE (all, nullptr);
-    EXPECT_TRUE (entry (one, "Suave (S)")->isTicked);
-    EXPECT_FALSE (entry (one, "Linear")->isTicked);
-    EXPECT_FALSE (entry (all, "Suave (S)")->isTicked);
-    EXPECT_TRUE (entry (&menu, "Envelope ativo")->isTicked);
+    ASSERT_NE (menutest::find (menu, "Forma do segmento"), nullptr);
+    ASSERT_NE (menutest::find (menu, "Forma de todos os pontos"), nullptr);
+    EXPECT_TRUE (menutest::ticked (menu, "Forma do segmento|Suave (S)"));
+    EXPECT_FALSE (menutest::ticked (menu, "Forma do segmento|Linear"));
+    EXPECT_FALSE (menutest::ticked (menu, "Forma de todos os pontos|Suave (S)"));
+    EXPECT_TRUE (menutest::ticked (menu, "Envelope ativo"));
 
-    invoke (one, "Degrau");
+    menutest::choose (menu, "Forma do segmento|Degrau");
     EXPECT_EQ ((int) point[IDs::shape], 1);
     EXPECT_FALSE (envelope.getChild (0).hasProperty (IDs::shape));
     EXPECT_EQ (undo.getUndoDescription(), "Forma do ponto");
 
-    invoke (all, utf8 ("R\xc3\xa1pido no fim"));
+    menutest::choose (menu, utf8 ("Forma de todos os pontos|R\xc3\xa1pido no fim"));
     for (const auto& p : envelope)
         EXPECT_EQ ((int) p[IDs::shape], 4);
     EXPECT_EQ (undo.getUndoDescription(), "Forma dos pontos");
 
-    invoke (&menu, "Envelope ativo");
+    menutest::choose (menu, "Envelope ativo");
     EXPECT_FALSE ((bool) envelope[IDs::active]);
     EXPECT_EQ (undo.getUndoDescription(), "Envelope ativo");
     const auto inactive = rig.canvas.buildEnvelopeMenu (envelope, {});
-    EXPECT_FALSE (entry (&inactive, "Envelope ativo")->isTicked);
+    ASSERT_NE (menutest::find (inactive, "Envelope ativo"), nullptr);
+    EXPECT_FALSE (menutest::ticked (inactive, "Envelope ativo"));
 
-    invoke (&menu, "Excluir ponto");
+    menutest::choose (menu, "Excluir ponto");
     EXPECT_EQ (envelope.getNumChildren(), 2);
     EXPECT_EQ (envelope.indexOf (point), -1);
     EXPECT_EQ (undo.getUndoDescription(), "Excluir ponto");
 
     // Hiding is view state: no undo step, and the lane's 56 px go.
     undo.clearUndoHistory();
-    invoke (&menu, "Ocultar faixa");
+    menutest::choose (menu, "Ocultar faixa");
     EXPECT_FALSE ((bool) envelope[IDs::visible]);
     EXPECT_FALSE (undo.canUndo());
     EXPECT_EQ (rig.session.getLaneHeight (rig.a), 80);
     EXPECT_FALSE (rig.canvas.getEnvelopeLaneAt ({ 10, 170 }).envelope.isValid());
 
-    invoke (&menu, "Excluir envelope");
+    menutest::choose (menu, "Excluir envelope");
     EXPECT_FALSE (envelope.getParent().isValid());
     EXPECT_EQ (undo.getUndoDescription(), "Excluir envelope");
     undo.undo();

@@ -1,4 +1,5 @@
 #include "HeldQuestions.h"
+#include "MenuTestSupport.h"
 #include "TimelineTestSupport.h"
 #include "arrange/MarkerLanes.h"
 #include "engine/TempoMap.h"
@@ -18,13 +19,6 @@ juce::ValueTree markersOf (Session& session)
     return getMarkers (session.getProject());
 }
 
-const juce::PopupMenu::Item* findEntry (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().text == text)
-            return &it.getItem();
-    return nullptr;
-}
 
 juce::String nameOf (const juce::ValueTree& node)
 {
@@ -375,10 +369,10 @@ TEST (MarkerLanes, TheMarkerMenuColoursLoopsAndDeletes)
     auto region = rig.session.addRegion (2.0, 3.5, "R");
 
     const auto markerMenu = rig.canvas.buildMarkerMenu (marker);
-    EXPECT_NE (findEntry (markerMenu, "Renomear..."), nullptr);
-    EXPECT_EQ (findEntry (markerMenu, utf8 ("Usar como regi\xc3\xa3o de loop")), nullptr);
+    EXPECT_NE (menutest::entry (markerMenu, "Renomear..."), nullptr);
+    EXPECT_EQ (menutest::entry (markerMenu, utf8 ("Usar como regi\xc3\xa3o de loop")), nullptr);
 
-    const auto* colour = findEntry (markerMenu, "Cor 3");
+    const auto* colour = menutest::entry (markerMenu, "Cor 3");
     ASSERT_NE (colour, nullptr);
     EXPECT_EQ (colour->colour, colourForTrack (2));
     colour->action();
@@ -386,12 +380,12 @@ TEST (MarkerLanes, TheMarkerMenuColoursLoopsAndDeletes)
     EXPECT_EQ (rig.session.getUndoManager()->getUndoDescription(), "Cor");
 
     const auto regionMenu = rig.canvas.buildMarkerMenu (region);
-    findEntry (regionMenu, utf8 ("Usar como regi\xc3\xa3o de loop"))->action();
+    menutest::entry (regionMenu, utf8 ("Usar como regi\xc3\xa3o de loop"))->action();
     EXPECT_DOUBLE_EQ (rig.edit.loopA, 2.0);
     EXPECT_DOUBLE_EQ (rig.edit.loopB, 3.5);
     EXPECT_TRUE (rig.edit.loopOn);
 
-    findEntry (regionMenu, "Excluir")->action();
+    menutest::entry (regionMenu, "Excluir")->action();
     EXPECT_FALSE (region.getParent().isValid());
     EXPECT_EQ (rig.session.getUndoManager()->getUndoDescription(), "Excluir marcador");
     rig.session.getUndoManager()->undo();
@@ -404,12 +398,12 @@ TEST (MarkerLanes, TheTempoLaneMenuOpensANewOrTheStartingTempo)
     HeldQuestions questions;
     const auto menu = rig.canvas.buildTempoLaneMenu (3.0);
 
-    findEntry (menu, utf8 ("Inserir mudan\xc3\xa7" "a de andamento aqui..."))->action();
+    menutest::entry (menu, utf8 ("Inserir mudan\xc3\xa7" "a de andamento aqui..."))->action();
     EXPECT_EQ (questions.asked->title, utf8 ("Nova mudan\xc3\xa7" "a de andamento"));
     questions.answer ("OK", { "80", "4/4" });
     EXPECT_DOUBLE_EQ (timeOf (rig.session.getProject().getChildWithName (IDs::TEMPOMAP).getChild (0)), 3.0);
 
-    findEntry (menu, "Editar andamento inicial...")->action();
+    menutest::entry (menu, "Editar andamento inicial...")->action();
     EXPECT_EQ (questions.asked->title, "Andamento inicial");
 }
 

@@ -48,15 +48,8 @@ struct DropFixture : CanvasRig
 
     juce::String midi (const juce::String& name)
     {
-        juce::MidiMessageSequence notes;
-        notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
-        notes.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
-        juce::MidiFile midiFile;
-        midiFile.setTicksPerQuarterNote (480);
-        midiFile.addTrack (notes);
         const auto file = folder.child (name + ".mid");
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (out.openedOk() && midiFile.writeTo (out));
+        EXPECT_TRUE (orvantest::writeOneNoteMidi (file));
         return file.getFullPathName();
     }
 

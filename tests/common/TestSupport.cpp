@@ -68,6 +68,19 @@ bool writeSineWav (const juce::File& file, double sampleRate, int numChannels, d
     return writer->writeFromAudioSampleBuffer (buf, 0, total);
 }
 
+bool writeOneNoteMidi (const juce::File& file)
+{
+    juce::MidiMessageSequence notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+    notes.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (notes);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && midi.writeTo (out);
+}
+
 bool runMessageLoopUntil (std::function<bool()> predicate, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

@@ -33,6 +33,10 @@ bool haveTool (const juce::String& name);
 bool writeSineWav (const juce::File& file, double sampleRate, int numChannels, double seconds,
                    double frequency = 440.0, float amplitude = 0.5f, int bits = 24);
 
+// Writes a standard MIDI file of one track holding one middle C a beat long
+// (480 ticks per quarter note), replacing the file.
+bool writeOneNoteMidi (const juce::File& file);
+
 // Runs the JUCE message loop until the predicate holds or the time runs out.
 bool runMessageLoopUntil (std::function<bool()> predicate, int timeoutMs = 5000);
 

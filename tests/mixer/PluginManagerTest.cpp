@@ -36,6 +36,19 @@ juce::PluginDescription knownType (PluginHost& host, const juce::String& name)
 }
 
 const juce::File zamFolder ("/usr/lib/vst3");
+
+// A track's effect chain in a session whose host has scanned the bundles of
+// that folder.
+struct ScannedChain
+{
+    sessiontest::FakeEngine engine;
+    PluginHost host;
+    Session session { &engine, &host };
+    juce::ValueTree track = orvantest::addTrack (session, "Voz", false);
+    FxChainComponent chain { session, track, {} };
+
+    ScannedChain() { scanFolder (host, zamFolder); }
+};
 } // namespace
 
 TEST (PluginManager, TheWindowUsesTheHostListAndTheCrashMarker)
@@ -60,30 +73,24 @@ TEST (PluginManager, AScannedPluginIsInTheAddMenuAndPlays)
     if (! zamFolder.getChildFile ("ZamComp.vst3").isDirectory())
         GTEST_SKIP() << "zam-plugins is not installed";
 
-    sessiontest::FakeEngine engine;
-    PluginHost host;
-    Session session (&engine, &host);
-    auto track = orvantest::addTrack (session, "Voz", false);
-    FxChainComponent chain (session, track, {});
-
-    scanFolder (host, zamFolder);
-    ASSERT_GT (host.knownList.getNumTypes(), 0);
+    ScannedChain rig;
+    ASSERT_GT (rig.host.knownList.getNumTypes(), 0);
 
     // Read anew, without a restart.
-    auto menu = chain.buildAddMenu();
+    auto menu = rig.chain.buildAddMenu();
     auto* plugins = MixerFixture::findItem (menu, "Plugins")->subMenu.get();
     ASSERT_NE (plugins, nullptr);
-    const auto comp = knownType (host, "ZamComp");
+    const auto comp = knownType (rig.host, "ZamComp");
     ASSERT_EQ (comp.name, "ZamComp");
     auto* maker = MixerFixture::findItem (*plugins, comp.manufacturerName);
     ASSERT_NE (maker, nullptr);
     EXPECT_NE (MixerFixture::findItem (*maker->subMenu, "ZamComp  [VST3]"), nullptr);
 
-    chain.insertPlugin (comp);
-    auto fx = getFxChain (track, false, nullptr).getChild (0);
+    rig.chain.insertPlugin (comp);
+    auto fx = getFxChain (rig.track, false, nullptr).getChild (0);
     ASSERT_TRUE (fx.isValid());
-    EXPECT_NE (chain.getEditor(), nullptr);
-    auto instance = session.getFx (fx[IDs::id].toString());
+    EXPECT_NE (rig.chain.getEditor(), nullptr);
+    auto instance = rig.session.getFx (fx[IDs::id].toString());
     ASSERT_NE (instance, nullptr);
 
     // Its state goes into the project and back.
@@ -91,8 +98,8 @@ TEST (PluginManager, AScannedPluginIsInTheAddMenuAndPlays)
     ASSERT_TRUE (saved.isNotEmpty());
     orvantest::TempFolder folder;
     juce::String error;
-    ASSERT_TRUE (session.saveProject (folder.child ("zam.orvan"), error)) << error;
-    ASSERT_TRUE (session.openProject (folder.child ("zam.orvan"), error)) << error;
+    ASSERT_TRUE (rig.session.saveProject (folder.child ("zam.orvan"), error)) << error;
+    ASSERT_TRUE (rig.session.openProject (folder.child ("zam.orvan"), error)) << error;
     juce::ValueTree reloaded;
     std::function<void (juce::ValueTree)> find = [&] (juce::ValueTree node)
     {
@@ -101,9 +108,9 @@ TEST (PluginManager, AScannedPluginIsInTheAddMenuAndPlays)
         for (auto child : node)
             find (child);
     };
-    find (session.getProject());
+    find (rig.session.getProject());
     ASSERT_TRUE (reloaded.isValid());
-    auto back = session.getFx (reloaded[IDs::id].toString());
+    auto back = rig.session.getFx (reloaded[IDs::id].toString());
     ASSERT_NE (back, nullptr);
     EXPECT_EQ (reloaded[IDs::state].toString(), saved);
     EXPECT_EQ (back->getStateBase64(), saved);
@@ -117,17 +124,12 @@ TEST (PluginManager, AScannedPluginsParameterChangesItsSound)
     if (! zamFolder.getChildFile ("ZamEQ2.vst3").isDirectory())
         GTEST_SKIP() << "zam-plugins is not installed";
 
-    sessiontest::FakeEngine engine;
-    PluginHost host;
-    Session session (&engine, &host);
-    auto track = orvantest::addTrack (session, "Voz", false);
-    FxChainComponent chain (session, track, {});
-    scanFolder (host, zamFolder);
+    ScannedChain rig;
 
-    const auto eq = knownType (host, "ZamEQ2");
+    const auto eq = knownType (rig.host, "ZamEQ2");
     ASSERT_EQ (eq.name, "ZamEQ2");
-    chain.insertPlugin (eq);
-    auto fx = session.getFx (getFxChain (track, false, nullptr).getChild (0)[IDs::id].toString());
+    rig.chain.insertPlugin (eq);
+    auto fx = rig.session.getFx (getFxChain (rig.track, false, nullptr).getChild (0)[IDs::id].toString());
     ASSERT_NE (fx, nullptr);
     ASSERT_NE (fx->processor, nullptr);
 
