@@ -25,7 +25,7 @@ if [ -z "${ORVAN_SKIP_SANITIZERS:-}" ]; then
   # The framework is not instrumented: what it synchronises itself is suppressed.
   export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}"
   run_sanitized thread "test_effects test_ui test_arrange" \
-    'TunerProcessor\.RingIsReadWhileTheAudioThreadWritesIt|PaintWorkers\.|WorkerRenderer\.|TimelineRowCache\.'
+    'TunerProcessor\.RingIsReadWhileTheAudioThreadWritesIt|PaintWorkers\.|WorkerRenderer\.|TimelineRowCache\.RowsDrawnOnTheWorkers'
   run_sanitized address test_model 'SessionLifetime\.|ImportMidiFile\.'
   run_sanitized address test_update 'UpdaterCheck\.UpdaterDeletedDuringACheck|UpdaterInstall\.DeletedDuringADownload'
   run_sanitized address test_engine 'MediaHostileFiles\.|MediaCacheDecode\.Cut'

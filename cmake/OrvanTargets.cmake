@@ -3,6 +3,14 @@ add_library(orvan_flags INTERFACE)
 target_compile_options(orvan_flags INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 target_link_libraries(orvan_flags INTERFACE orvan_juce)
 
+# The test build keeps the project's own code free of warnings; the sanitizer,
+# fuzzing and release builds do not, since their compilers and optimisers warn
+# about the framework's headers in ways the project cannot mend.
+option(ORVAN_WERROR "Treat warnings in the project's own code as errors" OFF)
+if(ORVAN_WERROR)
+  target_compile_options(orvan_flags INTERFACE -Werror)
+endif()
+
 # Fuzzing instruments JUCE too: most of what the readers run (the MIDI file
 # parser, ValueTree, String) is JUCE's code. UB in the project's code stops
 # the run; in JUCE's it is only reported.

@@ -22,11 +22,6 @@ juce::String cannotSave (const juce::File& file)
     return utf8 ("N\xc3\xa3o foi poss\xc3\xadvel salvar ") + file.getFullPathName();
 }
 
-juce::File documentsOrvanFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Orvan");
-}
-
 bool isProjectOrSet (const juce::File& file)
 {
     return file.hasFileExtension ("orvan;als;cfg");

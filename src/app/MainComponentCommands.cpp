@@ -73,10 +73,6 @@ void MainComponent::buildCoreActions()
         };
     };
 
-    // Commands whose windows and dialogs belong to views still to come are
-    // registered with their names and keys and do nothing yet.
-    const auto later = [] {};
-
     coreActions = {
         { cmdNewProject, [this] { newProject(); } },
         { cmdOpenProject, [this]

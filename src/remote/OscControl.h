@@ -46,6 +46,10 @@ public:
     bool isListening() const                        { return listener.isListening(); }
     bool isFeedbackOn() const                       { return feedbackOn; }
 
+    // Messages from the peer read off the socket and waiting for, or already
+    // past, the message thread (see OscListener::getNumPosted).
+    int getNumReceived() const                      { return listener.getNumPosted(); }
+
     // Handles one incoming message. Missing, non-numeric and non-finite
     // number arguments leave everything as it was.
     void oscMessageReceived (const juce::OSCMessage& message);

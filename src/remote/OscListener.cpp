@@ -124,6 +124,7 @@ void OscListener::run()
                 if (box->handler)
                     box->handler (m);
             });
+            ++posted;
         }
     }
 }

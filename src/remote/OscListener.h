@@ -2,6 +2,7 @@
 
 #include "OrvanJuce.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,10 @@ public:
 
     bool isListening() const                        { return socket != nullptr; }
 
+    // How many datagrams from the peer were decoded and posted to the message
+    // thread since construction, delivered or not. Any thread.
+    int getNumPosted() const                        { return posted.load(); }
+
     // The IPv4 addresses of a host, as a socket reports a sender; empty
     // when the name resolves to nothing.
     static juce::StringArray resolve (const juce::String& host);
@@ -44,4 +49,5 @@ private:
     std::unique_ptr<juce::DatagramSocket> socket;
     juce::StringArray peerAddresses;
     std::shared_ptr<Mailbox> mailbox;
+    std::atomic<int> posted { 0 };
 };

@@ -55,7 +55,9 @@ TEST (FileCommands, NewVersionNames)
         const auto project = folder.child (c.name);
         ASSERT_TRUE (project.replaceWithText ("x"));
         if (*c.existing != 0)
+        {
             ASSERT_TRUE (folder.child (c.existing).replaceWithText ("x"));
+        }
         EXPECT_EQ (MainComponent::nextVersionFile (project).getFileName(), juce::String (c.expected));
         project.deleteFile();
         if (*c.existing != 0)

@@ -164,7 +164,9 @@ TEST (MainComponentCommands, EachProjectCommandIsOneNamedUndoStep)
         ShellRig rig;
         buildProject (rig);
         if (c.id == cmdPasteItems)
+        {
             ASSERT_TRUE (run (rig, cmdCopyItems));
+        }
 
         const auto before = projectText (rig);
         ASSERT_TRUE (run (rig, c.id)) << c.transaction;

@@ -18,20 +18,6 @@ using shelltest::texts;
 
 namespace
 {
-juce::AlertWindow* openAlert()
-{
-    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-}
-
-// Presses the button with that result and waits until the box is gone.
-void answer (juce::AlertWindow* alert, int result)
-{
-    ASSERT_NE (alert, nullptr);
-    juce::Component::SafePointer<juce::AlertWindow> box (alert);
-    alert->exitModalState (result);
-    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&box] { return box == nullptr; }));
-}
-
 int countWindowsNamed (const juce::String& name)
 {
     int found = 0;

@@ -178,7 +178,9 @@ TEST_F (ToolbarFixture, UndoAndRedoGreyOutWhenTheirCommandIsDisabled)
     EXPECT_FALSE (redo.isEnabled());
     for (auto* b : toolbar->getButtons())
         if (b != &undo && b != &redo)
+        {
             EXPECT_TRUE (b->isEnabled()) << b->getName();
+        }
 
     juce::ApplicationCommandManager empty;
     MainToolbar unattached (edit, empty);
@@ -218,12 +220,16 @@ TEST_F (ToolbarFixture, RowsCollapseAtTheRightEdgeInsteadOfWrapping)
             EXPECT_EQ (b.getHeight(), 30) << i;
             EXPECT_EQ (b.getWidth(), inRow < c.fullButtons ? 30 : 0) << i;
             if (inRow < c.fullButtons)
+            {
                 EXPECT_EQ (b.getX(), c.left + 30 * inRow) << i;
+            }
         }
         auto& selector = toolbar->getGridSelector();
         EXPECT_EQ (selector.isVisible(), c.selector);
         if (c.selector)
+        {
             EXPECT_EQ (selector.getBounds(), juce::Rectangle<int> (c.selectorX, c.secondY, 104, 30));
+        }
     }
 }
 

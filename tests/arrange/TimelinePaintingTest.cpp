@@ -282,7 +282,9 @@ TEST (TimelinePainting, AShortPeakKeepsItsColumnWhenZoomedFarOut)
     EXPECT_GT (drawnRows (37), 20);
     for (int x = 10; x < 90; ++x)
         if (x != 37)
+        {
             EXPECT_LE (drawnRows (x), 2) << "column " << x;
+        }
 }
 
 // Tiny items are drawn from rectangles instead of rounded paths: along their

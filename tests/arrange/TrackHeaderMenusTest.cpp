@@ -162,7 +162,9 @@ TEST_F (MenuFixture, PropertyEntriesWriteTheirValue)
         const auto path = u (c.path);
         const auto before = menu (t);
         if (c.tickedAfter)
+        {
             EXPECT_FALSE (ticked (before, path));
+        }
         choose (before, path);
         EXPECT_EQ (t[c.property], c.value);
         if (c.step == nullptr)

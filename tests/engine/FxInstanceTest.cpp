@@ -254,7 +254,9 @@ TEST (FxInstancePrepare, ChannelLayoutTable)
         EXPECT_EQ (p.getMainBusNumInputChannels(), c.mainInputs);
 
         if (c.sidechainInputs >= 0)
+        {
             EXPECT_EQ (p.getChannelCountOfBus (true, 1), c.sidechainInputs);
+        }
 
         EXPECT_EQ (p.preparedRate, 44100.0);
         EXPECT_EQ (p.preparedBlock, 256);

@@ -1235,7 +1235,9 @@ TEST (GraphRenderer, RenderingAllocatesNothingAfterTheFirstBlock)
         EXPECT_EQ (news.count(), 0);
 
         if (countMalloc)
+        {
             EXPECT_EQ (mallocs.count(), 0);
+        }
     }
 
     EXPECT_GT (keys.probe->events.size(), 100u);

@@ -205,7 +205,9 @@ TEST (MediaCacheDecode, CutFilesGiveExactlyTheFramesThatDecode)
 
             // The buffer follows the decoded frames, not the header (2 x 30000 floats are 240 kB).
             if (orvantest::MallocScope::isLive())
+            {
                 EXPECT_LT (allocations.largestRequest(), (size_t) 16 << 20) << c.name;
+            }
         }
 
         if (c.frames == 0)

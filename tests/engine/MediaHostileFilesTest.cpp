@@ -170,7 +170,9 @@ TEST (MediaHostileFiles, AreRefusedOrReadOnlyAsFarAsTheirBytesGo)
 
             // Nothing near what a header claims; the largest honest need here is a few kilobytes.
             if (orvantest::MallocScope::isLive())
+            {
                 EXPECT_LT (allocations.largestRequest(), (size_t) 16 << 20) << c.name;
+            }
         }
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0) << c.name;
 

@@ -203,7 +203,9 @@ TEST (RecordingFileWriter, MidiSlotsNeverAllocate)
         EXPECT_EQ (allocations.count(), 0);
 
         if (countMallocs)
+        {
             EXPECT_EQ (mallocs.count(), 0);
+        }
     }
 
     EXPECT_TRUE (results[0]);
@@ -317,7 +319,9 @@ struct RecordingRig
     {
         for (auto& w : internals (engine).recordingWriters())
             if (w.writer != nullptr && w.writer->getNumQueued() > RecordingFileWriter::fifoSamplesPerChannel / 4)
+            {
                 EXPECT_TRUE (waitFor ([&w] { return w.writer->getNumQueued() < 4096; }));
+            }
     }
 
     AudioEngine engine;
@@ -820,7 +824,9 @@ TEST (RecordingWriters, RecordingNeverAllocates)
     EXPECT_EQ (allocations, 0);
 
     if (countMallocs)
+    {
         EXPECT_EQ (mallocs, 0);
+    }
 
     juce::String warning;
     const auto takes = rig.engine.stopRecording (warning);

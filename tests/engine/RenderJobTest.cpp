@@ -336,10 +336,14 @@ TEST (RenderJob, FormatsReadBackWithTheirBitsRateAndLength)
         EXPECT_EQ (reader->lengthInSamples, length);
 
         if (c.format != 2)
+        {
             EXPECT_EQ (reader->bitsPerSample, (unsigned int) c.expectedBits);
+        }
 
         if (c.format != 2)
+        {
             EXPECT_EQ (reader->usesFloatingPointData, c.format == 0 && c.bits == 32);
+        }
 
         // The sound survives: the middle sample reads back close to what was written.
         juce::AudioBuffer<float> back (2, length);
@@ -375,9 +379,13 @@ TEST (RenderJob, FormatsReadBackWithTheirBitsRateAndLength)
             EXPECT_TRUE (probe.contains ("channels=2")) << probe;
 
             if (c.format == 2)
+            {
                 EXPECT_TRUE (probe.contains ("codec_name=vorbis")) << probe;
+            }
             if (c.format == 0 && c.bits == 32)
+            {
                 EXPECT_TRUE (probe.contains ("codec_name=pcm_f32le")) << probe;
+            }
         }
     }
 }

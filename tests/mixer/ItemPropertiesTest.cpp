@@ -187,7 +187,9 @@ TEST_F (ItemPropertiesFixture, AMidiItemShowsNameMuteAndInfoOnly)
     // Every shown control fits inside the panel.
     for (auto* child : panel.getChildren())
         if (child->isVisible())
+        {
             EXPECT_TRUE (panel.getLocalBounds().contains (child->getBounds())) << child->getBounds().toString();
+        }
 
     panel.getMuteToggle().setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE ((bool) node[IDs::itemMute]);

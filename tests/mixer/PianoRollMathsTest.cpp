@@ -56,7 +56,9 @@ TEST (PianoRollMaths, WheelKeepsZoomAndScrollInRange)
 
         // The beat under the mouse stays put unless the left edge hit beat 0.
         if (mods.isCtrlDown() && view.viewStartBeat > 0.0)
+        {
             ASSERT_NEAR (view.beatAtX (x), before, 1e-9);
+        }
     }
 }
 

@@ -707,7 +707,9 @@ TEST (ImportMidiFile, NoteBytesBeyondTheirRangeAreClamped)
 
     for (const auto& note : item)
         if (note.hasType (IDs::NOTE))
+        {
             EXPECT_LE ((int) note[IDs::pitch], 127);
+        }
 }
 
 } // namespace

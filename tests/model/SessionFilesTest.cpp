@@ -478,7 +478,9 @@ TEST (SessionFiles, KilledSavesLeaveWholeFiles)
 
         ASSERT_TRUE (isWholeProject (file)) << "trial " << trial;
         if (safetyCopyOf (file).exists())
+        {
             ASSERT_TRUE (isWholeProject (safetyCopyOf (file))) << "trial " << trial;
+        }
     }
 
     ASSERT_TRUE (replaceProjectFile (project, file));

@@ -51,7 +51,9 @@ TEST (MediaReaders, ReadsAtAnyPositionGiveTheSamplesOfAWholeReadAndSilencePastTh
     const bool haveLame = orvantest::haveTool ("lame");
     const auto mp3 = temp.child ("chirp.mp3");
     if (haveLame)
+    {
         ASSERT_TRUE (orvantest::runTool ({ "lame", "--quiet", "-b", "160", wav.getFullPathName(), mp3.getFullPathName() }));
+    }
 
     SndfileAudioFormat sndfile;
     Mpg123AudioFormat mpg123;

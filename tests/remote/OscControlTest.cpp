@@ -269,7 +269,9 @@ TEST_F (OscFeedback, SendsTransportEveryTickAndTheTrackListOnChange)
         EXPECT_EQ (sent.size(), 9) << c.property->toString();
         EXPECT_EQ (sent[0], "/tracks 2");
         if (c.property == &IDs::name)
+        {
             EXPECT_EQ (sent[1], "/track/1/name Baixo");
+        }
     }
 }
 
@@ -362,7 +364,11 @@ TEST_F (OscReception, MessagesQueuedBeforeAStopAreDropped)
     juce::OSCSender sender;
     ASSERT_TRUE (sender.connect ("127.0.0.1", port));
     sender.send (message ("/record"));
-    juce::Thread::sleep (300);  // read and posted, not yet delivered
+    // Read and posted, not yet delivered: the message thread is not run meanwhile.
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (osc.getNumReceived() == 0 && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (1);
+    ASSERT_EQ (osc.getNumReceived(), 1);
     osc.stop();
 
     orvantest::runMessageLoopUntil ([] { return false; }, 200);

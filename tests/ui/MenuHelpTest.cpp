@@ -84,7 +84,9 @@ TEST (MenuHelp, BubbleFollowsTheHighlightedItemOfTheOpenMenu)
     // Only while the wait is surely not over: a loaded machine can hold the
     // process for longer than the loop asked for.
     if (juce::Time::getMillisecondCounter() - start < 540)
+    {
         EXPECT_FALSE (help.isShowingBubble());
+    }
     ASSERT_TRUE (orvantest::runMessageLoopUntil ([&help] { return help.isShowingBubble(); }, 2000));
     EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - start), 540);
 
