@@ -32,7 +32,7 @@ void About::paint (juce::Graphics& g)
     const auto version = area.removeFromTop (juce::jmin (22, area.getHeight()));
     g.setColour (Palette::accent);
     g.setFont (orvanFont (14.0f));
-    g.drawText (utf8 ("Vers\xc3\xa3o ") + (juce::JUCEApplicationBase::getInstance() != nullptr
+    g.drawText (utf8 ("Versão ") + (juce::JUCEApplicationBase::getInstance() != nullptr
                                              ? juce::JUCEApplicationBase::getInstance()->getApplicationVersion()
                                              : juce::String()),
                 version, juce::Justification::centredLeft, true);
@@ -40,6 +40,6 @@ void About::paint (juce::Graphics& g)
     const auto blurb = area.removeFromTop (juce::jmin (60, area.getHeight()));
     g.setColour (juce::Colour (0xffa0a0a0));
     g.setFont (orvanFont (12.5f));
-    g.drawFittedText (utf8 ("Esta\xc3\xa7\xc3\xa3o de \xc3\xa1udio digital para grava\xc3\xa7\xc3\xa3o, edi\xc3\xa7\xc3\xa3o e mixagem.\nFeita com JUCE."),
+    g.drawFittedText (utf8 ("Estação de áudio digital para gravação, edição e mixagem.\nFeita com JUCE."),
                       blurb, juce::Justification::topLeft, 4, 0.0f);
 }

@@ -9,10 +9,10 @@
 #include "ui/TextFormats.h"
 
 BigClockWindow::BigClockWindow (Session& s, EditState& e)
-    : juce::DocumentWindow (utf8 ("Rel\xc3\xb3gio"), juce::Colours::black, juce::DocumentWindow::closeButton, true),
+    : juce::DocumentWindow (utf8 ("Relógio"), juce::Colours::black, juce::DocumentWindow::closeButton, true),
       session (&s), editState (&e)
 {
-    setName (utf8 ("Rel\xc3\xb3gio grande"));
+    setName (utf8 ("Relógio grande"));
     setUsingNativeTitleBar (true);
     setResizable (true, false);
     setContentNonOwned (&face, false);

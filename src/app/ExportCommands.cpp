@@ -16,7 +16,7 @@ void MainComponent::exportProjectMidiFile()
     auto midi = std::make_shared<juce::MidiFile> (ProjectMidiExport::build (session.getProject(), notes));
     if (notes == 0)
     {
-        showMessage (utf8 ("O projeto n\xc3\xa3o tem notas MIDI para exportar."));
+        showMessage (utf8 ("O projeto não tem notas MIDI para exportar."));
         return;
     }
 
@@ -30,7 +30,7 @@ void MainComponent::exportProjectMidiFile()
     const auto write = [safe, midi] (const juce::File& target)
     {
         if (safe != nullptr && ! ProjectMidiExport::write (*midi, target))
-            safe->showMessage (utf8 ("N\xc3\xa3o foi poss\xc3\xadvel gravar ") + target.getFullPathName());
+            safe->showMessage (utf8 ("Não foi possível gravar ") + target.getFullPathName());
     };
 
     Questions::current().chooseFileToSave ("Exportar MIDI", proposed, "*.mid", [write] (juce::File chosen)
@@ -47,7 +47,7 @@ void MainComponent::exportProjectMidiFile()
         }
 
         Questions::current().ask ("Orvan",
-                                  utf8 ("O arquivo ") + target.getFileName() + utf8 (" j\xc3\xa1 existe. Substituir?"),
+                                  utf8 ("O arquivo ") + target.getFileName() + utf8 (" já existe. Substituir?"),
                                   { "Substituir", "Cancelar" }, Questions::Icon::warning,
                                   [write, target] (int answer)
                                   {

@@ -19,7 +19,7 @@ constexpr int backupsKept = 10;
 
 juce::String cannotSave (const juce::File& file)
 {
-    return utf8 ("N\xc3\xa3o foi poss\xc3\xadvel salvar ") + file.getFullPathName();
+    return utf8 ("Não foi possível salvar ") + file.getFullPathName();
 }
 
 bool isProjectOrSet (const juce::File& file)
@@ -121,7 +121,7 @@ void MainComponent::openInTab (const juce::File& file)
         return;
     }
 
-    const auto text = utf8 ("J\xc3\xa1 h\xc3\xa1 ") + juce::String (ProjectTabs::maxTabs)
+    const auto text = utf8 ("Já há ") + juce::String (ProjectTabs::maxTabs)
                       + " projetos abertos.\n\nAbrir \"" + file.getFileNameWithoutExtension() + "\" no lugar de \""
                       + session.getTabName (active) + "\" (aba atual)?";
 
@@ -167,7 +167,7 @@ void MainComponent::openOrImportFiles (const juce::StringArray& paths)
         return;
 
     if (auto* undo = session.getUndoManager())
-        undo->beginNewTransaction (utf8 ("Importar m\xc3\xad" "dia"));
+        undo->beginNewTransaction (utf8 ("Importar mídia"));
 
     auto track = editState.selTrack.isEmpty() ? juce::ValueTree() : findById (session.getProject(), editState.selTrack);
     if (! track.hasType (IDs::TRACK))
@@ -198,7 +198,7 @@ void MainComponent::doSave (bool saveAs, std::function<void()> continuation)
     const auto initial = file != juce::File()
                              ? file
                              : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                                   .getChildFile (utf8 ("Sem t\xc3\xadtulo.orvan"));
+                                   .getChildFile (utf8 ("Sem título.orvan"));
 
     juce::Component::SafePointer<MainComponent> safe (this);
     Questions::current().chooseFileToSave ("Salvar projeto", initial, "*.orvan;*.als;*.cfg",
@@ -233,7 +233,7 @@ void MainComponent::saveChosenFile (const juce::File& chosen, std::function<void
 
     juce::Component::SafePointer<MainComponent> safe (this);
     Questions::current().ask ("Orvan",
-                              utf8 ("O arquivo ") + target.getFileName() + utf8 (" j\xc3\xa1 existe. Substituir?"),
+                              utf8 ("O arquivo ") + target.getFileName() + utf8 (" já existe. Substituir?"),
                               { "Substituir", "Cancelar" }, Questions::Icon::warning,
                               [safe, save] (int answer)
                               {

@@ -15,8 +15,8 @@ namespace
 {
 juce::String tabsTooltip()
 {
-    return utf8 ("Projetos abertos (at\xc3\xa9 ") + juce::String (ProjectTabs::maxTabs)
-           + utf8 ("). Clique para trocar; s\xc3\xb3 a aba ativa toca. Ctrl+Tab passa para a pr\xc3\xb3xima.");
+    return utf8 ("Projetos abertos (até ") + juce::String (ProjectTabs::maxTabs)
+           + utf8 ("). Clique para trocar; só a aba ativa toca. Ctrl+Tab passa para a próxima.");
 }
 } // namespace
 

@@ -262,7 +262,7 @@ void MainComponent::launchImportChooser()
     const auto start = project == juce::File() ? juce::File() : project.getParentDirectory();
 
     juce::Component::SafePointer<MainComponent> safe (this);
-    Questions::current().chooseFilesToOpen (utf8 ("Importar \xc3\xa1udio ou MIDI"), start,
+    Questions::current().chooseFilesToOpen (utf8 ("Importar áudio ou MIDI"), start,
                                             session.getMediaCache().getFileWildcard() + ";*.mid;*.midi",
                                             [safe] (juce::Array<juce::URL> chosen)
                                             {
@@ -282,7 +282,7 @@ void MainComponent::showAudioDeviceDialog()
                                                                           false, false, true, false);
     selector->setSize (520, 420);
 
-    launchPanelDialog (selector.release(), utf8 ("Dispositivo de \xc3\xa1udio"));
+    launchPanelDialog (selector.release(), utf8 ("Dispositivo de áudio"));
 }
 
 juce::DialogWindow* MainComponent::launchPanelDialog (juce::Component* content, const juce::String& title,

@@ -22,7 +22,7 @@ bool MainComponent::addProjectTab (juce::ValueTree tree, const juce::String& nam
 {
     if (session.getNumTabs() >= ProjectTabs::maxTabs)
     {
-        showMessage (utf8 ("J\xc3\xa1 h\xc3\xa1 ") + juce::String (ProjectTabs::maxTabs)
+        showMessage (utf8 ("Já há ") + juce::String (ProjectTabs::maxTabs)
                      + " projetos abertos. Feche uma aba para abrir outro.");
         return false;
     }
@@ -127,7 +127,7 @@ void MainComponent::duplicateProjectInNewTab()
 {
     session.flushFxStates();
     addProjectTab (session.getProject().createCopy(),
-                   session.getTabName (session.getActiveTab()) + utf8 (" (c\xc3\xb3pia)"));
+                   session.getTabName (session.getActiveTab()) + utf8 (" (cópia)"));
 }
 
 void MainComponent::showProjectTabMenu (int index, juce::Point<int> screenPosition)
@@ -177,8 +177,8 @@ void MainComponent::confirmDiscardChanges (std::function<void()> continuation)
     }
 
     juce::Component::SafePointer<MainComponent> safe (this);
-    Questions::current().ask ("Orvan", utf8 ("Salvar as altera\xc3\xa7\xc3\xb5" "es do projeto atual?"),
-                              { "Salvar", utf8 ("N\xc3\xa3o salvar"), "Cancelar" }, Questions::Icon::question,
+    Questions::current().ask ("Orvan", utf8 ("Salvar as alterações do projeto atual?"),
+                              { "Salvar", utf8 ("Não salvar"), "Cancelar" }, Questions::Icon::question,
                               [safe, continuation] (int answer)
                               {
                                   if (safe == nullptr)

@@ -49,9 +49,9 @@ void MainComponent::showDynamicSplit (const juce::Array<juce::ValueTree>& items)
 
     Questions::Form form;
     form.title = utf8 ("Dividir nos ataques");
-    form.message = utf8 ("Divide os itens de \xc3\xa1udio em cada transiente detectado.");
+    form.message = utf8 ("Divide os itens de áudio em cada transiente detectado.");
     form.fields.push_back ({ "sens", "Sensibilidade", {}, TransientSplit::sensitivityNames(), TransientSplit::defaultSensitivity });
-    form.fields.push_back ({ "gap", utf8 ("Dist\xc3\xa2ncia m\xc3\xadnima entre divis\xc3\xb5" "es (ms)"), "60", {}, 0 });
+    form.fields.push_back ({ "gap", utf8 ("Distância mínima entre divisões (ms)"), "60", {}, 0 });
     form.buttons = { "Dividir", "Cancelar" };
     form.owner = this;
 
@@ -88,7 +88,7 @@ void MainComponent::showOscSettings()
     juce::Component::SafePointer<MainComponent> safe (this);
     Questions::current().askTexts (this, "Controle OSC",
                                    utf8 ("Controle o Orvan por apps OSC (TouchOSC, Open Stage Control...).\n"
-                                         "Endere\xc3\xa7os: /play /stop /record /start /marker/next /marker/prev /action <nome>\n"
+                                         "Endereços: /play /stop /record /start /marker/next /marker/prev /action <nome>\n"
                                          "/tempo <bpm> /master/volume <dB> /track/<n>/volume|pan|mute|solo|arm"),
                                    fields, { "Ativar", "Desativar", "Cancelar" },
                                    [safe] (int answer, const juce::StringArray& texts)
@@ -110,7 +110,7 @@ void MainComponent::showOscSettings()
         // still switches off: the ports do not matter then.
         if (badPort.isNotEmpty())
         {
-            safe->showMessage (badPort + utf8 (" deve ser um n\xc3\xbamero inteiro de 1 a 65535.")
+            safe->showMessage (badPort + utf8 (" deve ser um número inteiro de 1 a 65535.")
                                + (enable ? utf8 (" O controle OSC ficou como estava.") : juce::String()));
             if (! enable)
             {
@@ -145,7 +145,7 @@ void MainComponent::applyOscSettings()
     const auto port = oscPortFromText (user->getValue ("oscPort", juce::String (oscPortDefault)));
     if (port == 0)
     {
-        showMessage (utf8 ("A porta OSC guardada nas configura\xc3\xa7\xc3\xb5" "es n\xc3\xa3o \xc3\xa9 um n\xc3\xbamero de 1 a 65535."));
+        showMessage (utf8 ("A porta OSC guardada nas configurações não é um número de 1 a 65535."));
         return;
     }
 

@@ -115,7 +115,7 @@ void OrvanApplication::runStartupStep (int step, juce::String commandLine)
     {
         case 0:
         {
-            setSplashStatus (utf8 ("Carregando configura\xc3\xa7\xc3\xb5" "es..."), 0.10f);
+            setSplashStatus (utf8 ("Carregando configurações..."), 0.10f);
             settings.setStorageParameters (StartupSettings::options());
             auto& user = *settings.getUserSettings();
             StartupSettings::runMigrations (user);
@@ -124,7 +124,7 @@ void OrvanApplication::runStartupStep (int step, juce::String commandLine)
         }
         case 1:
         {
-            setSplashStatus (utf8 ("Abrindo dispositivo de \xc3\xa1udio..."), 0.30f);
+            setSplashStatus (utf8 ("Abrindo dispositivo de áudio..."), 0.30f);
             const auto state = settings.getUserSettings()->getXmlValue ("audioDevice");
             engine = parts->makeEngine();
             deviceError = parts->openDevice (*engine, state.get());
@@ -136,7 +136,7 @@ void OrvanApplication::runStartupStep (int step, juce::String commandLine)
             pluginHost->loadKnownPlugins (settings.getUserSettings()->getValue ("knownPlugins", {}));
             break;
         case 3:
-            setSplashStatus (utf8 ("Preparando a sess\xc3\xa3o..."), 0.70f);
+            setSplashStatus (utf8 ("Preparando a sessão..."), 0.70f);
             session = parts->makeSession (*engine, *pluginHost);
             break;
         case 4:
@@ -147,7 +147,7 @@ void OrvanApplication::runStartupStep (int step, juce::String commandLine)
 
             if (deviceError.isNotEmpty())
                 Questions::current().showMessage (
-                    "Orvan", utf8 ("Problema ao abrir o dispositivo de \xc3\xa1udio:\n") + deviceError,
+                    "Orvan", utf8 ("Problema ao abrir o dispositivo de áudio:\n") + deviceError,
                     Questions::Icon::warning);
 
             const auto files = CommandLine::files (commandLine);

@@ -61,12 +61,12 @@ void OrvanSplash::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xffff8a3d));
     g.setFont (orvanFont (15.0f, juce::Font::bold));
-    g.drawText (utf8 ("Esta\xc3\xa7\xc3\xa3o de \xc3\xa1udio digital  \xc2\xb7  v") + version,
+    g.drawText (utf8 ("Estação de áudio digital  ·  v") + version,
                 juce::Rectangle<int> (234, 140, 292, 26), juce::Justification::centredLeft, true);
 
     g.setColour (juce::Colour (0xff8d949c));
     g.setFont (orvanFont (13.0f));
-    g.drawText (utf8 ("Grava\xc3\xa7\xc3\xa3o, edi\xc3\xa7\xc3\xa3o e mixagem multipista"),
+    g.drawText (utf8 ("Gravação, edição e mixagem multipista"),
                 juce::Rectangle<int> (234, 166, 292, 20), juce::Justification::centredLeft, true);
 
     g.setColour (juce::Colour (0xffb8bec6));

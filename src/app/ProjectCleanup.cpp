@@ -101,7 +101,7 @@ juce::String questionText (const juce::File& folder, const juce::Array<juce::Fil
     for (const auto& file : unused)
         names.add (file.getRelativePathFrom (folder));
 
-    return juce::String (unused.size()) + utf8 (" arquivo(s) de m\xc3\xad" "dia n\xc3\xa3o s\xc3\xa3o usados pelo projeto:\n\n")
+    return juce::String (unused.size()) + utf8 (" arquivo(s) de mídia não são usados pelo projeto:\n\n")
            + names.joinIntoString ("\n").substring (0, listedCharacters) + "\n\nMover para a lixeira?";
 }
 } // namespace ProjectCleanup

@@ -22,7 +22,7 @@
 
 namespace
 {
-juce::String settingsTitle() { return utf8 ("Configura\xc3\xa7\xc3\xb5" "es do projeto"); }
+juce::String settingsTitle() { return utf8 ("Configurações do projeto"); }
 
 juce::Colour dialogBackground() { return juce::Colour (About::background); }
 
@@ -84,9 +84,9 @@ void MainComponent::showProjectSettings()
 
     Questions::Form form;
     form.title = settingsTitle();
-    form.message = file.existsAsFile() ? file.getFullPathName() : utf8 ("Projeto ainda n\xc3\xa3o salvo");
+    form.message = file.existsAsFile() ? file.getFullPathName() : utf8 ("Projeto ainda não salvo");
     form.fields.push_back ({ "bpm", "Andamento inicial (BPM)", bpmFieldText (project.getProperty (IDs::bpm, 120.0)), {}, 0 });
-    form.fields.push_back ({ "sig", utf8 ("F\xc3\xb3rmula de compasso inicial"),
+    form.fields.push_back ({ "sig", utf8 ("Fórmula de compasso inicial"),
                              juce::String ((int) project.getProperty (IDs::timeSigNum, 4)) + "/"
                                  + juce::String ((int) project.getProperty (IDs::timeSigDen, 4)),
                              {}, 0 });
@@ -95,7 +95,7 @@ void MainComponent::showProjectSettings()
     const auto* engine = getEngine();
     const double rate = engine != nullptr ? engine->sampleRate.load() : 0.0;
     form.textBlock = "Taxa de amostragem do dispositivo: " + (rate > 0.0 ? juce::String (juce::roundToInt (rate)) + " Hz" : juce::String ("-"))
-                     + utf8 ("\nDura\xc3\xa7\xc3\xa3o do projeto: ") + formatMinutesSeconds (getProjectLength (project));
+                     + utf8 ("\nDuração do projeto: ") + formatMinutesSeconds (getProjectLength (project));
     form.owner = this;
 
     juce::Component::SafePointer<MainComponent> safe (this);
@@ -146,7 +146,7 @@ void MainComponent::cleanProjectDirectory()
 
     if (unused.isEmpty())
     {
-        Questions::current().showMessage ("Orvan", utf8 ("Nenhum arquivo de m\xc3\xad" "dia sem uso na pasta do projeto."),
+        Questions::current().showMessage ("Orvan", utf8 ("Nenhum arquivo de mídia sem uso na pasta do projeto."),
                                           Questions::Icon::info);
         return;
     }
@@ -168,7 +168,7 @@ void MainComponent::cleanProjectDirectory()
                                   }
 
                                   if (! failed.isEmpty())
-                                      safe->showMessage (utf8 ("N\xc3\xa3o foi poss\xc3\xadvel mover para a lixeira:\n")
+                                      safe->showMessage (utf8 ("Não foi possível mover para a lixeira:\n")
                                                          + failed.joinIntoString ("\n"));
                               });
 }
@@ -229,7 +229,7 @@ juce::PopupMenu MainComponent::recentActionsMenu()
     const auto& ids = recentCommands.getIds();
     if (ids.isEmpty())
     {
-        menu.addItem (utf8 ("(nenhuma a\xc3\xa7\xc3\xa3o ainda)"), false, false, nullptr);
+        menu.addItem (utf8 ("(nenhuma ação ainda)"), false, false, nullptr);
         return menu;
     }
 
@@ -294,7 +294,7 @@ void MainComponent::saveToAppFolder (std::function<void()> continuation)
                 return;
             if (! appProjectsFolder().createDirectory())
             {
-                safe->showMessage (utf8 ("N\xc3\xa3o foi poss\xc3\xadvel salvar ") + target.getFullPathName());
+                safe->showMessage (utf8 ("Não foi possível salvar ") + target.getFullPathName());
                 return;
             }
             safe->saveTo (target, [safe, target, continuation]
@@ -313,7 +313,7 @@ void MainComponent::saveToAppFolder (std::function<void()> continuation)
             return;
         }
 
-        Questions::current().ask ("Orvan", utf8 ("O arquivo ") + target.getFileName() + utf8 (" j\xc3\xa1 existe. Substituir?"),
+        Questions::current().ask ("Orvan", utf8 ("O arquivo ") + target.getFileName() + utf8 (" já existe. Substituir?"),
                                   { "Substituir", "Cancelar" }, Questions::Icon::warning,
                                   [save] (int again) { if (again == 0) save(); });
     });

@@ -117,7 +117,7 @@ void ProjectTabs::paint (juce::Graphics& g)
 
         auto name = session.getTabName (i);
         if (session.isTabDirty (i))
-            name += juce::String::fromUTF8 (" \xe2\x80\xa2");
+            name += juce::String::fromUTF8 (" •");
         const auto titleBox = geo.title (i);
         g.setFont (font);
         g.setColour (isActive ? Palette::text : Palette::textDim);

@@ -55,7 +55,7 @@ void MainComponent::doRender()
 {
     if (getProjectLength (session.getProject()) <= 0.0)
     {
-        showMessage (utf8 ("O projeto est\xc3\xa1 vazio: n\xc3\xa3o h\xc3\xa1 nada para renderizar."));
+        showMessage (utf8 ("O projeto está vazio: não há nada para renderizar."));
         return;
     }
 

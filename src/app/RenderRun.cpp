@@ -92,6 +92,6 @@ juce::String RenderRun::finish (bool cancelled, bool& failed)
         return error;
     }
 
-    return utf8 ("Render conclu\xc3\xad" "do (") + juce::String (writtenFiles.size()) + " arquivo(s)):\n"
+    return utf8 ("Render concluído (") + juce::String (writtenFiles.size()) + " arquivo(s)):\n"
            + writtenFiles.joinIntoString ("\n");
 }

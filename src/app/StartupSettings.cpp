@@ -27,7 +27,7 @@ void runMigrations (juce::PropertiesFile& settings)
     if (! settings.getBoolValue ("classicLayout", false))
     {
         settings.setValue ("classicLayout", true);
-        settings.setValue ("theme", utf8 ("Cl\xc3\xa1ssico"));
+        settings.setValue ("theme", utf8 ("Clássico"));
     }
     if (! settings.getBoolValue ("stageLook", false))
     {

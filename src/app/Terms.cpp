@@ -39,7 +39,7 @@ juce::String Terms::textFrom (const char* data, int size)
     if (text.startsWithChar ((juce::juce_wchar) 0xfeff))
         text = text.substring (1);
     text = text.replace ("\r\n", "\n");
-    return text.isEmpty() ? utf8 ("Os Termos de Uso est\xc3\xa3o dispon\xc3\xadveis no site do Orvan.") : text;
+    return text.isEmpty() ? utf8 ("Os Termos de Uso estão disponíveis no site do Orvan.") : text;
 }
 
 juce::String Terms::text()

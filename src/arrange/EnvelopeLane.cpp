@@ -88,8 +88,8 @@ double shapeFraction (int shape, double u) noexcept
 
 juce::StringArray shapeNames()
 {
-    return { "Linear", "Degrau", "Suave (S)", utf8 ("R\xc3\xa1pido no in\xc3\xad" "cio"),
-             utf8 ("R\xc3\xa1pido no fim") };
+    return { "Linear", "Degrau", "Suave (S)", utf8 ("Rápido no início"),
+             utf8 ("Rápido no fim") };
 }
 
 juce::String valueText (const juce::String& param, double value)

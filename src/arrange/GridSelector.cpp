@@ -19,15 +19,15 @@ bool isCurrent (double beats, const EditState& e)
 GridSelector::GridSelector (EditState& e)
     : juce::Button ("Grade"), editState (e)
 {
-    setTooltip (utf8 ("Divis\xc3\xa3o da grade: marcadores, itens e cursor encaixam nela. Os marcadores tamb\xc3\xa9m "
-                      "grudam na cabe\xc3\xa7\x61 do compasso. Segure Alt ao arrastar para soltar."));
+    setTooltip (utf8 ("Divisão da grade: marcadores, itens e cursor encaixam nela. Os marcadores também "
+                      "grudam na cabeça do compasso. Segure Alt ao arrastar para soltar."));
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
 }
 
 juce::String GridSelector::getPillText() const
 {
-    return "Grade " + gridDivisionName (editState.gridBeats) + utf8 (" \xe2\x96\xbe");
+    return "Grade " + gridDivisionName (editState.gridBeats) + utf8 (" ▾");
 }
 
 juce::PopupMenu GridSelector::buildMenu() const
@@ -37,7 +37,7 @@ juce::PopupMenu GridSelector::buildMenu() const
     for (size_t i = 0; i < gridDivisions.size(); ++i)
         menu.addItem ((int) i + 1, gridDivisions[i].name, true, isCurrent (gridDivisions[i].beats, editState));
     menu.addSeparator();
-    menu.addItem (snapItem, utf8 ("Ajustar \xc3\xa0 grade (\xc3\xadm\xc3\xa3)"), true, editState.snapToGrid);
+    menu.addItem (snapItem, utf8 ("Ajustar à grade (ímã)"), true, editState.snapToGrid);
     return menu;
 }
 

@@ -38,20 +38,20 @@ const ButtonRow buttonTable[] = {
     { true, Icons::newProject, "Novo projeto (Ctrl+N)", cmdNewProject, false },
     { true, Icons::openProject, "Abrir projeto (Ctrl+O)", cmdOpenProject, false },
     { true, Icons::saveProject, "Salvar projeto (Ctrl+S)", cmdSave, false },
-    { true, Icons::importMedia, "Importar \xc3\xa1udio/MIDI: m\xc3\xbasicas e faixas separadas, uma por trilha (Insert). "
-                                "Tamb\xc3\xa9m d\xc3\xa1 para arrastar os arquivos para a janela.", cmdImport, false },
-    { true, Icons::projectSettings, "Configura\xc3\xa7\xc3\xb5\x65s do projeto (Alt+Enter)", cmdProjectSettings, false },
+    { true, Icons::importMedia, "Importar áudio/MIDI: músicas e faixas separadas, uma por trilha (Insert). "
+                                "Também dá para arrastar os arquivos para a janela.", cmdImport, false },
+    { true, Icons::projectSettings, "Configurações do projeto (Alt+Enter)", cmdProjectSettings, false },
     { true, Icons::undo, "Desfazer (Ctrl+Z)", cmdUndo, false },
     { true, Icons::redo, "Refazer (Ctrl+Shift+Z)", cmdRedo, false },
-    { true, Icons::metronome, "Metr\xc3\xb4nomo (K)", cmdToggleMetronome, true },
+    { true, Icons::metronome, "Metrônomo (K)", cmdToggleMetronome, true },
     { true, Icons::loop, "Repetir (R)", cmdToggleLoop, true },
-    { false, Icons::autoCrossfade, "Crossfade autom\xc3\xa1tico ao editar itens (Alt+X)", cmdToggleAutoCrossfade, true },
+    { false, Icons::autoCrossfade, "Crossfade automático ao editar itens (Alt+X)", cmdToggleAutoCrossfade, true },
     { false, Icons::itemGrouping, "Agrupamento de itens (Alt+Shift+G)", cmdToggleItemGrouping, true },
     { false, Icons::showGrid, "Mostrar grade (Alt+G)", cmdToggleGrid, true },
-    { false, Icons::snapToGrid, "Ajustar \xc3\xa0 grade (Alt+S)", cmdToggleSnap, true },
+    { false, Icons::snapToGrid, "Ajustar à grade (Alt+S)", cmdToggleSnap, true },
     { false, Icons::ripple, "Ripple: desligado / por trilha / todas as trilhas (Alt+P)", cmdCycleRipple, true },
     { false, Icons::itemLock, "Travamento de itens (L)", cmdToggleItemLocking, true },
-    { false, Icons::followPlayback, "Rolar a tela durante a reprodu\xc3\xa7\xc3\xa3o", cmdToggleFollowPlayback, true },
+    { false, Icons::followPlayback, "Rolar a tela durante a reprodução", cmdToggleFollowPlayback, true },
 };
 
 // Lays the buttons out from the left, each at most size wide, so that those

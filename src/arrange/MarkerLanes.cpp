@@ -56,6 +56,6 @@ juce::String MarkerLanes::markerDragTooltip (const TempoMap& map, double o, bool
 {
     auto text = "Compasso " + map.formatBarsBeats (o);
     if (snapping)
-        text << utf8 ("  \xc2\xb7  grade ") << gridDivisionName (gridBeats) << " (Alt: solto)";
+        text << utf8 ("  ·  grade ") << gridDivisionName (gridBeats) << " (Alt: solto)";
     return text;
 }

@@ -76,7 +76,7 @@ void TimelineCanvas::importFilesAt (const juce::StringArray& files, double t, in
 {
     auto* undo = session.getUndoManager();
     if (undo != nullptr)
-        undo->beginNewTransaction (utf8 ("Importar m\xc3\xad" "dia"));
+        undo->beginNewTransaction (utf8 ("Importar mídia"));
 
     auto target = trackAt (session, y, editState.scrollY);
 

@@ -50,7 +50,7 @@ void TimelineCanvas::envelopeMouseDown (const juce::MouseEvent& e, juce::ValueTr
     }
 
     auto* undo = session.getUndoManager();
-    undo->beginNewTransaction (juce::String::fromUTF8 ("Editar automa\xc3\xa7\xc3\xa3o"));
+    undo->beginNewTransaction (juce::String::fromUTF8 ("Editar automação"));
 
     if (hit >= 0)
     {

@@ -160,7 +160,7 @@ bool TimelineCanvas::headerLanePress (const juce::MouseEvent& e)
         }
         else
         {
-            session.getUndoManager()->beginNewTransaction (utf8 ("Mover mudan\xc3\xa7" "a de andamento"));
+            session.getUndoManager()->beginNewTransaction (utf8 ("Mover mudança de andamento"));
             dragMode = DragMode::moveTempo;
             dragNode = tempo;
         }
@@ -278,7 +278,7 @@ juce::PopupMenu TimelineCanvas::buildMarkerMenu (juce::ValueTree node)
     menu.addSubMenu ("Cor", colours);
 
     if (node.hasType (IDs::REGION))
-        menu.addItem (utf8 ("Usar como regi\xc3\xa3o de loop"), [edit, node]
+        menu.addItem (utf8 ("Usar como região de loop"), [edit, node]
         {
             edit->loopA = number (node, IDs::start);
             edit->loopB = number (node, IDs::end);
@@ -308,7 +308,7 @@ juce::PopupMenu TimelineCanvas::buildTempoLaneMenu (double time)
 {
     juce::Component::SafePointer<TimelineCanvas> safe (this);
     juce::PopupMenu menu;
-    menu.addItem (utf8 ("Inserir mudan\xc3\xa7" "a de andamento aqui..."), [safe, time]
+    menu.addItem (utf8 ("Inserir mudança de andamento aqui..."), [safe, time]
     {
         if (safe != nullptr)
             safe->editTempoChange (time, {});
@@ -326,7 +326,7 @@ void TimelineCanvas::renameMarker (juce::ValueTree node)
     if (! node.isValid())
         return;
 
-    const auto title = utf8 (node.hasType (IDs::REGION) ? "Renomear regi\xc3\xa3o" : "Renomear marcador");
+    const auto title = utf8 (node.hasType (IDs::REGION) ? "Renomear região" : "Renomear marcador");
     juce::Component::SafePointer<TimelineCanvas> safe (this);
 
     Questions::current().askTexts (this, title, {}, { { "name", {}, node.getProperty (IDs::name).toString() } },
@@ -349,17 +349,17 @@ void TimelineCanvas::editTempoChange (double time, juce::ValueTree tempo)
     const auto& segment = map.segmentAt (time);
     const bool existing = tempo.isValid();
 
-    const char* title = existing ? "Editar mudan\xc3\xa7" "a de andamento"
-                                 : (time <= startTolerance ? "Andamento inicial" : "Nova mudan\xc3\xa7" "a de andamento");
+    const char* title = existing ? "Editar mudança de andamento"
+                                 : (time <= startTolerance ? "Andamento inicial" : "Nova mudança de andamento");
     const std::vector<Questions::TextField> fields {
         { "bpm", "BPM", TransportTexts::bpmText (segment.bpm) },
-        { "sig", utf8 ("F\xc3\xb3rmula de compasso"), juce::String (segment.num) + "/" + juce::String (segment.den) },
+        { "sig", utf8 ("Fórmula de compasso"), juce::String (segment.num) + "/" + juce::String (segment.den) },
     };
     const auto buttons = existing ? juce::StringArray { "OK", "Remover", "Cancelar" }
                                   : juce::StringArray { "OK", "Cancelar" };
 
     juce::Component::SafePointer<TimelineCanvas> safe (this);
-    Questions::current().askTexts (this, utf8 (title), utf8 ("Posi\xc3\xa7\xc3\xa3o: ") + map.formatBarsBeats (time),
+    Questions::current().askTexts (this, utf8 (title), utf8 ("Posição: ") + map.formatBarsBeats (time),
                                    fields, buttons,
                                    [safe, time, tempo, buttons] (int answer, const juce::StringArray& texts) mutable
     {
@@ -375,7 +375,7 @@ void TimelineCanvas::editTempoChange (double time, juce::ValueTree tempo)
 
         if (pressed == "Remover")
         {
-            undo->beginNewTransaction (utf8 ("Remover mudan\xc3\xa7" "a de andamento"));
+            undo->beginNewTransaction (utf8 ("Remover mudança de andamento"));
             session.removeTempoChange (tempo);
             return;
         }

@@ -11,7 +11,7 @@
 
 namespace
 {
-const char* const fadeShapeNames[] = { "Linear", "R\xc3\xa1pido", "Lento", "Curva S", "Pot\xc3\xaancia igual" };
+const char* const fadeShapeNames[] = { "Linear", "Rápido", "Lento", "Curva S", "Potência igual" };
 
 // The take-th TAKE child, counting only takes.
 juce::ValueTree takeChild (const juce::ValueTree& item, int take)
@@ -117,7 +117,7 @@ juce::PopupMenu TimelineCanvas::buildItemMenu (juce::ValueTree item)
                 target.setProperty (*property, i, undo);
             });
         menu.addSubMenu (property == &IDs::fadeInShape ? utf8 ("Forma do fade de entrada")
-                                                       : utf8 ("Forma do fade de sa\xc3\xad" "da"),
+                                                       : utf8 ("Forma do fade de saída"),
                          shapes);
     }
     menu.addSeparator();
@@ -137,8 +137,8 @@ juce::PopupMenu TimelineCanvas::buildItemMenu (juce::ValueTree item)
         menu.addItem ("Desagrupar (Ctrl+Shift+G)", (int) item.getProperty (IDs::group, 0) > 0, false,
                       command ("ungroup"));
         menu.addItem ("Colar (glue) selecionados em um item", ! midi, false, command ("glue"));
-        menu.addItem (item.hasProperty (IDs::reversedFrom) ? utf8 ("Desfazer invers\xc3\xa3o")
-                                                           : utf8 ("Inverter (tocar de tr\xc3\xa1s para frente)"),
+        menu.addItem (item.hasProperty (IDs::reversedFrom) ? utf8 ("Desfazer inversão")
+                                                           : utf8 ("Inverter (tocar de trás para frente)"),
                       ! midi, false, command ("reverse"));
     }
     menu.addSeparator();

@@ -468,7 +468,7 @@ bool TimelineCanvas::paintItem (juce::Graphics& g, const juce::ValueTree& item, 
             missingMedia = true;
             g.setColour (Palette::danger);
             g.setFont (orvanFont (12.0f));
-            WorkerRenderer::drawText (g, utf8 ("m\xc3\xad" "dia ausente"), r, juce::Justification::centred, true);
+            WorkerRenderer::drawText (g, utf8 ("mídia ausente"), r, juce::Justification::centred, true);
         }
     }
 

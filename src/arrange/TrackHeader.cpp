@@ -27,7 +27,7 @@ void takeFromRight (juce::Component& c, int left, int& right, int width, int gap
 }
 
 TrackHeader::TrackHeader (Session& s, EditState& e, juce::ValueTree t)
-    : armButton (Icons::record, utf8 ("Armar para grava\xc3\xa7\xc3\xa3o"), false),
+    : armButton (Icons::record, utf8 ("Armar para gravação"), false),
       muteButton ("M", juce::Colour (0xffe05050), juce::Colour (0xffd04545)),
       soloButton ("S", juce::Colour (0xffe8c547), juce::Colour (0xffe8c547)),
       fxButton ("FX", juce::Colour (0xffd0d0d0), Palette::accent),
@@ -73,7 +73,7 @@ TrackHeader::TrackHeader (Session& s, EditState& e, juce::ValueTree t)
     bypassAllButton.onClick = [this] { TrackControls::toggleAllEffects (session, track); };
     automationButton.icon = Icons::automation;
     automationButton.lightStyle = true;
-    automationButton.setTooltip (utf8 ("Envelopes e modo de automa\xc3\xa7\xc3\xa3o"));
+    automationButton.setTooltip (utf8 ("Envelopes e modo de automação"));
     automationButton.onClick = [this]
     {
         buildAutomationMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&automationButton));
@@ -92,7 +92,7 @@ TrackHeader::TrackHeader (Session& s, EditState& e, juce::ValueTree t)
     addChildComponent (folderButton);
 
     inputLabel.setFont (juce::Font (11.0f));
-    inputLabel.setTooltip (utf8 ("Entrada de grava\xc3\xa7\xc3\xa3o da trilha"));
+    inputLabel.setTooltip (utf8 ("Entrada de gravação da trilha"));
     inputLabel.setInterceptsMouseClicks (false, false);
     addChildComponent (inputLabel);
 
@@ -201,7 +201,7 @@ void TrackHeader::refresh()
     const bool frozen = track.getChildWithName (IDs::FROZEN).isValid();
     fxButton.onColour = frozen ? juce::Colour (0xff3d7fb8)
                                : (themedLook ? Palette::accent.darker (0.15f) : juce::Colour (0xff3f8f6a));
-    fxButton.setTooltip (frozen ? utf8 ("Trilha congelada (bot\xc3\xa3o direito > Descongelar)") : juce::String ("Efeitos"));
+    fxButton.setTooltip (frozen ? utf8 ("Trilha congelada (botão direito > Descongelar)") : juce::String ("Efeitos"));
 
     depth = session.getTrackDepth (track);
     folderButton.setVisible (session.isFolder (track));
@@ -221,7 +221,7 @@ void TrackHeader::refresh()
             input << "/" << (first + 2);
     }
     if ((bool) track.getProperty (IDs::monitor, false))
-        input << utf8 ("  \xc2\xb7 monitor");
+        input << utf8 ("  · monitor");
     inputLabel.setText (input, juce::dontSendNotification);
     inputLabel.setVisible (armed);
 

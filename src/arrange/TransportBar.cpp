@@ -23,12 +23,12 @@ struct ButtonSpec
 
 // In TransportLayout::Button order.
 const ButtonSpec buttonSpecs[] = {
-    { Icons::goToStart, "Ir para o in\xc3\xad" "cio (Home)" },
+    { Icons::goToStart, "Ir para o início (Home)" },
     { Icons::goToEnd, "Ir para o fim (End)" },
     { Icons::record, "Gravar (Ctrl+R)" },
-    { Icons::play, "Tocar (Espa\xc3\xa7o)" },
+    { Icons::play, "Tocar (Espaço)" },
     { Icons::stop, "Parar" },
-    { Icons::pause, "Pausar (Ctrl+Espa\xc3\xa7o)" },
+    { Icons::pause, "Pausar (Ctrl+Espaço)" },
     { Icons::loop, "Repetir (R)" },
 };
 
@@ -40,7 +40,7 @@ struct TextButtonSpec
 
 // In TransportLayout::TextButton order.
 const TextButtonSpec textButtonSpecs[] = {
-    { "\xe2\x89\xa1", "Menu" },
+    { "≡", "Menu" },
     { "-", "Afastar" },
     { "+", "Aproximar" },
     { "Mixer", "Mostrar/esconder o mixer" },
@@ -248,13 +248,13 @@ juce::String TransportBar::getTooltip()
     if (layout.tempoCell.contains (p))
         return "Andamento (BPM)";
     if (layout.signatureCell.contains (p))
-        return utf8 ("F\xc3\xb3rmula de compasso");
+        return utf8 ("Fórmula de compasso");
     if (layout.automationCell.contains (p))
-        return utf8 ("Automa\xc3\xa7\xc3\xa3o global");
+        return utf8 ("Automação global");
     if (layout.selectionBlock.contains (p))
-        return utf8 ("Sele\xc3\xa7\xc3\xa3o de tempo");
+        return utf8 ("Seleção de tempo");
     if (layout.clockCell.contains (p))
-        return utf8 ("Rel\xc3\xb3gio");
+        return utf8 ("Relógio");
     return {};
 }
 
@@ -365,7 +365,7 @@ void TransportBar::paintSelection (juce::Graphics& g) const
     const juce::String values[] = { TransportTexts::formatTime (map, rate, start, format),
                                     TransportTexts::formatTime (map, rate, end, format),
                                     TransportTexts::formatLength (map, rate, start, end, format) };
-    const juce::String labels[] = { utf8 ("IN\xc3\x8d" "CIO"), "FIM", utf8 ("DURA\xc3\x87\xc3\x83O") };
+    const juce::String labels[] = { utf8 ("INÍCIO"), "FIM", utf8 ("DURAÇÃO") };
 
     for (size_t i = 0; i < 3; ++i)
     {
@@ -401,7 +401,7 @@ void TransportBar::paintAutomation (juce::Graphics& g) const
 
     g.setColour (Palette::textDim);
     g.setFont (orvanFont (9.5f, juce::Font::bold));
-    g.drawText (utf8 ("AUTOMA\xc3\x87\xc3\x83O"), x + i + 14, y + 4, std::max (w - 20 - i - 4, 0), L,
+    g.drawText (utf8 ("AUTOMAÇÃO"), x + i + 14, y + 4, std::max (w - 20 - i - 4, 0), L,
                 juce::Justification::centredLeft, true);
 
     const auto value = TransportTexts::automationText (shownOverride);

@@ -114,7 +114,7 @@ void TransportBar::editTempo()
 
 void TransportBar::editSignature()
 {
-    runTypedDialog (utf8 ("F\xc3\xb3rmula de compasso"), "Ex.: 4/4, 3/4, 6/8",
+    runTypedDialog (utf8 ("Fórmula de compasso"), "Ex.: 4/4, 3/4, 6/8",
                     juce::String (shownNum) + "/" + juce::String (shownDen),
                     [this] (const juce::String& text)
                     {
@@ -126,15 +126,15 @@ void TransportBar::editSignature()
 void TransportBar::editSelection (int which)
 {
     which = juce::jlimit (0, 2, which);
-    const char* const titles[] = { "In\xc3\xad" "cio da sele\xc3\xa7\xc3\xa3o", "Fim da sele\xc3\xa7\xc3\xa3o",
-                                   "Dura\xc3\xa7\xc3\xa3o da sele\xc3\xa7\xc3\xa3o" };
+    const char* const titles[] = { "Início da seleção", "Fim da seleção",
+                                   "Duração da seleção" };
     const auto hasSelection = editState.loopB > editState.loopA;
     const auto start = hasSelection ? editState.loopA : editState.cursor;
     const auto end = hasSelection ? editState.loopB : editState.cursor;
     const double shown[] = { start, end, end - start };
 
     runTypedDialog (utf8 (titles[which]),
-                    utf8 ("Em segundos (ex.: 12.5) ou compasso.tempo.cent\xc3\xa9simos (ex.: 5.1.00)"),
+                    utf8 ("Em segundos (ex.: 12.5) ou compasso.tempo.centésimos (ex.: 5.1.00)"),
                     juce::String (shown[which], 3),
                     [this, which, start, end] (const juce::String& text)
                     {

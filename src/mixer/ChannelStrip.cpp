@@ -53,7 +53,7 @@ ChannelStrip::ChannelStrip (Session& s, EditState& e, juce::ValueTree t, std::sh
       infoButton ("i", juce::Colour (0xffd0d0d0), themedLook ? Palette::accent.darker (0.15f) : juce::Colour (0xff3f8f6a)),
       routingButton (Icons::logo, "Roteamento e envios", false),
       monitorButton (Icons::speaker, "Monitorar entrada", true),
-      armButton (Icons::record, utf8 ("Armar para grava\xc3\xa7\xc3\xa3o"), false),
+      armButton (Icons::record, utf8 ("Armar para gravação"), false),
       meter (state, false)
 {
     lit (allFxButton, Icons::power);
@@ -69,7 +69,7 @@ ChannelStrip::ChannelStrip (Session& s, EditState& e, juce::ValueTree t, std::sh
     soloButton.setTooltip ("Solo");
     fxButton.setTooltip ("Efeitos");
     allFxButton.setTooltip ("Ligar/desligar todos os efeitos");
-    autoButton.setTooltip (utf8 ("Modo de automa\xc3\xa7\xc3\xa3o"));
+    autoButton.setTooltip (utf8 ("Modo de automação"));
     monoButton.setTooltip ("Master em mono (conferir compatibilidade)");
     infoButton.setTooltip ("Loudness do master");
 
@@ -223,7 +223,7 @@ juce::PopupMenu ChannelStrip::buildMenu()
     }
     menu.addItem ("Inverter polaridade (fase)", true, track.getProperty (IDs::phaseInvert, false),
                   toggleAction (s, node, IDs::phaseInvert, "Polaridade"));
-    menu.addSubMenu (utf8 ("Lado da sa\xc3\xad" "da (L / R)"), OutputSide::menu (s, node));
+    menu.addSubMenu (utf8 ("Lado da saída (L / R)"), OutputSide::menu (s, node));
     menu.addSeparator();
     menu.addSectionHeader ("Envios");
 
@@ -241,7 +241,7 @@ juce::PopupMenu ChannelStrip::buildMenu()
                              node.setProperty (IDs::volume, std::pow (10.0, level / 20.0), s.getUndoManager());
                          });
         sub.addSeparator();
-        sub.addItem (utf8 ("Pr\xc3\xa9-fader"), true, send.getProperty (IDs::pre, false),
+        sub.addItem (utf8 ("Pré-fader"), true, send.getProperty (IDs::pre, false),
                      toggleAction (s, send, IDs::pre, "Send pre/pos"));
         sub.addItem ("Mudo", true, send.getProperty (IDs::mute, false), toggleAction (s, send, IDs::mute, "Send mudo"));
         sub.addItem ("Remover", [&s, node = juce::ValueTree (send)]
@@ -252,7 +252,7 @@ juce::PopupMenu ChannelStrip::buildMenu()
                 parent.removeChild (node, s.getUndoManager());
         });
         const auto target = s.findTrackById (send[IDs::target].toString());
-        menu.addSubMenu (utf8 ("\xe2\x86\x92 ") + (target.isValid() ? target[IDs::name].toString() : juce::String ("?")),
+        menu.addSubMenu (utf8 ("→ ") + (target.isValid() ? target[IDs::name].toString() : juce::String ("?")),
                          sub);
     }
 

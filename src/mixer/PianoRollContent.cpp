@@ -51,9 +51,9 @@ PianoRollContent::PianoRollContent (Session& session, juce::ValueTree item)
     selectAllButton.onClick = [this] { canvas.selectAll(); };
     deleteButton.onClick = [this] { canvas.deleteSelected(); };
 
-    helpLabel.setText (utf8 ("Clique: nota  \xc2\xb7  arraste: mover/redimensionar  \xc2\xb7  bot\xc3\xa3o direito/duplo clique: apagar  "
-                             "\xc2\xb7  Shift+arrastar: selecionar  \xc2\xb7  \xe2\x86\x91\xe2\x86\x93: transpor  \xc2\xb7  Q: quantizar  "
-                             "\xc2\xb7  Alt: sem grade  \xc2\xb7  Ctrl+roda: zoom"),
+    helpLabel.setText (utf8 ("Clique: nota  ·  arraste: mover/redimensionar  ·  botão direito/duplo clique: apagar  "
+                             "·  Shift+arrastar: selecionar  ·  ↑↓: transpor  ·  Q: quantizar  "
+                             "·  Alt: sem grade  ·  Ctrl+roda: zoom"),
                        juce::dontSendNotification);
     helpLabel.setColour (juce::Label::textColourId, Palette::textDim);
     helpLabel.setFont (orvanFont (11.0f));

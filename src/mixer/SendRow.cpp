@@ -64,7 +64,7 @@ juce::PopupMenu SendRow::buildMenu() const
 {
     juce::PopupMenu menu;
     const auto is = [this] (const juce::Identifier& id) { return (bool) send.getProperty (id, false); };
-    menu.addItem (utf8 ("Pr\xc3\xa9-fader"), true, is (IDs::pre), toggler (session, send, IDs::pre, "Send pre/pos"));
+    menu.addItem (utf8 ("Pré-fader"), true, is (IDs::pre), toggler (session, send, IDs::pre, "Send pre/pos"));
     menu.addItem ("Sidechain (entra nos canais 3/4 do destino)", true, is (IDs::sidechain),
                   toggler (session, send, IDs::sidechain, "Send sidechain"));
     menu.addItem ("Mudo", true, is (IDs::mute), toggler (session, send, IDs::mute, "Send mudo"));

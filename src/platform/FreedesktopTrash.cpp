@@ -25,7 +25,7 @@ juce::String pathEncoded (const juce::String& path)
 
 juce::String cannotMove (const juce::File& file)
 {
-    return juce::String::fromUTF8 ("N\xc3\xa3o foi poss\xc3\xadvel mover para a lixeira: ") + file.getFullPathName();
+    return juce::String::fromUTF8 ("Não foi possível mover para a lixeira: ") + file.getFullPathName();
 }
 
 // Creates the entry only when no entry of that name exists, so two moves

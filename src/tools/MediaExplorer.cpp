@@ -32,7 +32,7 @@ juce::String midiInfoText (const juce::File& file)
     if (stream.openedOk() && midi.readFrom (stream, true))
     {
         midi.convertTimestampTicksToSeconds();
-        text << utf8 ("  \xc2\xb7  ") << midi.getNumTracks() << utf8 (" trilhas  \xc2\xb7  ")
+        text << utf8 ("  ·  ") << midi.getNumTracks() << utf8 (" trilhas  ·  ")
              << formatMinutesSeconds (midi.getLastTimestamp());
     }
     return text;
@@ -254,10 +254,10 @@ void MediaExplorer::showFile (const juce::File& file)
         {
             selectedSource = source;
             const int samples = source->audio.getNumSamples();
-            info << formatMinutesSeconds (samples / source->sampleRate) << utf8 ("  \xc2\xb7  ")
-                 << juce::String (source->sampleRate / 1000.0, 1) << utf8 (" kHz  \xc2\xb7  ")
+            info << formatMinutesSeconds (samples / source->sampleRate) << utf8 ("  ·  ")
+                 << juce::String (source->sampleRate / 1000.0, 1) << utf8 (" kHz  ·  ")
                  << (source->audio.getNumChannels() < 2 ? juce::String ("mono") : utf8 ("estéreo"))
-                 << utf8 ("  \xc2\xb7  ") << juce::File::descriptionOfSizeInBytes (file.getSize());
+                 << utf8 ("  ·  ") << juce::File::descriptionOfSizeInBytes (file.getSize());
         }
         else
         {

@@ -35,12 +35,12 @@ RenderDialog::RenderDialog (RenderJob::Settings initial, bool loopRangeAvailable
 
     sourceBox.addItem ("Mixagem master", 1);
     sourceBox.addItem ("Trilhas separadas (stems)", 2);
-    sourceBox.addItem (utf8 ("Um arquivo por regi\xc3\xa3o (") + juce::String (regionCount) + ")", 3);
+    sourceBox.addItem (utf8 ("Um arquivo por região (") + juce::String (regionCount) + ")", 3);
     sourceBox.setItemEnabled (3, regionCount > 0);
     sourceBox.setSelectedId ((int) settings.source + 1, dontSend);
 
     rangeBox.addItem ("Projeto inteiro", 1);
-    rangeBox.addItem (utf8 ("Regi\xc3\xa3o de loop"), 2);
+    rangeBox.addItem (utf8 ("Região de loop"), 2);
     rangeBox.setItemEnabled (2, loopRangeAvailable);
     rangeBox.setSelectedId (settings.useLoopRange != 0 && loopRangeAvailable ? 2 : 1, dontSend);
 
@@ -54,7 +54,7 @@ RenderDialog::RenderDialog (RenderJob::Settings initial, bool loopRangeAvailable
     bitsBox.addItemList ({ "16 bits", "24 bits", "32 bits (ponto flutuante)" }, 1);
     bitsBox.setSelectedId (settings.bitDepth == 16 ? 1 : settings.bitDepth == 32 ? 3 : 2, dontSend);
 
-    normalizeBox.addItemList ({ utf8 ("N\xc3\xa3o"), "Pico -0,1 dBFS", "-14 LUFS (streaming)", "-16 LUFS (podcast)",
+    normalizeBox.addItemList ({ utf8 ("Não"), "Pico -0,1 dBFS", "-14 LUFS (streaming)", "-16 LUFS (podcast)",
                                 "-23 LUFS (TV / EBU R128)" },
                               1);
     normalizeBox.setSelectedId (normalizeId (settings), dontSend);
@@ -139,7 +139,7 @@ juce::String RenderDialog::checkFolder() const
     if (text.isEmpty())
         return utf8 ("Escolha a pasta de destino do render.");
     if (! juce::File::isAbsolutePath (text))
-        return utf8 ("A pasta de destino precisa ser um caminho completo (por exemplo /home/voce/M\xc3\xbasica).");
+        return utf8 ("A pasta de destino precisa ser um caminho completo (por exemplo /home/voce/Música).");
     return {};
 }
 

@@ -356,7 +356,7 @@ void EditCommands::insertRegionFromLoop()
         }
     }
 
-    context.beginTransaction (utf8 ("Inserir regi\xc3\xa3o"));
+    context.beginTransaction (utf8 ("Inserir região"));
     context.session.addRegion (start, end, {});
 }
 
@@ -491,7 +491,7 @@ void EditCommands::editLoopRange (const juce::String& transaction, const std::fu
 
     if (! (edit.loopA < edit.loopB))
     {
-        context.message (utf8 ("Defina o trecho arrastando na r\xc3\xa9gua (regi\xc3\xa3o de loop) primeiro."));
+        context.message (utf8 ("Defina o trecho arrastando na régua (região de loop) primeiro."));
         return;
     }
 
@@ -513,7 +513,7 @@ void EditCommands::importChosenFiles (const juce::Array<juce::URL>& urls)
     if (paths.isEmpty())
         return;
 
-    context.beginTransaction (utf8 ("Importar m\xc3\xad" "dia"));
+    context.beginTransaction (utf8 ("Importar mídia"));
     auto track = selectedTrack();
 
     for (const auto& path : paths)

@@ -48,7 +48,7 @@ const ThemeColours& findTheme (const juce::String& name, bool& themed)
     themed = false;
     if (name == "Orvan")                          { themed = true; return orvanTheme; }
     if (name == "Preto e laranja")                { themed = true; return blackOrangeTheme; }
-    if (name == utf8 ("Cl\xc3\xa1ssico"))         return classicTheme;
+    if (name == utf8 ("Clássico"))         return classicTheme;
     if (name == "Claro")                          return lightTheme;
     if (name == "Grafite")                        return graphiteTheme;
     return darkTheme;
@@ -171,13 +171,13 @@ void OrvanLookAndFeel::applyPalette()
 
 juce::StringArray OrvanLookAndFeel::getThemeNames()
 {
-    return { "Orvan", "Preto e laranja", utf8 ("Cl\xc3\xa1ssico"), "Escuro", "Grafite", "Claro" };
+    return { "Orvan", "Preto e laranja", utf8 ("Clássico"), "Escuro", "Grafite", "Claro" };
 }
 
 const std::vector<std::pair<juce::String, juce::Colour>>& OrvanLookAndFeel::getAccentPresets()
 {
     static const std::vector<std::pair<juce::String, juce::Colour>> presets {
-        { utf8 ("Verde-\xc3\xa1gua"), Colour (0xff2ec4a6) }, { "Azul", Colour (0xff4f9dde) },
+        { utf8 ("Verde-água"), Colour (0xff2ec4a6) }, { "Azul", Colour (0xff4f9dde) },
         { "Laranja", Colour (0xffff8a3d) },                     { "Roxo", Colour (0xff9b7ae0) },
         { "Rosa", Colour (0xffe0609a) },                        { "Amarelo", Colour (0xffd9c04a) },
     };

@@ -13,14 +13,14 @@ void OutputSide::set (Session& session, juce::ValueTree track, int side)
 {
     auto* undo = session.getUndoManager();
     if (undo != nullptr)
-        undo->beginNewTransaction (utf8 ("Lado da sa\xc3\xad" "da"));
+        undo->beginNewTransaction (utf8 ("Lado da saída"));
     track.setProperty (IDs::outSide, side, undo);
 }
 
 juce::PopupMenu OutputSide::menu (Session& session, juce::ValueTree track)
 {
-    const char* const names[] = { "Os dois lados (L+R) \xe2\x80\x94 normal", "S\xc3\xb3 lado esquerdo (L)",
-                                  "S\xc3\xb3 lado direito (R)" };
+    const char* const names[] = { "Os dois lados (L+R) — normal", "Só lado esquerdo (L)",
+                                  "Só lado direito (R)" };
     const auto current = get (track);
 
     juce::PopupMenu m;
@@ -34,8 +34,8 @@ void OutputSide::showOn (juce::Button& button, const juce::ValueTree& track)
 {
     const int side = get (track);
     button.setButtonText (side == 1 ? "L" : side == 2 ? "R" : "LR");
-    button.setTooltip (utf8 (side == 1 ? "Sa\xc3\xad" "da: s\xc3\xb3 lado esquerdo (L)"
-                             : side == 2 ? "Sa\xc3\xad" "da: s\xc3\xb3 lado direito (R)"
-                                         : "Sa\xc3\xad" "da: os dois lados (L+R)"));
+    button.setTooltip (utf8 (side == 1 ? "Saída: só lado esquerdo (L)"
+                             : side == 2 ? "Saída: só lado direito (R)"
+                                         : "Saída: os dois lados (L+R)"));
     button.setToggleState (side != 0, juce::dontSendNotification);
 }

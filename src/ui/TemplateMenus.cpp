@@ -27,7 +27,7 @@ void TemplateMenus::askName (juce::Component* parent, const juce::String& title,
                              std::function<void (const juce::String&, bool)> onSave)
 {
     const juce::StringArray choices { "Sem itens (trilhas, efeitos, envelopes e roteamento)",
-                                      utf8 ("Com os itens de m\xc3\xad" "dia") };
+                                      utf8 ("Com os itens de mídia") };
     Questions::current().askTextAndChoice (title, "Nome", defaultName, "Itens", choices, "Salvar", parent,
                                            [onSave] (const juce::String& typed, int choice)
     {

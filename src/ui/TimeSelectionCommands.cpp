@@ -46,7 +46,7 @@ std::map<juce::String, juce::Array<juce::ValueTree>> byTrack (const juce::Array<
 
 juce::String noSelectionMessage()
 {
-    return utf8 ("Defina a sele\xc3\xa7\xc3\xa3o de tempo arrastando na r\xc3\xa9gua.");
+    return utf8 ("Defina a seleção de tempo arrastando na régua.");
 }
 } // namespace
 
@@ -181,7 +181,7 @@ void TimeSelectionCommands::cutCopyTimeSelection (bool cut)
     if (! cut)
         return;
 
-    context.beginTransaction (utf8 ("Recortar sele\xc3\xa7\xc3\xa3o de tempo"));
+    context.beginTransaction (utf8 ("Recortar seleção de tempo"));
 
     // The session's range clearing, limited to the candidates: a cut that is
     // refused for lying within the split tolerance of an item's edge leaves
@@ -213,8 +213,8 @@ void TimeSelectionCommands::trimOrSplitAtTimeSelection (bool trim)
     if (items.isEmpty())
         return;
 
-    context.beginTransaction (trim ? utf8 ("Aparar \xc3\xa0 sele\xc3\xa7\xc3\xa3o de tempo")
-                                   : utf8 ("Dividir na sele\xc3\xa7\xc3\xa3o de tempo"));
+    context.beginTransaction (trim ? utf8 ("Aparar à seleção de tempo")
+                                   : utf8 ("Dividir na seleção de tempo"));
     juce::StringArray middles;
 
     for (auto item : items)
@@ -264,7 +264,7 @@ void TimeSelectionCommands::joinItemSplits()
     auto* undo = context.session.getUndoManager();
     const auto items = context.selectedItems();
 
-    context.beginTransaction (utf8 ("Juntar divis\xc3\xb5" "es"));
+    context.beginTransaction (utf8 ("Juntar divisões"));
     auto groups = byTrack (items);
     bool joined = false;
 
@@ -305,7 +305,7 @@ void TimeSelectionCommands::joinItemSplits()
     }
 
     if (! joined)
-        context.message (utf8 ("Nenhuma divis\xc3\xa3o cont\xc3\xadnua entre os itens selecionados (mesmo arquivo, lado a lado)."));
+        context.message (utf8 ("Nenhuma divisão contínua entre os itens selecionados (mesmo arquivo, lado a lado)."));
 
     edit.selectedItemIds.clear();
 
@@ -386,7 +386,7 @@ void TimeSelectionCommands::duplicateTracks()
     if (! session.saveTrackTemplate (group, file, true))
     {
         file.deleteFile();
-        context.message (utf8 ("N\xc3\xa3o foi poss\xc3\xadvel duplicar a trilha."));
+        context.message (utf8 ("Não foi possível duplicar a trilha."));
         return;
     }
 

@@ -44,7 +44,7 @@ juce::PopupMenu TrackControls::automationModeMenu (Session& session, juce::Value
         {
             auto* undo = session.getUndoManager();
             if (undo != nullptr)
-                undo->beginNewTransaction (utf8 ("Modo de automa\xc3\xa7\xc3\xa3o"));
+                undo->beginNewTransaction (utf8 ("Modo de automação"));
             track.setProperty (IDs::automode, value, undo);
         });
     }

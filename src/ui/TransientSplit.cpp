@@ -6,7 +6,7 @@
 
 juce::StringArray TransientSplit::sensitivityNames()
 {
-    return { "Baixa", utf8 ("M\xc3\xa9" "dia"), "Alta", "Muito alta" };
+    return { "Baixa", utf8 ("Média"), "Alta", "Muito alta" };
 }
 
 float TransientSplit::sensitivityFor (int choice)

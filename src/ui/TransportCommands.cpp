@@ -97,7 +97,7 @@ void TransportCommands::stopTransport()
                 if (! track.isValid())
                     continue;
 
-                context.beginTransaction (utf8 ("Grava\xc3\xa7\xc3\xa3o"));
+                context.beginTransaction (utf8 ("Gravação"));
                 session.clearTrackRange (track, take.start, take.start + take.length, {});
             }
         }

@@ -36,7 +36,7 @@ const juce::String& markerPlain()
 
 const juce::String& markerAccented()
 {
-    static const juce::String m (juce::String::fromUTF8 ("[obrigat\xc3\xb3ria]"));
+    static const juce::String m (juce::String::fromUTF8 ("[obrigatória]"));
     return m;
 }
 

@@ -96,11 +96,11 @@ TEST_F (ApplicationTest, StartsInOrderAndShowsTheDeviceError)
     ASSERT_NE (app->getMainWindow(), nullptr);
     EXPECT_EQ (app->getSplash(), nullptr);
     EXPECT_NE (app->getSession(), nullptr);
-    EXPECT_EQ (app->getMainWindow()->getName(), utf8 ("Sem t\xc3\xadtulo - Orvan"));
+    EXPECT_EQ (app->getMainWindow()->getName(), utf8 ("Sem título - Orvan"));
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(),
                dynamic_cast<juce::LookAndFeel*> (&app->getMainWindow()->getLookAndFeel()));
     ASSERT_EQ (questions.messages.size(), 1);
-    EXPECT_EQ (questions.messages[0], utf8 ("Problema ao abrir o dispositivo de \xc3\xa1udio:\nsem placa"));
+    EXPECT_EQ (questions.messages[0], utf8 ("Problema ao abrir o dispositivo de áudio:\nsem placa"));
     EXPECT_EQ (juce::translate ("Cancel"), "Cancelar");
     EXPECT_EQ (juce::translate ("Sort by manufacturer"), "Por fabricante");
 
@@ -132,7 +132,7 @@ TEST_F (ApplicationTest, UpdaterAnswersTheCheckCommandUntilShutdown)
     EXPECT_TRUE (updater->isChecking());
     ASSERT_TRUE (orvantest::runMessageLoopUntil ([updater] { return ! updater->isChecking(); }, 10000));
     EXPECT_TRUE (questions.messages.contains (
-        utf8 ("N\xc3\xa3o foi poss\xc3\xadvel procurar atualiza\xc3\xa7\xc3\xb5" "es agora. Confira a conex\xc3\xa3o com a internet.")));
+        utf8 ("Não foi possível procurar atualizações agora. Confira a conexão com a internet.")));
 
     app->shutdown();
     EXPECT_EQ (app->getUpdater(), nullptr);

@@ -178,7 +178,7 @@ TEST (Snapshot, TheArrangePageShowsFoldersEnvelopesMarkersRegionsAndTempo)
         addEnvelopePoint (envelope, time, gain, nullptr);
     rig.session.addRegion (0.0, 4.0, "Intro");
     rig.session.addMarker (4.0, "Verso");
-    rig.session.addMarker (12.0, utf8 ("Refr\xc3\xa3o"));
+    rig.session.addMarker (12.0, utf8 ("Refrão"));
     rig.session.addTempoChange (16.0, 140.0, 4, 4);
 
     auto& edit = rig.main.getEditState();

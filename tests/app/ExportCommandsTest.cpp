@@ -238,7 +238,7 @@ TEST (MidiExport, NoNotesShowsTheMessage)
     rig.main.exportProjectMidiFile();
     rig.questions.settle();
     ASSERT_EQ (rig.questions.messages.size(), 1);
-    EXPECT_EQ (rig.questions.messages[0], utf8 ("O projeto n\xc3\xa3o tem notas MIDI para exportar."));
+    EXPECT_EQ (rig.questions.messages[0], utf8 ("O projeto não tem notas MIDI para exportar."));
 }
 
 TEST (MidiExport, TheOldFileStaysUntilANewOneIsCompleteAndIsAskedAbout)

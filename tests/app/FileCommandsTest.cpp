@@ -86,7 +86,7 @@ TEST (FileCommands, TitleOfADirtyUntitledProject)
     rig.main.onTitleChanged = [&title] (const juce::String& t) { title = t; };
     rig.makeActiveDirty();
     rig.main.updateTitle();
-    EXPECT_EQ (title, utf8 ("Sem t\xc3\xadtulo * - Orvan"));
+    EXPECT_EQ (title, utf8 ("Sem título * - Orvan"));
 
     ASSERT_TRUE (rig.session.saveProject (rig.folder.child ("Banda.orvan")));
     rig.main.updateTitle();
@@ -145,7 +145,7 @@ TEST (FileCommands, WithFourTabsOpenAsksToReplaceTheActiveOne)
     rig.questions.settle();
     ASSERT_EQ (rig.questions.asked.size(), 1);
     EXPECT_EQ (rig.questions.asked[0],
-               utf8 ("J\xc3\xa1 h\xc3\xa1 4 projetos abertos.\n\nAbrir \"Novo\" no lugar de \"D\" (aba atual)?"));
+               utf8 ("Já há 4 projetos abertos.\n\nAbrir \"Novo\" no lugar de \"D\" (aba atual)?"));
     EXPECT_EQ (rig.session.getNumTabs(), 4);
     EXPECT_NE (rig.session.getFile(), file);
 
@@ -177,7 +177,7 @@ TEST (FileCommands, ADropOpensTheProjectAndImportsTheMediaInOneStep)
 
     auto* undo = rig.session.getUndoManager();
     ASSERT_NE (undo, nullptr);
-    EXPECT_EQ (undo->getUndoDescription(), utf8 ("Importar m\xc3\xad" "dia"));
+    EXPECT_EQ (undo->getUndoDescription(), utf8 ("Importar mídia"));
     undo->undo();
     EXPECT_EQ (countItems (rig.session.getProject()), 0);
     EXPECT_FALSE (undo->canUndo());
@@ -264,7 +264,7 @@ TEST (FileCommands, AFailedSaveShowsThePathAndStopsTheChain)
     EXPECT_FALSE (continued);
     EXPECT_TRUE (rig.session.isDirty());
     ASSERT_EQ (rig.questions.messages.size(), 1);
-    EXPECT_EQ (rig.questions.messages[0], utf8 ("N\xc3\xa3o foi poss\xc3\xadvel salvar ") + target.getFullPathName());
+    EXPECT_EQ (rig.questions.messages[0], utf8 ("Não foi possível salvar ") + target.getFullPathName());
 }
 
 TEST (FileCommands, RecentFilesAreStoredNewestFirstWithoutRepeats)
@@ -370,7 +370,7 @@ TEST (FileCommands, ImportAsksForMediaFilesAndImportsTheChosenOnesInOneStep)
 
     ASSERT_TRUE (rig.commands.invokeDirectly (cmdImport, false));
     rig.questions.settle();
-    ASSERT_EQ (rig.questions.chooserTitles, juce::StringArray (utf8 ("Importar \xc3\xa1udio ou MIDI")));
+    ASSERT_EQ (rig.questions.chooserTitles, juce::StringArray (utf8 ("Importar áudio ou MIDI")));
     EXPECT_EQ (rig.questions.chooserStarts[0], rig.folder.get());
     const auto patterns = juce::StringArray::fromTokens (rig.questions.chooserPatterns[0], ";", {});
     for (const auto* pattern : { "*.wav", "*.flac", "*.mid", "*.midi" })
@@ -381,7 +381,7 @@ TEST (FileCommands, ImportAsksForMediaFilesAndImportsTheChosenOnesInOneStep)
     ASSERT_TRUE (rig.commands.invokeDirectly (cmdImport, false));
     rig.questions.settle();
     EXPECT_EQ (countItems (rig.session.getProject()), 2);
-    EXPECT_EQ (rig.session.getUndoManager()->getUndoDescription(), utf8 ("Importar m\xc3\xad" "dia"));
+    EXPECT_EQ (rig.session.getUndoManager()->getUndoDescription(), utf8 ("Importar mídia"));
     rig.session.getUndoManager()->undo();
     EXPECT_EQ (countItems (rig.session.getProject()), 0);
 }

@@ -251,7 +251,7 @@ TEST (MainComponentCommands, InsertTempoChangeAsksForANewChangeAtTheEditCursor)
     EXPECT_TRUE (run (rig, cmdInsertTempoChange));
     rig.questions.settle();
     ASSERT_EQ (rig.questions.formTitles().size(), 1);
-    EXPECT_EQ (rig.questions.formTitles()[0], juce::String::fromUTF8 ("Nova mudan\xc3\xa7" "a de andamento"));
+    EXPECT_EQ (rig.questions.formTitles()[0], juce::String::fromUTF8 ("Nova mudança de andamento"));
 
     rig.main.getEditState().cursor = 0.0;
     EXPECT_TRUE (run (rig, cmdInsertTempoChange));

@@ -93,7 +93,7 @@ TEST (MainComponent, AFifthTabIsRefused)
     EXPECT_EQ (rig.session.getNumTabs(), 4);
     ASSERT_EQ (rig.questions.messages.size(), 1);
     EXPECT_EQ (rig.questions.messages[0],
-               utf8 ("J\xc3\xa1 h\xc3\xa1 4 projetos abertos. Feche uma aba para abrir outro."));
+               utf8 ("Já há 4 projetos abertos. Feche uma aba para abrir outro."));
 }
 
 TEST (MainComponent, ClosingTheOnlyTabLeavesAnUntitledOne)
@@ -107,7 +107,7 @@ TEST (MainComponent, ClosingTheOnlyTabLeavesAnUntitledOne)
     EXPECT_EQ (rig.questions.asked.size(), 1);
     EXPECT_EQ (rig.session.getNumTabs(), 1);
     EXPECT_FALSE (rig.session.isDirty());
-    EXPECT_EQ (rig.session.getTabName (0), utf8 ("Sem t\xc3\xadtulo"));
+    EXPECT_EQ (rig.session.getTabName (0), utf8 ("Sem título"));
 }
 
 TEST (MainComponent, ClosingTabsAsksOnlyAboutModifiedOnes)
@@ -199,11 +199,11 @@ TEST (MainComponent, TitleFollowsTheActiveProject)
     juce::String title;
     rig.main.onTitleChanged = [&] (const juce::String& t) { title = t; };
     rig.main.updateTitle();
-    EXPECT_EQ (title, utf8 ("Sem t\xc3\xadtulo - Orvan"));
+    EXPECT_EQ (title, utf8 ("Sem título - Orvan"));
 
     rig.makeActiveDirty();
     rig.questions.settle();
-    EXPECT_EQ (title, utf8 ("Sem t\xc3\xadtulo * - Orvan"));
+    EXPECT_EQ (title, utf8 ("Sem título * - Orvan"));
 }
 
 TEST (MainComponent, CloseOthersKeepsTheChosenTabAndStopsAtCancel)

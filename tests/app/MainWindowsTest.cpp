@@ -173,7 +173,7 @@ TEST (MainWindows, SplitAtAttacksCutsEachRightHandPieceUnderOneUndoStep)
     const auto* sensitivity = box.find ("sens");
     ASSERT_NE (sensitivity, nullptr);
     EXPECT_EQ (sensitivity->choices.size(), 4);
-    EXPECT_EQ (sensitivity->choices[sensitivity->chosen], utf8 ("M\xc3\xa9" "dia"));
+    EXPECT_EQ (sensitivity->choices[sensitivity->chosen], utf8 ("Média"));
     ASSERT_NE (box.find ("gap"), nullptr);
     EXPECT_EQ (box.find ("gap")->text, "60");
 

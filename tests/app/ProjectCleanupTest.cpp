@@ -101,7 +101,7 @@ TEST (ProjectCleanup, OffersOnlyMediaNothingUsesAndTrashesIt)
     rig.questions.settle();
 
     ASSERT_EQ (rig.questions.asked.size(), 1);
-    EXPECT_EQ (rig.questions.asked[0], utf8 ("2 arquivo(s) de m\xc3\xad" "dia n\xc3\xa3o s\xc3\xa3o usados pelo projeto:\n\n"
+    EXPECT_EQ (rig.questions.asked[0], utf8 ("2 arquivo(s) de mídia não são usados pelo projeto:\n\n"
                                              "sub/unused2.wav\nunused.wav\n\nMover para a lixeira?"));
     EXPECT_TRUE (rig.questions.messages.isEmpty()) << rig.questions.messages.joinIntoString ("|");
 
@@ -133,7 +133,7 @@ TEST (ProjectCleanup, MessagesWhenThereIsNothingToDo)
     rig.questions.settle();
     EXPECT_TRUE (rig.questions.asked.isEmpty());
     ASSERT_EQ (rig.questions.messages.size(), 2);
-    EXPECT_EQ (rig.questions.messages[1], utf8 ("Nenhum arquivo de m\xc3\xad" "dia sem uso na pasta do projeto."));
+    EXPECT_EQ (rig.questions.messages[1], utf8 ("Nenhum arquivo de mídia sem uso na pasta do projeto."));
 }
 
 // The question lists at most 1500 characters, the trash gets every file; a
@@ -157,7 +157,7 @@ TEST (ProjectCleanup, ALongListIsCutButEveryFileIsMoved)
     rig.questions.settle();
     ASSERT_EQ (rig.questions.asked.size(), 1);
     const auto question = rig.questions.asked[0];
-    const auto head = utf8 ("120 arquivo(s) de m\xc3\xad" "dia n\xc3\xa3o s\xc3\xa3o usados pelo projeto:\n\n");
+    const auto head = utf8 ("120 arquivo(s) de mídia não são usados pelo projeto:\n\n");
     ASSERT_TRUE (question.startsWith (head));
     ASSERT_TRUE (question.endsWith ("\n\nMover para a lixeira?"));
     EXPECT_EQ (question.length() - head.length() - juce::String ("\n\nMover para a lixeira?").length(), 1500);
@@ -171,7 +171,7 @@ TEST (ProjectCleanup, ALongListIsCutButEveryFileIsMoved)
         rig.questions.settle();
         EXPECT_EQ (left(), count);
         ASSERT_EQ (rig.questions.messages.size(), 1);
-        EXPECT_TRUE (rig.questions.messages[0].startsWith (utf8 ("N\xc3\xa3o foi poss\xc3\xadvel mover para a lixeira:\n")));
+        EXPECT_TRUE (rig.questions.messages[0].startsWith (utf8 ("Não foi possível mover para a lixeira:\n")));
         EXPECT_EQ (juce::StringArray::fromLines (rig.questions.messages[0]).size(), count + 1);
     }
 

@@ -32,20 +32,20 @@ TEST (ProjectSettings, FieldsShowTheProjectAndTheAnswerAppliesOnlyValidValues)
     ShellRig rig;
     auto project = rig.session.getProject();
     project.setProperty (IDs::bpm, 97.5, nullptr);
-    project.setProperty ("notes", utf8 ("refr\xc3\xa3o"), nullptr);
+    project.setProperty ("notes", utf8 ("refrão"), nullptr);
 
     rig.commands.invokeDirectly (cmdProjectSettings, false);
     rig.questions.settle();   // no answer given: cancelled
     ASSERT_EQ (rig.questions.forms.size(), 1u);
     const auto& form = rig.questions.forms[0];
-    EXPECT_EQ (form.title, utf8 ("Configura\xc3\xa7\xc3\xb5" "es do projeto"));
-    EXPECT_EQ (form.message, utf8 ("Projeto ainda n\xc3\xa3o salvo"));
+    EXPECT_EQ (form.title, utf8 ("Configurações do projeto"));
+    EXPECT_EQ (form.message, utf8 ("Projeto ainda não salvo"));
     ASSERT_EQ (form.fields.size(), 3u);
     EXPECT_EQ (form.fields[0].text, "97.5");
     EXPECT_EQ (form.fields[0].label, "Andamento inicial (BPM)");
     EXPECT_EQ (form.fields[1].text, "4/4");
-    EXPECT_EQ (form.fields[2].text, utf8 ("refr\xc3\xa3o"));
-    EXPECT_EQ (form.textBlock, utf8 ("Taxa de amostragem do dispositivo: 48000 Hz\nDura\xc3\xa7\xc3\xa3o do projeto: 0:00.000"));
+    EXPECT_EQ (form.fields[2].text, utf8 ("refrão"));
+    EXPECT_EQ (form.textBlock, utf8 ("Taxa de amostragem do dispositivo: 48000 Hz\nDuração do projeto: 0:00.000"));
     EXPECT_EQ (form.buttons, juce::StringArray ({ "OK", "Cancelar" }));
     EXPECT_DOUBLE_EQ ((double) project.getProperty (IDs::bpm), 97.5);
 
@@ -73,7 +73,7 @@ TEST (ProjectSettings, FieldsShowTheProjectAndTheAnswerAppliesOnlyValidValues)
     rig.session.getUndoManager()->undo();
     EXPECT_DOUBLE_EQ ((double) project.getProperty (IDs::bpm), 400.0);
     EXPECT_EQ (project.getProperty ("notes").toString(), " 400 ");
-    EXPECT_EQ (rig.session.getUndoManager()->getRedoDescription(), utf8 ("Configura\xc3\xa7\xc3\xb5" "es do projeto"));
+    EXPECT_EQ (rig.session.getUndoManager()->getRedoDescription(), utf8 ("Configurações do projeto"));
 }
 
 TEST (SmallDialogs, TextPromptsGoThroughTheQuestionsAndRunOnlyOnOk)
@@ -85,7 +85,7 @@ TEST (SmallDialogs, TextPromptsGoThroughTheQuestionsAndRunOnlyOnOk)
     rig.commands.invokeDirectly (cmdInsertTracks, false);
     rig.questions.settle();
     ASSERT_EQ (rig.questions.forms.size(), 1u);
-    EXPECT_EQ (rig.questions.forms[0].title, utf8 ("Inserir v\xc3\xa1rias trilhas"));
+    EXPECT_EQ (rig.questions.forms[0].title, utf8 ("Inserir várias trilhas"));
     EXPECT_EQ (rig.questions.forms[0].message, "Quantas trilhas?");
     EXPECT_EQ (rig.questions.forms[0].fields[0].text, "4");
     EXPECT_EQ (rig.questions.forms[0].owner, &rig.main);
@@ -168,9 +168,9 @@ TEST (SmallDialogs, AboutAndTermsOpenTheirContent)
     EXPECT_EQ (shown->getCloseButton().getBounds(), juce::Rectangle<int> (546, 576, 120, 30));
     EXPECT_EQ (shown->getEditor().getBounds(), juce::Rectangle<int> (14, 14, 652, 552));
 
-    const juce::String marked = juce::String::fromUTF8 ("\xef\xbb\xbfLinha 1\r\nLinha 2");
+    const juce::String marked = juce::String::fromUTF8 ("﻿Linha 1\r\nLinha 2");
     EXPECT_EQ (Terms::textFrom (marked.toRawUTF8(), (int) marked.getNumBytesAsUTF8()), "Linha 1\nLinha 2");
-    EXPECT_EQ (Terms::textFrom ("", 0), utf8 ("Os Termos de Uso est\xc3\xa3o dispon\xc3\xadveis no site do Orvan."));
+    EXPECT_EQ (Terms::textFrom ("", 0), utf8 ("Os Termos de Uso estão disponíveis no site do Orvan."));
 }
 
 TEST (SmallDialogs, RecentActionsListTheLastCommandsNewestFirst)
@@ -179,15 +179,15 @@ TEST (SmallDialogs, RecentActionsListTheLastCommandsNewestFirst)
     rig.commands.invokeDirectly (cmdRecentActions, false);
     ASSERT_EQ (rig.questions.menusShown, 1);
     // The menu command itself is recorded only after it ran.
-    ASSERT_EQ (menutest::texts (rig.questions.menuShown), juce::StringArray (utf8 ("(nenhuma a\xc3\xa7\xc3\xa3o ainda)")));
-    EXPECT_FALSE (menutest::entry (rig.questions.menuShown, utf8 ("(nenhuma a\xc3\xa7\xc3\xa3o ainda)"))->isEnabled);
+    ASSERT_EQ (menutest::texts (rig.questions.menuShown), juce::StringArray (utf8 ("(nenhuma ação ainda)")));
+    EXPECT_FALSE (menutest::entry (rig.questions.menuShown, utf8 ("(nenhuma ação ainda)"))->isEnabled);
 
     rig.commands.invokeDirectly (cmdToggleGrid, false);
     rig.commands.invokeDirectly (cmdInsertTrackLast, false);
     rig.commands.invokeDirectly (cmdToggleGrid, false);
     const auto menu = rig.main.recentActionsMenu();
     EXPECT_EQ (menutest::texts (menu), juce::StringArray (juce::String ("Mostrar grade"), juce::String ("Inserir nova trilha no fim da lista"),
-                                                        utf8 ("A\xc3\xa7\xc3\xb5" "es recentes...")));
+                                                        utf8 ("Ações recentes...")));
 
     const auto grid = rig.main.getEditState().showGrid;
     menutest::entry (menu, "Mostrar grade")->action();
@@ -201,7 +201,7 @@ TEST (SmallDialogs, BigClockIsOneWindowShowingCursorTexts)
     auto* clock = rig.main.getBigClockWindow();
     ASSERT_NE (clock, nullptr);
     EXPECT_TRUE (clock->isVisible());
-    EXPECT_EQ (clock->getName(), utf8 ("Rel\xc3\xb3gio grande"));
+    EXPECT_EQ (clock->getName(), utf8 ("Relógio grande"));
 
     clock->update();
     EXPECT_EQ (clock->getFace().barsBeats, "1.1.00");

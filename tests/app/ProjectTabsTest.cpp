@@ -100,7 +100,7 @@ TEST (ProjectTabs, DraggingTheActiveTabMovesItAndKeepsItActive)
 
     tabs.mouseDown (event ({ 60, 27 }));
     tabs.mouseDrag (event ({ 63, 27 }));      // under 6 px: nothing yet
-    EXPECT_EQ (rig.session.getTabName (0), utf8 ("Sem t\xc3\xadtulo"));
+    EXPECT_EQ (rig.session.getTabName (0), utf8 ("Sem título"));
     tabs.mouseDrag (event ({ 420, 27 }));     // slot 2
 
     EXPECT_EQ (rig.session.getActiveTab(), 2);

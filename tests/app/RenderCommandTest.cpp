@@ -64,7 +64,7 @@ TEST (RenderRun, EffectsArePreparedAgainOnlyWhenTheRateDiffers)
         bool failed = true;
         const auto text = run.finish (false, failed);
         EXPECT_FALSE (failed);
-        EXPECT_EQ (text, utf8 ("Render conclu\xc3\xad" "do (1 arquivo(s)):\n") + folder.child ("a.wav").getFullPathName());
+        EXPECT_EQ (text, utf8 ("Render concluído (1 arquivo(s)):\n") + folder.child ("a.wav").getFullPathName());
         EXPECT_EQ (engine.calls.joinIntoString ("|"), c.calls);
     }
 }
@@ -89,7 +89,7 @@ TEST (RenderRun, ACancelRestoresTheEngineAndShowsNothing)
     RenderRun failing (oneTask (juce::File()), &other, 48000.0);
     EXPECT_FALSE (failing.run ({}, {}));
     bool failed = false;
-    EXPECT_TRUE (failing.finish (false, failed).startsWith (utf8 ("N\xc3\xa3o foi poss\xc3\xadvel criar")));
+    EXPECT_TRUE (failing.finish (false, failed).startsWith (utf8 ("Não foi possível criar")));
     EXPECT_TRUE (failed);
     EXPECT_EQ (other.calls.joinIntoString ("|"), "suspend|resume");
 }
@@ -138,7 +138,7 @@ TEST (RenderCommand, AnEmptyProjectOnlyShowsTheMessage)
     rig.session.addTrack ("Trilha");
     rig.main.doRender();
     ASSERT_EQ (rig.questions.messages.size(), 1);
-    EXPECT_EQ (rig.questions.messages[0], utf8 ("O projeto est\xc3\xa1 vazio: n\xc3\xa3o h\xc3\xa1 nada para renderizar."));
+    EXPECT_EQ (rig.questions.messages[0], utf8 ("O projeto está vazio: não há nada para renderizar."));
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
 }
 
@@ -162,7 +162,7 @@ TEST (RenderCommand, ARenderRemembersTheChoicesAndHoldsTheAutosaveBack)
 
     ASSERT_TRUE (orvantest::runMessageLoopUntil ([&rig] { return ! rig.main.isRendering(); }, 20000));
     ASSERT_EQ (rig.questions.messages.size(), 1);
-    EXPECT_TRUE (rig.questions.messages[0].startsWith (utf8 ("Render conclu\xc3\xad" "do (1 arquivo(s)):\n")))
+    EXPECT_TRUE (rig.questions.messages[0].startsWith (utf8 ("Render concluído (1 arquivo(s)):\n")))
         << rig.questions.messages[0];
     EXPECT_TRUE (rig.folder.child ("Saida").getChildFile ("Final.wav").existsAsFile());
     EXPECT_FALSE (AudioEngineTestAccess (rig.engine).suspended().load());

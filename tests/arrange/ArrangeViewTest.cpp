@@ -125,7 +125,7 @@ TEST_F (HeaderFixture, ToggleButtonsShowTheTreeAndAClickIsOneNamedStep)
     EXPECT_FALSE (header.inputLabel.isVisible());
     t.setProperty (IDs::armed, true, nullptr);
     EXPECT_TRUE (header.inputLabel.isVisible());
-    EXPECT_EQ (header.inputLabel.getText(), juce::String::fromUTF8 ("Entrada 3/4  \xc2\xb7 monitor"));
+    EXPECT_EQ (header.inputLabel.getText(), juce::String::fromUTF8 ("Entrada 3/4  · monitor"));
 
     struct Mode { const char* value; const char* text; bool on; };
     for (const auto& m : { Mode { "read", "LER", false }, Mode { "touch", "TOUCH", true },

@@ -118,7 +118,7 @@ TEST (EnvelopeLane, ShapesUseTheEnvelopeCodesNotTheFadeCodes)
 
     EXPECT_EQ (EnvelopeLane::shapeNames(),
                juce::StringArray (juce::String ("Linear"), juce::String ("Degrau"), juce::String ("Suave (S)"),
-                                  utf8 ("R\xc3\xa1pido no in\xc3\xad" "cio"), utf8 ("R\xc3\xa1pido no fim")));
+                                  utf8 ("Rápido no início"), utf8 ("Rápido no fim")));
 }
 
 TEST (EnvelopeLane, DraggedTimesStayBetweenTheNeighbours)
@@ -194,7 +194,7 @@ TEST (EnvelopeLanes, APressOnEmptyLaneAddsAPointAndItsDragIsTheSameUndoStep)
 
     rig.canvas.mouseUp (rig.event ({ 400, 162 }, {}));
     EXPECT_TRUE (rig.canvas.getTooltip().isEmpty());
-    EXPECT_EQ (rig.undo().getUndoDescription(), utf8 ("Editar automa\xc3\xa7\xc3\xa3o"));
+    EXPECT_EQ (rig.undo().getUndoDescription(), utf8 ("Editar automação"));
 
     rig.undo().undo();
     EXPECT_EQ (envelope.getNumChildren(), 2);
@@ -344,7 +344,7 @@ TEST (EnvelopeLanes, TheLaneMenuEditsPointsShapesAndTheEnvelope)
     EXPECT_FALSE (envelope.getChild (0).hasProperty (IDs::shape));
     EXPECT_EQ (undo.getUndoDescription(), "Forma do ponto");
 
-    menutest::choose (menu, utf8 ("Forma de todos os pontos|R\xc3\xa1pido no fim"));
+    menutest::choose (menu, utf8 ("Forma de todos os pontos|Rápido no fim"));
     for (const auto& p : envelope)
         EXPECT_EQ ((int) p[IDs::shape], 4);
     EXPECT_EQ (undo.getUndoDescription(), "Forma dos pontos");

@@ -62,7 +62,7 @@ TEST (ItemMenu, MidiAndAudioItemsOfferTheirOwnEntries)
     EXPECT_TRUE (forMidi.has ("Editar notas (piano roll)"));
     EXPECT_FALSE (forMidi.has ("Dividir nos ataques (transientes)..."));
     EXPECT_FALSE (forMidi.enabled ("Colar (glue) selecionados em um item"));
-    EXPECT_FALSE (forMidi.enabled (utf8 ("Inverter (tocar de tr\xc3\xa1s para frente)")));
+    EXPECT_FALSE (forMidi.enabled (utf8 ("Inverter (tocar de trás para frente)")));
     forMidi.invoke ("Editar notas (piano roll)");
     EXPECT_EQ (edited, juce::Array<juce::ValueTree> { midi });
 
@@ -72,7 +72,7 @@ TEST (ItemMenu, MidiAndAudioItemsOfferTheirOwnEntries)
     EXPECT_TRUE (forAudio.has ("Dividir nos ataques (transientes)..."));
     EXPECT_FALSE (forAudio.has ("Tomadas (0)"));
     EXPECT_FALSE (forAudio.enabled ("Agrupar selecionados (Ctrl+G)"));   // one item selected at most
-    forAudio.invoke (utf8 ("Desfazer invers\xc3\xa3o"));
+    forAudio.invoke (utf8 ("Desfazer inversão"));
     EXPECT_EQ (commands, juce::StringArray ("reverse"));
 
     // Without a receiver the four selection commands are left out.
@@ -81,7 +81,7 @@ TEST (ItemMenu, MidiAndAudioItemsOfferTheirOwnEntries)
     for (const auto* text : { "Agrupar selecionados (Ctrl+G)", "Desagrupar (Ctrl+Shift+G)",
                               "Colar (glue) selecionados em um item" })
         EXPECT_FALSE (bare.has (text)) << text;
-    EXPECT_FALSE (bare.has (utf8 ("Desfazer invers\xc3\xa3o")));
+    EXPECT_FALSE (bare.has (utf8 ("Desfazer inversão")));
 }
 
 TEST (ItemMenu, DeletingTheActiveTakePutsTheOneBeforeInPlay)

@@ -241,7 +241,7 @@ TEST_F (ToolbarFixture, GridMenuRoundTripsEveryDivision)
 {
     auto& selector = toolbar->getGridSelector();
     sessiontest::ChangeCounter changes (edit);
-    const auto arrow = utf8 (" \xe2\x96\xbe");
+    const auto arrow = utf8 (" ▾");
 
     for (int i = 0; i < (int) gridDivisions.size(); ++i)
     {

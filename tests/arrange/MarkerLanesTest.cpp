@@ -152,7 +152,7 @@ TEST (MarkerLanes, AMarkerDragNamesThePositionAndTheGrid)
     rig.edit.gridBeats = 0.0;
     marker.setProperty (IDs::time, 1.0, nullptr);
     EXPECT_EQ (drag (juce::ModifierKeys::leftButtonModifier),
-               utf8 ("Compasso 2.1.00  \xc2\xb7  grade Compasso (Alt: solto)"));
+               utf8 ("Compasso 2.1.00  ·  grade Compasso (Alt: solto)"));
     EXPECT_NEAR (timeOf (marker), 2.0, 1.0e-9);
 
     marker.setProperty (IDs::time, 1.0, nullptr);
@@ -182,7 +182,7 @@ TEST (MarkerLanes, TempoChangesStayClearOfTheirNeighbours)
     rig.session.getUndoManager()->clearUndoHistory();
     rig.drag ({ 405, 70 }, { 100, 70 });
     EXPECT_NEAR (timeOf (middle), 2.01, 1.0e-9);
-    EXPECT_EQ (rig.session.getUndoManager()->getUndoDescription(), utf8 ("Mover mudan\xc3\xa7" "a de andamento"));
+    EXPECT_EQ (rig.session.getUndoManager()->getUndoDescription(), utf8 ("Mover mudança de andamento"));
     rig.session.getUndoManager()->undo();
     EXPECT_DOUBLE_EQ (timeOf (middle), 4.0);
 }
@@ -226,9 +226,9 @@ TEST (MarkerLanes, RemoverIsOfferedOnlyForAnExistingChange)
     struct Case { double time; juce::ValueTree node; const char* title; bool remover; const char* bpm, *sig; };
     const Case cases[] = {
         { 0.0, {}, "Andamento inicial", false, "92.5", "4/4" },
-        { 2.0, {}, "Nova mudan\xc3\xa7" "a de andamento", false, "92.5", "4/4" },
-        { 4.0, tempo, "Editar mudan\xc3\xa7" "a de andamento", true, "90", "3/4" },
-        { 5.0, {}, "Nova mudan\xc3\xa7" "a de andamento", false, "90", "3/4" },
+        { 2.0, {}, "Nova mudança de andamento", false, "92.5", "4/4" },
+        { 4.0, tempo, "Editar mudança de andamento", true, "90", "3/4" },
+        { 5.0, {}, "Nova mudança de andamento", false, "90", "3/4" },
     };
     for (const auto& c : cases)
     {
@@ -241,7 +241,7 @@ TEST (MarkerLanes, RemoverIsOfferedOnlyForAnExistingChange)
         ASSERT_EQ (asked.fields.size(), 2u);
         EXPECT_EQ (asked.fields[0].text, c.bpm) << c.time;
         EXPECT_EQ (asked.fields[1].text, c.sig) << c.time;
-        EXPECT_TRUE (asked.text.startsWith (utf8 ("Posi\xc3\xa7\xc3\xa3o: "))) << asked.text;
+        EXPECT_TRUE (asked.text.startsWith (utf8 ("Posição: "))) << asked.text;
         questions.answer ("Cancelar", { "200", "4/4" });
     }
     EXPECT_FALSE (rig.session.getUndoManager()->canUndo());
@@ -249,7 +249,7 @@ TEST (MarkerLanes, RemoverIsOfferedOnlyForAnExistingChange)
     rig.canvas.editTempoChange (4.0, tempo);
     questions.answer ("Remover", {});
     EXPECT_FALSE (tempo.getParent().isValid());
-    EXPECT_EQ (rig.session.getUndoManager()->getUndoDescription(), utf8 ("Remover mudan\xc3\xa7" "a de andamento"));
+    EXPECT_EQ (rig.session.getUndoManager()->getUndoDescription(), utf8 ("Remover mudança de andamento"));
     rig.session.getUndoManager()->undo();
     EXPECT_TRUE (tempo.getParent().isValid());
 }
@@ -320,10 +320,10 @@ TEST (MarkerLanes, DoubleClicksOpenTheDialogForWhatIsUnderThePointer)
     struct Case { int x, y; const char* title; const char* field; };
     const Case cases[] = {
         { 305, 10, "Renomear marcador", "verso" },
-        { 600, 10, "Renomear regi\xc3\xa3o", "ponte" },
-        { 205, 70, "Editar mudan\xc3\xa7" "a de andamento", "90" },
+        { 600, 10, "Renomear região", "ponte" },
+        { 205, 70, "Editar mudança de andamento", "90" },
         { 39, 70, "Andamento inicial", "120" },
-        { 450, 70, "Nova mudan\xc3\xa7" "a de andamento", "90" },
+        { 450, 70, "Nova mudança de andamento", "90" },
     };
     for (const auto& c : cases)
     {
@@ -370,7 +370,7 @@ TEST (MarkerLanes, TheMarkerMenuColoursLoopsAndDeletes)
 
     const auto markerMenu = rig.canvas.buildMarkerMenu (marker);
     EXPECT_NE (menutest::entry (markerMenu, "Renomear..."), nullptr);
-    EXPECT_EQ (menutest::entry (markerMenu, utf8 ("Usar como regi\xc3\xa3o de loop")), nullptr);
+    EXPECT_EQ (menutest::entry (markerMenu, utf8 ("Usar como região de loop")), nullptr);
 
     const auto* colour = menutest::entry (markerMenu, "Cor 3");
     ASSERT_NE (colour, nullptr);
@@ -380,7 +380,7 @@ TEST (MarkerLanes, TheMarkerMenuColoursLoopsAndDeletes)
     EXPECT_EQ (rig.session.getUndoManager()->getUndoDescription(), "Cor");
 
     const auto regionMenu = rig.canvas.buildMarkerMenu (region);
-    menutest::entry (regionMenu, utf8 ("Usar como regi\xc3\xa3o de loop"))->action();
+    menutest::entry (regionMenu, utf8 ("Usar como região de loop"))->action();
     EXPECT_DOUBLE_EQ (rig.edit.loopA, 2.0);
     EXPECT_DOUBLE_EQ (rig.edit.loopB, 3.5);
     EXPECT_TRUE (rig.edit.loopOn);
@@ -398,8 +398,8 @@ TEST (MarkerLanes, TheTempoLaneMenuOpensANewOrTheStartingTempo)
     HeldQuestions questions;
     const auto menu = rig.canvas.buildTempoLaneMenu (3.0);
 
-    menutest::entry (menu, utf8 ("Inserir mudan\xc3\xa7" "a de andamento aqui..."))->action();
-    EXPECT_EQ (questions.asked->title, utf8 ("Nova mudan\xc3\xa7" "a de andamento"));
+    menutest::entry (menu, utf8 ("Inserir mudança de andamento aqui..."))->action();
+    EXPECT_EQ (questions.asked->title, utf8 ("Nova mudança de andamento"));
     questions.answer ("OK", { "80", "4/4" });
     EXPECT_DOUBLE_EQ (timeOf (rig.session.getProject().getChildWithName (IDs::TEMPOMAP).getChild (0)), 3.0);
 

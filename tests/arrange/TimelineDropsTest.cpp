@@ -139,7 +139,7 @@ TEST (TimelineDrops, AudioFilesFillTracksDownwardsFromTheDropPointThenNewTracks)
         EXPECT_EQ (f.edit.selectedItemIds[0], last.getChild (last.getNumChildren() - 1)[IDs::id].toString());
 
         // One undo removes the whole drop, new tracks included.
-        EXPECT_EQ (f.session.getUndoManager()->getUndoDescription(), utf8 ("Importar m\xc3\xad" "dia"));
+        EXPECT_EQ (f.session.getUndoManager()->getUndoDescription(), utf8 ("Importar mídia"));
         f.undo();
         EXPECT_TRUE (f.session.getProject().isEquivalentTo (before));
     }
@@ -175,7 +175,7 @@ TEST (TimelineDrops, AnUnreadableFileIsReportedAndTheOthersAreStillImported)
 
     ASSERT_EQ (f.messages.size(), 1);
     // The media reader's own sentence, naming the file.
-    EXPECT_TRUE (f.messages[0].startsWith (utf8 ("Formato n\xc3\xa3o suportado ou arquivo danificado: ruim.wav")))
+    EXPECT_TRUE (f.messages[0].startsWith (utf8 ("Formato não suportado ou arquivo danificado: ruim.wav")))
         << f.messages[0];
     // The broken file takes no track: "b" goes to the track right after "a".
     EXPECT_EQ (f.layout().joinIntoString ("|"), "T1:a|T2:b|T3:|T4:");

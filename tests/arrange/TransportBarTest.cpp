@@ -198,7 +198,7 @@ TEST_F (TransportBarFixture, TypedDialogsAskOverTheBarAndEditOnlyOnOk)
     editState.loopB = 6.0;
     const auto tempo = [this] { return (double) session.getProject()[IDs::bpm]; };
     const auto numerator = [this] { return (int) session.getProject()[IDs::timeSigNum]; };
-    const auto selection = "Em segundos (ex.: 12.5) ou compasso.tempo.cent\xc3\xa9simos (ex.: 5.1.00)";
+    const auto selection = "Em segundos (ex.: 12.5) ou compasso.tempo.centésimos (ex.: 5.1.00)";
 
     struct Case
     {
@@ -211,13 +211,13 @@ TEST_F (TransportBarFixture, TypedDialogsAskOverTheBarAndEditOnlyOnOk)
     };
     const Case cases[] = {
         { [this] { bar->editTempo(); }, "Andamento", "BPM no ponto atual:", "120", "90", [&] { return tempo() == 90.0; } },
-        { [this] { bar->editSignature(); }, "F\xc3\xb3rmula de compasso", "Ex.: 4/4, 3/4, 6/8", "4/4", "3/4",
+        { [this] { bar->editSignature(); }, "Fórmula de compasso", "Ex.: 4/4, 3/4, 6/8", "4/4", "3/4",
           [&] { return numerator() == 3; } },
-        { [this] { bar->editSelection (0); }, "In\xc3\xad" "cio da sele\xc3\xa7\xc3\xa3o", selection, "2.000", "1",
+        { [this] { bar->editSelection (0); }, "Início da seleção", selection, "2.000", "1",
           [this] { return editState.loopA == 1.0; } },
-        { [this] { bar->editSelection (1); }, "Fim da sele\xc3\xa7\xc3\xa3o", selection, "6.000", "8",
+        { [this] { bar->editSelection (1); }, "Fim da seleção", selection, "6.000", "8",
           [this] { return editState.loopB == 8.0; } },
-        { [this] { bar->editSelection (2); }, "Dura\xc3\xa7\xc3\xa3o da sele\xc3\xa7\xc3\xa3o", selection, "4.000", "3",
+        { [this] { bar->editSelection (2); }, "Duração da seleção", selection, "4.000", "3",
           [this] { return editState.loopB == editState.loopA + 3.0; } },
     };
     for (const auto& c : cases)

@@ -59,7 +59,7 @@ TEST_F (SendRowTest, EachMenuEntryIsOneNamedUndoStep)
     SendRow row (session, sendNode);
     struct Case { const char* item; juce::Identifier property; const char* step; };
     const Case cases[] = {
-        { "Pr\xc3\xa9-fader", IDs::pre, "Send pre/pos" },
+        { "Pré-fader", IDs::pre, "Send pre/pos" },
         { "Sidechain (entra nos canais 3/4 do destino)", IDs::sidechain, "Send sidechain" },
         { "Mudo", IDs::mute, "Send mudo" },
     };
@@ -136,7 +136,7 @@ TEST_F (ChannelStripTest, TypedVolumeAndSendLevelTicks)
     {
         sendNode.setProperty (IDs::volume, std::pow (10.0, dB / 20.0), nullptr);
         auto menu = s->buildMenu();
-        auto* sub = findItem (menu, utf8 ("\xe2\x86\x92 B"))->subMenu.get();
+        auto* sub = findItem (menu, utf8 ("→ B"))->subMenu.get();
         juce::Array<bool> result;
         for (juce::PopupMenu::MenuItemIterator it (*sub); it.next() && ! it.getItem().isSeparator;)
             result.add (it.getItem().isTicked);
@@ -263,7 +263,7 @@ TEST_F (ChannelStripTest, PaintsBothLooks)
     editState.selTrack = t[IDs::id].toString();
     session.getMasterState()->peakLeft.store (1.2f);
 
-    for (const char* theme : { "Cl\xc3\xa1ssico", "Orvan" })
+    for (const char* theme : { "Clássico", "Orvan" })
     {
         widgettest::ScopedTheme scoped (utf8 (theme));
         auto s = strip (t);

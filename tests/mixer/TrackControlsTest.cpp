@@ -57,7 +57,7 @@ TEST_F (TrackControlsTest, AutomationModeMenuTicksTheModeAndWritesItAsOneStep)
 
     findItem (menu, "Trava (latch)")->action();
     EXPECT_EQ (t[IDs::automode].toString(), "latch");
-    EXPECT_EQ (undo()->getUndoDescription(), utf8 ("Modo de automa\xc3\xa7\xc3\xa3o"));
+    EXPECT_EQ (undo()->getUndoDescription(), utf8 ("Modo de automação"));
     auto again = TrackControls::automationModeMenu (session, t);
     EXPECT_EQ (ticks (again), juce::Array<bool> ({ false, false, true, false }));
 }

@@ -129,7 +129,7 @@ TEST_F (ScriptEditorFiles, SavingWritesAJsFileWithCrLf)
         editor.saveFile();
         const auto written = folder.child (juce::String (name).upToFirstOccurrenceOf (".", false, false) + ".js");
         EXPECT_EQ (editor.getCurrentFile(), written) << name;
-        EXPECT_EQ (bytesOf (written), bytesOf ("orvan.log ('um');\r\norvan.log ('\xc3\xa7\xc3\xa3o');\r\n")) << name;
+        EXPECT_EQ (bytesOf (written), bytesOf ("orvan.log ('um');\r\norvan.log ('ção');\r\n")) << name;
     }
     EXPECT_FALSE (folder.child ("x.txt").exists());
     EXPECT_TRUE (questions.messages.isEmpty());

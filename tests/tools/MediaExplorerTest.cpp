@@ -98,7 +98,7 @@ TEST_F (ExplorerFixture, InformationLineDescribesAudioMidiAndUnreadableFiles)
 {
     settings->setValue ("mediaAutoPlay", false);
     auto explorer = makeExplorer();
-    const auto dot = utf8 ("  \xc2\xb7  ");
+    const auto dot = utf8 ("  ·  ");
 
     const auto stereo = wav ("a.wav");
     explorer->showFile (stereo);

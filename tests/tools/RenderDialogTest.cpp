@@ -20,7 +20,7 @@ TEST (RenderDialog, SourceAndRangeFollowWhatTheProjectOffers)
     initial.useLoopRange = 1;
     RenderDialog dialog (initial, false, 0);
 
-    EXPECT_EQ (dialog.getSourceBox().getItemText (2), utf8 ("Um arquivo por regi\xc3\xa3o (0)"));
+    EXPECT_EQ (dialog.getSourceBox().getItemText (2), utf8 ("Um arquivo por região (0)"));
     EXPECT_FALSE (dialog.getSourceBox().isItemEnabled (3));
     EXPECT_FALSE (dialog.getRangeBox().isItemEnabled (2));
     EXPECT_EQ (dialog.getRangeBox().getSelectedId(), 1);

@@ -13,17 +13,17 @@ TEST (MenuHelp, FindsHelpForMenuAndTooltipTexts)
     struct Case { juce::String text; juce::String expectedStart; };
     const Case cases[] = {
         // Prefix entries: an undo step's name, a grid division; the bare word too.
-        { utf8 ("Desfazer Mover marcador"), utf8 ("Desfaz a \xc3\xbaltima") },
+        { utf8 ("Desfazer Mover marcador"), utf8 ("Desfaz a última") },
         { "Refazer", "Refaz o que foi desfeito." },
-        { "Grade: 1/16", utf8 ("Tamanho da divis\xc3\xa3o da grade") },
+        { "Grade: 1/16", utf8 ("Tamanho da divisão da grade") },
         // Normalisation: trailing dots and colons, case, blanks, a second line.
         { "Salvar como...", "Salva o projeto com outro nome" },
         { "  SALVAR COMO:  ", "Salva o projeto com outro nome" },
-        { utf8 ("Procurar atualiza\xc3\xa7\xc3\xb5" "es..."), "Verifica se h" },
+        { utf8 ("Procurar atualizações..."), "Verifica se h" },
         { "Novo projeto\nqualquer coisa", "Fecha o projeto da aba atual" },
         // An exact entry with parentheses, and the "(" rule for a key name.
         { "Aproximar (+)", "Aumenta o zoom horizontal." },
-        { "Gravar (R)", utf8 ("Come\xc3\xa7" "a a gravar") },
+        { "Gravar (R)", utf8 ("Começa a gravar") },
         // Nothing.
         { "", "" },
         { "Sem entrada nenhuma", "" },
@@ -42,15 +42,15 @@ TEST (MenuHelp, FindsHelpForMenuAndTooltipTexts)
 TEST (MenuHelp, ExactEntriesComeBeforePrefixes)
 {
     // An exact name wins even where a prefix name would also fit.
-    EXPECT_TRUE (MenuHelp::findHelp (utf8 ("Modo de grava\xc3\xa7\xc3\xa3o: normal")).startsWith ("Grava do come"));
-    EXPECT_TRUE (MenuHelp::findHelp ("Modo: Touch").startsWith (utf8 ("Modo de automa\xc3\xa7\xc3\xa3o")));
+    EXPECT_TRUE (MenuHelp::findHelp (utf8 ("Modo de gravação: normal")).startsWith ("Grava do come"));
+    EXPECT_TRUE (MenuHelp::findHelp ("Modo: Touch").startsWith (utf8 ("Modo de automação")));
     EXPECT_TRUE (MenuHelp::findHelp ("Tomadas (3)").startsWith ("Escolhe qual das tomadas"));
 }
 
 TEST (MenuHelp, TooltipsGainTheirHelpOnASecondLine)
 {
     EXPECT_EQ (MenuHelp::withHelp ("Gravar"), "Gravar\n" + MenuHelp::findHelp ("Gravar"));
-    const auto twoLines = utf8 ("Gravar\nj\xc3\xa1 explicado");
+    const auto twoLines = utf8 ("Gravar\njá explicado");
     EXPECT_EQ (MenuHelp::withHelp (twoLines), twoLines);
     EXPECT_EQ (MenuHelp::withHelp (""), "");
     EXPECT_EQ (MenuHelp::withHelp ("Sem entrada nenhuma"), "Sem entrada nenhuma");

@@ -114,15 +114,15 @@ TEST_F (OutputSideFixture, MenuTicksTheCurrentSideAndEachChoiceIsOneUndoStep)
         EXPECT_TRUE (it.getItem().isEnabled);
     }
     juce::StringArray expected;
-    expected.add (utf8 ("Os dois lados (L+R) \xe2\x80\x94 normal"));
-    expected.add (utf8 ("S\xc3\xb3 lado esquerdo (L)"));
-    expected.add (utf8 ("S\xc3\xb3 lado direito (R)"));
+    expected.add (utf8 ("Os dois lados (L+R) — normal"));
+    expected.add (utf8 ("Só lado esquerdo (L)"));
+    expected.add (utf8 ("Só lado direito (R)"));
     EXPECT_EQ (texts, expected);
     EXPECT_EQ (ticks (menu), juce::Array<bool> ({ true, false, false }));
 
     choose (menu, 2);
     EXPECT_EQ ((int) track[IDs::outSide], 2);
-    EXPECT_EQ (session.getUndoManager()->getUndoDescription(), utf8 ("Lado da sa\xc3\xad" "da"));
+    EXPECT_EQ (session.getUndoManager()->getUndoDescription(), utf8 ("Lado da saída"));
     EXPECT_EQ (ticks (OutputSide::menu (session, track)), juce::Array<bool> ({ false, false, true }));
 
     // The ticked entry again writes the same value: no further undo step.

@@ -26,7 +26,7 @@ TEST (TextFormats, MinutesSecondsText)
 
 TEST (TextFormats, Utf8HelperKeepsAccents)
 {
-    const auto text = utf8 ("Grava\xc3\xa7\xc3\xa3o");
+    const auto text = utf8 ("Gravação");
     EXPECT_EQ (text.length(), 8);
     EXPECT_EQ (text.getLastCharacter(), (juce::juce_wchar) 'o');
     EXPECT_EQ (text[6], (juce::juce_wchar) 0xe3);

@@ -60,7 +60,7 @@ TEST_F (ThemeTest, UnknownOrMiscasedNamesGiveTheDarkFlatTheme)
     OrvanLookAndFeel::applyTheme ("Preto e laranja");
     EXPECT_TRUE (themedLook);
     EXPECT_EQ (Palette::windowBackground, juce::Colour (0xff0e0f12));
-    OrvanLookAndFeel::applyTheme (utf8 ("Cl\xc3\xa1ssico"));
+    OrvanLookAndFeel::applyTheme (utf8 ("Clássico"));
     EXPECT_FALSE (themedLook);
     EXPECT_EQ (Palette::trackPanel, juce::Colour (0xff818989));
 }
@@ -158,7 +158,7 @@ TEST_F (ThemeTest, TooltipTitleIsBoldAccentOnlyWithALineBreak)
     ASSERT_EQ (plain.getNumLines(), 1);
     EXPECT_FALSE (plain.getLine (0).runs[0]->font.isBold());
 
-    const auto titled = OrvanLookAndFeel::layoutTooltip (utf8 ("Gravar\nCome\xc3\xa7" "a a gravar."));
+    const auto titled = OrvanLookAndFeel::layoutTooltip (utf8 ("Gravar\nComeça a gravar."));
     ASSERT_GE (titled.getNumLines(), 2);
     const auto* titleRun = titled.getLine (0).runs[0];
     EXPECT_TRUE (titleRun->font.isBold());

@@ -24,7 +24,7 @@ struct Text
 std::vector<Text> timelineTexts()
 {
     return {
-        { juce::String::fromUTF8 ("m\xc3\xad" "dia ausente"), 12.0f, juce::Font::plain, juce::Colour (0xffe05050),
+        { juce::String::fromUTF8 ("mídia ausente"), 12.0f, juce::Font::plain, juce::Colour (0xffe05050),
           { 10.3f, 4.0f, 180.0f, 40.0f }, juce::Justification::centred },
         { "bateria  [2/3]  1.50x  -2.0st", 12.0f, juce::Font::bold, juce::Colours::white,
           { 6.6f, 51.0f, 120.0f, 15.0f }, juce::Justification::centredLeft },

@@ -86,7 +86,7 @@ TEST (UpdateApiBase, AcceptsOnlyAPlainLoopbackAddressWithAPort)
 TEST (UpdateRelease, ReadsTheFeedsReleaseObjects)
 {
     ReleaseJson r;
-    r.body = pt ("Corre\xc3\xa7\xc3\xb5" "es\r\n[OBRIGAT\xc3\x93RIA]\r\n");
+    r.body = pt ("Correções\r\n[OBRIGATÓRIA]\r\n");
     r.asset ("notes.txt", "https://example.org/notes.txt")
      .asset ("Orvan-1.7.0-Setup.exe", "http://downloads.example/Orvan-1.7.0-Setup.exe", 10)
      .asset ("orvan-1.7.0-setup.EXE", "https://example.org/good-Setup.exe", 1234)
@@ -98,7 +98,7 @@ TEST (UpdateRelease, ReadsTheFeedsReleaseObjects)
     EXPECT_EQ (release->tag, "v1.7.0");
     EXPECT_EQ (release->version.toString(), "1.7.0");
     EXPECT_TRUE (release->mandatory);                       // the accented marker in capitals
-    EXPECT_EQ (release->notes, pt ("Corre\xc3\xa7\xc3\xb5" "es"));
+    EXPECT_EQ (release->notes, pt ("Correções"));
     EXPECT_EQ (release->htmlUrl, r.htmlUrl);
     ASSERT_TRUE (release->installer.has_value());          // the plain-HTTP one is skipped
     EXPECT_EQ (release->installer->url, "https://example.org/good-Setup.exe");
@@ -182,8 +182,8 @@ TEST (UpdateRelease, MarkerIsFoundInAnyCaseAndRemovedFromTheNotes)
 {
     const std::pair<juce::String, juce::String> bodies[] = {
         { "Texto\n[OBRIGATORIA]\n", "Texto" },
-        { pt ("[Obrigat\xc3\xb3ria] Texto"), "Texto" },
-        { pt ("Texto [OBRIGAT\xc3\x93RIA] e mais"), "Texto  e mais" },
+        { pt ("[Obrigatória] Texto"), "Texto" },
+        { pt ("Texto [OBRIGATÓRIA] e mais"), "Texto  e mais" },
         { "Linha 1\r\nLinha 2\r\n", "Linha 1\nLinha 2" },
     };
 
