@@ -3,6 +3,7 @@
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
+#include "platform/Utf8.h"
 #include "ui/GridDivisions.h"
 #include "ui/OrvanLookAndFeel.h"
 #include "ui/Palette.h"
@@ -10,8 +11,6 @@
 namespace
 {
 constexpr int firstRecentId = 0x7000, lastRecentId = 0x7063;
-
-juce::String u (const char* text) { return juce::String::fromUTF8 (text); }
 
 // A menu text: literals are UTF-8.
 struct Text
@@ -98,7 +97,7 @@ void applyKeyTexts (juce::PopupMenu& menu, juce::ApplicationCommandManager& comm
 
 juce::StringArray MainComponent::getMenuBarNames()
 {
-    return { "Arquivo", "Editar", "Exibir", "Inserir", "Item", "Trilha", u ("Opções"), u ("Ações"), "Ajuda" };
+    return { "Arquivo", "Editar", "Exibir", "Inserir", "Item", "Trilha", utf8 ("Opções"), utf8 ("Ações"), "Ajuda" };
 }
 
 void MainComponent::menuItemSelected (int menuItemID, int)
@@ -219,14 +218,14 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
             m.action ("Trilha master", [] {}, false, true)
                 .placeholder ("Envelope de andamento").separator()
                 .cmd (cmdToggleMixer).placeholders ({ "Master flutuante do mixer", "FX de monitoração" }).separator()
-                .cmd (cmdToggleTransport).placeholder (u ("Vídeo")).separator()
+                .cmd (cmdToggleTransport).placeholder (utf8 ("Vídeo")).separator()
                 .placeholders ({ "Docker", "Docker da barra de ferramentas" }).separator()
                 .cmd (cmdMediaExplorer)
                 .placeholders ({ "Matriz de roteamento", "Matriz de grupos de trilhas", "Ligações das trilhas",
                                  "Baía de mídia/FX do projeto" })
                 .cmd (cmdTrackManager)
                 .placeholders ({ "Gerenciador de grupos de trilhas", "Gerenciador de envelopes", "Screensets/layouts" })
-                .cmd (cmdMarkerManager).placeholder (u ("Gerenciador de faixas da régua"))
+                .cmd (cmdMarkerManager).placeholder (utf8 ("Gerenciador de faixas da régua"))
                 .action ("Navegador de FX", [safe] { if (safe != nullptr) safe->commandManager.invokeDirectly (cmdPlugins, false); },
                          true, false, "Shift+F")
                 .cmd (cmdItemProperties).separator()
@@ -235,7 +234,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                 .placeholders ({ "Localizador de escalas", "Teclado MIDI virtual" }).separator()
                 .placeholders ({ "Mostrar/ocultar todas as janelas flutuantes",
                                  "Organizar todas as janelas flutuantes em cascata" }).separator()
-                .sub (u ("Unidade de tempo da régua e da seleção"), units.menu).separator()
+                .sub (utf8 ("Unidade de tempo da régua e da seleção"), units.menu).separator()
                 .sub ("Zoom", zoom.menu)
                 .sub ("Ir para", goTo.menu)
                 .separator().cmd (cmdAlwaysOnTop).cmd (cmdFullScreen).separator().cmd (cmdToggleGrid);
@@ -249,7 +248,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                 .placeholder ("Novo subprojeto").separator()
                 .cmd (cmdInsertMarker).cmd (cmdInsertNamedMarker).cmd (cmdInsertRegionFromLoop)
                 .cmd (cmdInsertTempoChange).separator()
-                .placeholder (u ("Compasso a partir da seleção de tempo (detectar andamento)")).separator()
+                .placeholder (utf8 ("Compasso a partir da seleção de tempo (detectar andamento)")).separator()
                 .cmd (cmdNewTrack).cmd (cmdInsertTracks)
                 .action ("Instrumento virtual em nova trilha...", instrumentTrack)
                 .sub ("Trilha de template", trackTemplateMenu())
@@ -312,10 +311,10 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                 .placeholder ("Reparar estalos/cliques...").cmd (cmdQuantizeItems);
 
             m.cmd (cmdDeleteSelection).cmd (cmdTrimToTimeSelection)
-                .placeholder (u ("Copiar loop da área selecionada dos itens")).separator()
+                .placeholder (utf8 ("Copiar loop da área selecionada dos itens")).separator()
                 .cmd (cmdSelectAllItems).cmd (cmdMoveItems).cmd (cmdNudgeItemsLeft).cmd (cmdNudgeItemsRight)
                 .cmd (cmdSplitAtCursor).cmd (cmdSplitAtTimeSelection).cmd (cmdJoinSplits).separator()
-                .sub (u ("Configurações do item"), settingsMenu.menu)
+                .sub (utf8 ("Configurações do item"), settingsMenu.menu)
                 .cmd (cmdItemProperties).placeholder ("Propriedades da fonte...").separator()
                 .sub ("Grupo", group.menu)
                 .sub ("Tomada", takes.menu)
@@ -323,7 +322,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                 .sub ("Cores de itens e tomadas", colours.menu)
                 .sub ("Processamento de itens", processing.menu)
                 .placeholders ({ "Marcadores de stretch", "Marcadores de tomada" }).separator()
-                .placeholder (u ("Edições espectrais"))
+                .placeholder (utf8 ("Edições espectrais"))
                 .action ("Abrir no editor MIDI",
                          [safe]
                          {
@@ -354,7 +353,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                         return;
                     auto* um = safe->session.getUndoManager();
                     if (um != nullptr)
-                        um->beginNewTransaction (u (name));
+                        um->beginNewTransaction (utf8 (name));
                     edit (selectedTrack, um);
                 };
             };
@@ -413,8 +412,8 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                                  "Posicionamento livre de itens" })
                 .separator().placeholder ("Medidores").separator()
                 .sub ("Cor da trilha", colours.menu)
-                .placeholder (u ("Ícone da trilha")).separator().placeholder ("Base de tempo da trilha")
-                .sub (u ("Modo de automação da trilha"), automation.menu)
+                .placeholder (utf8 ("Ícone da trilha")).separator().placeholder ("Base de tempo da trilha")
+                .sub (utf8 ("Modo de automação da trilha"), automation.menu)
                 .placeholder ("Desempenho da trilha")
                 .sub ("Envelopes", envelopes.menu)
                 .sub ("Agrupamento de trilhas (volume, mudo e solo juntos)", groups.menu)
@@ -491,16 +490,16 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
 
             auto preferences = m.another();
             preferences.cmd (cmdAudioDevice).cmd (cmdPlugins).cmd (cmdScripts).cmd (cmdOscSettings)
-                .sub (u ("Salvamento automático"), autosave.menu)
+                .sub (utf8 ("Salvamento automático"), autosave.menu)
                 .separator()
                 .action ("Salvar backup agora", [safe]
                          {
                              if (safe != nullptr && safe->session.saveBackup (10) == juce::File())
-                                 safe->showMessage (u ("Não foi possível salvar o backup."));
+                                 safe->showMessage (utf8 ("Não foi possível salvar o backup."));
                          });
 
             const auto ripple = editState.rippleMode;
-            m.action (u ("Modo de gravação: normal"),
+            m.action (utf8 ("Modo de gravação: normal"),
                       [safe, write]
                       {
                           if (safe == nullptr)
@@ -510,7 +509,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                           write ("recordReplace", false);
                       },
                       true, ! editState.autoPunch && ! editState.recordReplace)
-                .action (u ("Modo de gravação: punch automático na seleção de tempo"),
+                .action (utf8 ("Modo de gravação: punch automático na seleção de tempo"),
                          [safe, write, changed]
                          {
                              if (safe == nullptr)
@@ -521,7 +520,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                              changed();
                          },
                          true, editState.autoPunch)
-                .action (u ("Gravação sobreposta: substituir o que existe (modo fita)"),
+                .action (utf8 ("Gravação sobreposta: substituir o que existe (modo fita)"),
                          [safe, write]
                          {
                              if (safe == nullptr)
@@ -539,13 +538,13 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                          [safe, changed] { if (safe != nullptr) { auto& r = safe->editState.rippleMode; r = r == 2 ? 0 : 2; changed(); } },
                          true, ripple == 2)
                 .separator()
-                .action (u ("Pontos de loop ligados à seleção de tempo"), [] {}, false, true)
+                .action (utf8 ("Pontos de loop ligados à seleção de tempo"), [] {}, false, true)
                 .cmd (cmdToggleItemGrouping)
                 .sub ("Snap/grade", snap.menu)
                 .sub ("Travamento", locking.menu)
                 .placeholders ({ "Pontos de envelope", "Itens de automação", "Edições com navalha (razor)" }).separator()
                 .cmd (cmdToggleMetronome)
-                .sub (u ("Ajustes do metrônomo/pré-rolagem"), metronome.menu)
+                .sub (utf8 ("Ajustes do metrônomo/pré-rolagem"), metronome.menu)
                 .placeholders ({ "Solo na frente", "Medição pré-fader", "Mostrar inserts de FX no painel da trilha",
                                  "Mostrar envios no painel da trilha", "Modo de exibição dos picos" })
                 .separator()
@@ -562,7 +561,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                          })
                 .cmd (cmdKeyMappings)
                 .sub ("Temas", themes.menu)
-                .sub (u ("Preferências"), preferences.menu)
+                .sub (utf8 ("Preferências"), preferences.menu)
                 .cmd (cmdAudioDevice);
             break;
         }
@@ -572,13 +571,13 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
             break;
 
         case 8:
-            m.cmd (cmdShortcutsHelp).action (u ("Lista de ações em HTML"), [safe]
+            m.cmd (cmdShortcutsHelp).action (utf8 ("Lista de ações em HTML"), [safe]
             {
                 if (safe != nullptr && safe->exportActionListHtml() == juce::File())
                     safe->showMessage (juce::String::fromUTF8 ("Não foi possível criar a lista de ações."));
             }).separator();
             if (onCheckForUpdates)
-                m.action (u ("Procurar atualizações..."), [safe] { if (safe != nullptr && safe->onCheckForUpdates) safe->onCheckForUpdates(); });
+                m.action (utf8 ("Procurar atualizações..."), [safe] { if (safe != nullptr && safe->onCheckForUpdates) safe->onCheckForUpdates(); });
             m.action ("Termos de uso", [safe] { if (safe != nullptr) safe->showTerms(); }).cmd (cmdAbout);
             break;
 

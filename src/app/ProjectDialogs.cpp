@@ -16,6 +16,7 @@
 #include "model/ProjectTree.h"
 #include "model/Session.h"
 #include "platform/FreedesktopTrash.h"
+#include "platform/UserFolders.h"
 #include "ui/Palette.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
@@ -263,7 +264,7 @@ void MainComponent::showBigClock()
 //==============================================================================
 juce::File MainComponent::appProjectsFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Orvan").getChildFile ("Projetos");
+    return orvanDocumentsFolder().getChildFile ("Projetos");
 }
 
 void MainComponent::saveToAppFolder (std::function<void()> continuation)

@@ -8,6 +8,7 @@
 #include "model/ProjectTree.h"
 #include "model/RenderTasks.h"
 #include "model/Session.h"
+#include "platform/UserFolders.h"
 #include "tools/RenderDialog.h"
 #include "ui/Palette.h"
 #include "ui/Questions.h"
@@ -35,7 +36,7 @@ RenderJob::Settings MainComponent::renderDefaults()
     s.loudnessTarget = -14.0f;
 
     const auto file = session.getFile();
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Orvan");
+    const auto documents = orvanDocumentsFolder();
     if (mobileMode)
         s.folder = documents.getChildFile ("Renders");
     else if (file != juce::File())

@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr int renderBlockSize = 512;
-
 class SessionEngine final : public RenderRun::Engine
 {
 public:
@@ -42,7 +40,7 @@ RenderRun::RenderRun (std::vector<RenderJob::Task> renderTasks, Engine* e, doubl
 
     if (reprepared)
     {
-        engine->prepareFx (renderRate, renderBlockSize);
+        engine->prepareFx (renderRate, RenderJob::blockSize);
         // Plug-ins may report another latency at another rate.
         for (auto& task : tasks)
             if (task.graph != nullptr)

@@ -1,5 +1,7 @@
 #include "effects/Equaliser.h"
 
+#include "platform/Utf8.h"
+
 namespace
 {
 enum Index
@@ -30,21 +32,20 @@ EqProcessor::~EqProcessor() = default;
 juce::AudioProcessorValueTreeState::ParameterLayout EqProcessor::createLayout()
 {
     const juce::NormalisableRange<float> gainRange { -18.0f, 18.0f };
-    auto text = [] (const char* s) { return juce::String::fromUTF8 (s); };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (floatParam ("hpf", "Passa-altas", geometricRange (20.0f, 1000.0f), 20.0f, "Hz"));
     layout.add (floatParam ("lowFreq", "Graves freq", geometricRange (30.0f, 500.0f), 100.0f, "Hz"));
     layout.add (floatParam ("lowGain", "Graves ganho", gainRange, 0.0f, "dB"));
-    layout.add (floatParam ("mid1Freq", text ("Médio 1 freq"), geometricRange (100.0f, 5000.0f), 500.0f, "Hz"));
-    layout.add (floatParam ("mid1Gain", text ("Médio 1 ganho"), gainRange, 0.0f, "dB"));
-    layout.add (floatParam ("mid1Q", text ("Médio 1 Q"), geometricRange (0.2f, 10.0f), 1.0f, {}));
-    layout.add (floatParam ("mid2Freq", text ("Médio 2 freq"), geometricRange (500.0f, 15000.0f), 2500.0f, "Hz"));
-    layout.add (floatParam ("mid2Gain", text ("Médio 2 ganho"), gainRange, 0.0f, "dB"));
-    layout.add (floatParam ("mid2Q", text ("Médio 2 Q"), geometricRange (0.2f, 10.0f), 1.0f, {}));
+    layout.add (floatParam ("mid1Freq", utf8 ("Médio 1 freq"), geometricRange (100.0f, 5000.0f), 500.0f, "Hz"));
+    layout.add (floatParam ("mid1Gain", utf8 ("Médio 1 ganho"), gainRange, 0.0f, "dB"));
+    layout.add (floatParam ("mid1Q", utf8 ("Médio 1 Q"), geometricRange (0.2f, 10.0f), 1.0f, {}));
+    layout.add (floatParam ("mid2Freq", utf8 ("Médio 2 freq"), geometricRange (500.0f, 15000.0f), 2500.0f, "Hz"));
+    layout.add (floatParam ("mid2Gain", utf8 ("Médio 2 ganho"), gainRange, 0.0f, "dB"));
+    layout.add (floatParam ("mid2Q", utf8 ("Médio 2 Q"), geometricRange (0.2f, 10.0f), 1.0f, {}));
     layout.add (floatParam ("highFreq", "Agudos freq", geometricRange (2000.0f, 18000.0f), 8000.0f, "Hz"));
     layout.add (floatParam ("highGain", "Agudos ganho", gainRange, 0.0f, "dB"));
-    layout.add (floatParam ("output", text ("Saída"), { -24.0f, 24.0f }, 0.0f, "dB"));
+    layout.add (floatParam ("output", utf8 ("Saída"), { -24.0f, 24.0f }, 0.0f, "dB"));
     return layout;
 }
 

@@ -19,8 +19,11 @@ struct FxInstance
     // one, dropped when refused), prepares the processor and sizes the bypass
     // delay to its latency. Holds the processor's callback lock throughout, so
     // it never overlaps `process` of this instance on any thread. Message
-    // thread; block sizes up to 8192.
+    // thread; block sizes up to maxBlockSize.
     void prepare (double sampleRate, int blockSize);
+
+    // Effect instances are never prepared for more than this many samples.
+    static constexpr int maxBlockSize = 8192;
 
     // Runs the effect in place on channels 0/1 of the track buffer, feeding
     // channels 2/3 to the sidechain input when there is one. A processor whose

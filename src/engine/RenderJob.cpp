@@ -5,6 +5,7 @@
 #include "engine/GraphRenderer.h"
 #include "engine/LoudnessMeter.h"
 #include "engine/MediaSource.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@ namespace RenderJob
 {
 namespace
 {
-constexpr int renderBlock = 512;
 constexpr int outputBufferBytes = 32768;
 
 // Handed to a format writer, which deletes its stream when it is done: the
@@ -34,11 +34,6 @@ public:
 private:
     juce::OutputStream& target;
 };
-juce::String pt (const char* utf8)
-{
-    return juce::String::fromUTF8 (utf8);
-}
-
 void resetFx (FxInstance& fx)
 {
     if (fx.processor == nullptr)
@@ -253,8 +248,8 @@ bool renderOffline (PlaybackGraph& graph, const Options& options, juce::AudioBuf
     resetGraphState (graph);
 
     GraphRenderer renderer;
-    renderer.prepare (renderBlock);
-    juce::AudioBuffer<float> block (2, renderBlock);
+    renderer.prepare (blockSize);
+    juce::AudioBuffer<float> block (2, blockSize);
     const GraphRenderer::IoContext io;
 
     // Rendering starts `latency` samples early and drops them: the renderer
@@ -263,9 +258,9 @@ bool renderOffline (PlaybackGraph& graph, const Options& options, juce::AudioBuf
     const juce::int64 latency = std::max (0, graph.totalLatency);
     const auto total = (juce::int64) length + latency;
 
-    for (juce::int64 offset = 0; offset < total; offset += renderBlock)
+    for (juce::int64 offset = 0; offset < total; offset += blockSize)
     {
-        const auto count = (int) std::min<juce::int64> (renderBlock, total - offset);
+        const auto count = (int) std::min<juce::int64> (blockSize, total - offset);
 
         block.clear();
         renderer.render (graph, rate, first + offset - latency, block, count, io, true, offset == 0);
@@ -335,7 +330,7 @@ bool writeFile (const juce::AudioBuffer<float>& buffer, const Options& options, 
             break;
     }
 
-    const auto cannotCreate = pt ("Não foi possível criar ") + output.getFullPathName();
+    const auto cannotCreate = utf8 ("Não foi possível criar ") + output.getFullPathName();
 
     if (output == juce::File() || ! output.getParentDirectory().createDirectory())
     {
@@ -361,7 +356,7 @@ bool writeFile (const juce::AudioBuffer<float>& buffer, const Options& options, 
 
     if (writer == nullptr)
     {
-        error = pt ("Formato não suportado com essas opções (taxa/bits).");
+        error = utf8 ("Formato não suportado com essas opções (taxa/bits).");
         return false;
     }
 
@@ -392,7 +387,7 @@ bool writeFile (const juce::AudioBuffer<float>& buffer, const Options& options, 
 
     if (! written)
     {
-        error = pt ("Falha ao gravar o arquivo.");
+        error = utf8 ("Falha ao gravar o arquivo.");
         return false;
     }
 

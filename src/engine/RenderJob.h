@@ -17,6 +17,10 @@
 // model/RenderTasks.h.
 namespace RenderJob
 {
+// The block size a render runs its graphs in; effects rendered offline are
+// prepared for at least this much.
+constexpr int blockSize = 512;
+
 // The file format of a render. The numbers are the render dialog's and those
 // stored with its settings.
 enum class Format : int

@@ -3,6 +3,7 @@
 #include "model/ProjectTree.h"
 #include "platform/ReplacementFile.h"
 #include "platform/SafeXml.h"
+#include "platform/UserFolders.h"
 
 #include <charconv>
 #include <cmath>
@@ -304,9 +305,7 @@ void stripForTemplate (juce::ValueTree tree)
 
 juce::File templatesFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-        .getChildFile ("Orvan")
-        .getChildFile ("Templates");
+    return orvanDocumentsFolder().getChildFile ("Templates");
 }
 
 void renewIds (juce::ValueTree tree)

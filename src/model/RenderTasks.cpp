@@ -2,17 +2,13 @@
 
 #include "model/ProjectTree.h"
 #include "model/Session.h"
+#include "platform/Utf8.h"
 
 namespace RenderJob
 {
 namespace
 {
 const char* const defaultName = "Mixagem";
-
-juce::String pt (const char* utf8)
-{
-    return juce::String::fromUTF8 (utf8);
-}
 
 // Hands out output files so that no two tasks of one render share a file:
 // a name taken by an earlier task gets " (2)", " (3)", ... before the
@@ -54,7 +50,7 @@ std::vector<Task> buildTasks (Session& session, const Settings& settings, juce::
 
     if (session.hasPendingMedia())
     {
-        error = pt ("A mídia processada dos itens (velocidade e altura) ainda não está pronta. "
+        error = utf8 ("A mídia processada dos itens (velocidade e altura) ainda não está pronta. "
                     "Tente renderizar novamente em instantes.");
         return {};
     }
@@ -73,7 +69,7 @@ std::vector<Task> buildTasks (Session& session, const Settings& settings, juce::
 
     if (settings.source != Source::regions && end <= start)
     {
-        error = pt ("Não há nada para renderizar no intervalo escolhido.");
+        error = utf8 ("Não há nada para renderizar no intervalo escolhido.");
         return {};
     }
 
@@ -125,7 +121,7 @@ std::vector<Task> buildTasks (Session& session, const Settings& settings, juce::
         }
 
         if (tasks.empty())
-            error = pt ("Nenhuma trilha com itens para renderizar.");
+            error = utf8 ("Nenhuma trilha com itens para renderizar.");
     }
     else if (settings.source == Source::regions)
     {
@@ -140,7 +136,7 @@ std::vector<Task> buildTasks (Session& session, const Settings& settings, juce::
         }
 
         if (tasks.empty())
-            error = pt ("O projeto não tem regiões. Crie uma com Shift+M.");
+            error = utf8 ("O projeto não tem regiões. Crie uma com Shift+M.");
     }
     else
     {

@@ -1,6 +1,7 @@
 #include "model/Session.h"
 
 #include "effects/BuiltinFactory.h"
+#include "engine/FxInstance.h"
 #include "engine/PluginHost.h"
 #include "model/ProjectTree.h"
 
@@ -8,8 +9,6 @@
 
 namespace
 {
-constexpr int maxPreparedBlock = 8192;
-
 bool liesInsideFrozen (const juce::ValueTree& node)
 {
     for (auto n = node; n.isValid(); n = n.getParent())
@@ -101,7 +100,7 @@ std::shared_ptr<FxInstance> Session::createFxInstance (const juce::ValueTree& fx
     instance->bypass.store ((bool) fx.getProperty (IDs::bypass, false));
 
     // Prepared before any graph can hold it.
-    instance->prepare (rate, std::min (block, maxPreparedBlock));
+    instance->prepare (rate, std::min (block, FxInstance::maxBlockSize));
     return instance;
 }
 
@@ -229,7 +228,7 @@ void Session::prepareFx (double sampleRate, int blockSize)
 
 void Session::prepareFxAndRebuild()
 {
-    prepareFx (preparationRate(), std::min (preparationBlockSize(), maxPreparedBlock));
+    prepareFx (preparationRate(), std::min (preparationBlockSize(), FxInstance::maxBlockSize));
     requestRebuild();
 }
 

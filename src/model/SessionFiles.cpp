@@ -1,6 +1,7 @@
 #include "model/Session.h"
 
 #include "model/ProjectFile.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 
@@ -114,9 +115,7 @@ juce::File Session::saveBackup (int keep, juce::Time time)
     }
     else
     {
-        folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                     .getChildFile ("Orvan")
-                     .getChildFile ("Autosave");
+        folder = orvanDocumentsFolder().getChildFile ("Autosave");
         baseName = "sem-titulo";
     }
 

@@ -4,26 +4,18 @@
 #include "engine/RenderJob.h"
 #include "engine/TempoMap.h"
 #include "model/ProjectTree.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-// The block size RenderJob renders in; effects rendered offline are prepared
-// for at least this much.
-constexpr int renderBlockSize = 512;
-
-// Effect instances are never prepared for more than this.
-constexpr int maxPreparedBlock = 8192;
-
 // A reverb, a delay or any plug-in rings for at least this long after the
 // last item; any other active effect for at least 1 s, none for more than 10 s.
 constexpr double ringingTail = 4.0;
 constexpr double shortestTail = 1.0;
 constexpr double longestTail = 10.0;
-
-juce::String pt (const char* utf8) { return juce::String::fromUTF8 (utf8); }
 
 RenderJob::Options renderOptions (const EngineLink* engine, double start, double end, double tail)
 {
@@ -47,7 +39,7 @@ juce::File renderFileFor (const juce::File& recordings, const char* folderName, 
 
     if (! folder.createDirectory())
     {
-        error = pt ("Não foi possível criar ") + folder.getFullPathName();
+        error = utf8 ("Não foi possível criar ") + folder.getFullPathName();
         return {};
     }
 
@@ -68,7 +60,7 @@ bool processedMediaReady (Session& session, const char* whatToRetry, juce::Strin
     if (! session.hasPendingMedia())
         return true;
 
-    error = pt ("A mídia processada dos itens (velocidade e altura) ainda não está pronta. ") + pt (whatToRetry);
+    error = utf8 ("A mídia processada dos itens (velocidade e altura) ainda não está pronta. ") + utf8 (whatToRetry);
     return false;
 }
 
@@ -151,13 +143,13 @@ public:
         // A live block that was under way when the engine was suspended has
         // finished by now, so none runs between the render's resets.
         for (const auto& fx : instances)
-            fx->prepare (renderRate, std::max (renderBlockSize, std::min (block, maxPreparedBlock)));
+            fx->prepare (renderRate, std::max (RenderJob::blockSize, std::min (block, FxInstance::maxBlockSize)));
     }
 
     ~OfflineFxScope()
     {
         for (const auto& fx : instances)
-            fx->prepare (rate, std::min (block, maxPreparedBlock));
+            fx->prepare (rate, std::min (block, FxInstance::maxBlockSize));
 
         if (engine != nullptr)
             engine->suspend (false);
@@ -202,7 +194,7 @@ bool Session::freezeTrack (juce::ValueTree track, juce::String& error)
 
     if (last <= 0.0)
     {
-        error = pt ("A trilha não tem itens para congelar.");
+        error = utf8 ("A trilha não tem itens para congelar.");
         return false;
     }
 
@@ -241,7 +233,7 @@ bool Session::freezeTrack (juce::ValueTree track, juce::String& error)
 
     if (mediaCache.get (file) == nullptr)
     {
-        error = pt ("Não foi possível ler o arquivo congelado ") + file.getFullPathName();
+        error = utf8 ("Não foi possível ler o arquivo congelado ") + file.getFullPathName();
         return false;
     }
 
@@ -346,7 +338,7 @@ juce::ValueTree Session::glueItems (const juce::Array<juce::ValueTree>& items, j
     {
         if (! track.hasType (IDs::TRACK) || item.getParent() != track || item.getProperty (IDs::kind).toString() == "midi")
         {
-            error = pt ("Só dá para colar itens de áudio da mesma trilha.");
+            error = utf8 ("Só dá para colar itens de áudio da mesma trilha.");
             return {};
         }
     }
@@ -411,7 +403,7 @@ juce::ValueTree Session::glueItems (const juce::Array<juce::ValueTree>& items, j
 
     if (mediaCache.get (file) == nullptr)
     {
-        error = pt ("Não foi possível ler o arquivo colado ") + file.getFullPathName();
+        error = utf8 ("Não foi possível ler o arquivo colado ") + file.getFullPathName();
         return {};
     }
 

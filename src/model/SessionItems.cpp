@@ -4,6 +4,7 @@
 #include "model/ItemOps.h"
 #include "model/ProjectTree.h"
 #include "model/Transients.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,9 +255,7 @@ juce::File Session::getRecordingsFolder() const
     if (projectFile.existsAsFile())
         return projectFile.getParentDirectory().getChildFile ("Gravacoes");
 
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-        .getChildFile ("Orvan")
-        .getChildFile ("Gravacoes");
+    return orvanDocumentsFolder().getChildFile ("Gravacoes");
 }
 
 juce::File Session::reversedCopyFor (const juce::File& source) const

@@ -4,6 +4,7 @@
 #include "model/ItemOps.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +20,6 @@ constexpr double shortestMidiItem = 0.1;
 
 // Notes closed at once (or never) still last this many beats.
 constexpr double shortestNoteBeats = 0.01;
-
-juce::String pt (const char* utf8) { return juce::String::fromUTF8 (utf8); }
 
 // A file of the folder that neither exists nor was handed out already: the
 // name, then JUCE's numbering without brackets ("name2", or "name_2" after a
@@ -222,15 +221,15 @@ juce::Array<juce::ValueTree> Session::addRecordedTakes (const std::vector<Record
         if (warning->isNotEmpty())
             *warning << " ";
 
-        *warning << pt ("A tomada gravada em \"") << take.file.getFullPathName() << pt ("\" não foi adicionada ")
-                 << pt (reason) << (take.file.existsAsFile() ? pt ("; o arquivo continua no disco.") : ".");
+        *warning << utf8 ("A tomada gravada em \"") << take.file.getFullPathName() << utf8 ("\" não foi adicionada ")
+                 << utf8 (reason) << (take.file.existsAsFile() ? utf8 ("; o arquivo continua no disco.") : ".");
     };
 
     if (takes.empty())
         return added;
 
     auto* undo = undoManager.get();
-    undo->beginNewTransaction (pt ("Gravação"));
+    undo->beginNewTransaction (utf8 ("Gravação"));
 
     const auto tempoMap = getTempoMap();
     // The new track below each frozen target, shared by all of its takes.

@@ -1,8 +1,10 @@
 #include "script/ScriptFolder.h"
 
+#include "platform/UserFolders.h"
+
 juce::File ScriptFolder::folder()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Orvan/Scripts");
+    return orvanDocumentsFolder().getChildFile ("Scripts");
 }
 
 juce::String ScriptFolder::exampleText()

@@ -2,6 +2,7 @@
 
 #include "model/Identifiers.h"
 #include "model/Session.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +13,6 @@ namespace AbletonImport
 {
 namespace
 {
-juce::String text (const char* utf8)
-{
-    return juce::String::fromUTF8 (utf8);
-}
-
 double finiteAttribute (const juce::XmlElement& element, const juce::String& name, double defaultValue)
 {
     const auto value = element.getDoubleAttribute (name, defaultValue);
@@ -103,11 +99,11 @@ public:
     {
         if (midiTracks > 0)
             result.notes.add ("Obs.: " + juce::String (midiTracks) +
-                              text (" trilha(s) MIDI criadas vazias (clipes MIDI do Ableton não são importados)."));
+                              utf8 (" trilha(s) MIDI criadas vazias (clipes MIDI do Ableton não são importados)."));
 
         if (warpedClips > 0)
             result.notes.add ("Obs.: " + juce::String (warpedClips) +
-                              text (" clipe(s) com warp foram posicionados sem esticar o áudio."));
+                              utf8 (" clipe(s) com warp foram posicionados sem esticar o áudio."));
     }
 
 private:
@@ -234,10 +230,10 @@ bool importLiveSet (Session& session, const juce::File& opened, Result& result, 
     if (!result.liveSet.existsAsFile())
     {
         error = opened.hasFileExtension (".cfg")
-                    ? text ("O arquivo .cfg do Ableton guarda só informações do projeto (data e versão).\n"
+                    ? utf8 ("O arquivo .cfg do Ableton guarda só informações do projeto (data e versão).\n"
                             "As trilhas ficam no Live Set (.als), mas não há nenhum .als nesta pasta:\n") +
                           opened.getParentDirectory().getFullPathName()
-                    : text ("Nenhum Live Set do Ableton (.als) encontrado em ") + opened.getFullPathName();
+                    : utf8 ("Nenhum Live Set do Ableton (.als) encontrado em ") + opened.getFullPathName();
         return false;
     }
 
@@ -250,7 +246,7 @@ bool importLiveSet (Session& session, const juce::File& opened, Result& result, 
 
     if (liveSet == nullptr)
     {
-        error = text ("Live Set sem conteúdo: ") + result.liveSet.getFileName();
+        error = utf8 ("Live Set sem conteúdo: ") + result.liveSet.getFileName();
         return false;
     }
 
@@ -260,7 +256,7 @@ bool importLiveSet (Session& session, const juce::File& opened, Result& result, 
 
     if (tracks == nullptr)
     {
-        error = text ("O Live Set não tem trilhas.");
+        error = utf8 ("O Live Set não tem trilhas.");
         return false;
     }
 
@@ -271,7 +267,7 @@ bool importLiveSet (Session& session, const juce::File& opened, Result& result, 
     if (const auto* events = childAtPath (mixer, "Tempo/ArrangerAutomation/Events");
         events != nullptr && events->getNumChildElements() > 1)
         result.notes.add (
-            text ("Obs.: a automação de andamento do Ableton não foi importada (usado o andamento inicial)."));
+            utf8 ("Obs.: a automação de andamento do Ableton não foi importada (usado o andamento inicial)."));
 
     result.bpm = bpm;
     session.newProject();
@@ -315,13 +311,13 @@ juce::String Result::summary() const
 {
     const auto tempo = juce::String (bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 
-    auto out = text ("Sessão do Ableton importada: ") + liveSet.getFileName() + "\n" + juce::String (tracks) +
+    auto out = utf8 ("Sessão do Ableton importada: ") + liveSet.getFileName() + "\n" + juce::String (tracks) +
                " trilhas, " + juce::String (clips) + " clipes, " + juce::String (markers) + " marcadores, " + tempo +
                " BPM.";
 
     if (!missingFiles.isEmpty())
     {
-        out << "\n\n" << text ("Arquivos não encontrados:") << "\n";
+        out << "\n\n" << utf8 ("Arquivos não encontrados:") << "\n";
 
         for (int i = 0; i < std::min (12, missingFiles.size()); ++i)
             out << "  " << missingFiles[i] << "\n";

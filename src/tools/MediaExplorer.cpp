@@ -4,6 +4,7 @@
 #include "engine/MediaSource.h"
 #include "model/Identifiers.h"
 #include "model/Session.h"
+#include "platform/UserFolders.h"
 #include "ui/EditState.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
@@ -93,7 +94,7 @@ std::vector<MediaExplorer::Place> MediaExplorer::listPlaces (const Session& sess
         places.push_back ({ "Pasta do projeto", projectFile.getParentDirectory() });
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     places.push_back ({ utf8 ("Gravações"), session.getRecordingsFolder() });
-    places.push_back ({ utf8 ("Mídia do Orvan"), documents.getChildFile ("Orvan").getChildFile ("Midia") });
+    places.push_back ({ utf8 ("Mídia do Orvan"), orvanDocumentsFolder().getChildFile ("Midia") });
     places.push_back ({ "Documentos", documents });
     places.push_back ({ utf8 ("Músicas"), juce::File::getSpecialLocation (juce::File::userMusicDirectory) });
     places.push_back ({ utf8 ("Área de trabalho"), juce::File::getSpecialLocation (juce::File::userDesktopDirectory) });

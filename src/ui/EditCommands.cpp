@@ -5,6 +5,7 @@
 #include "model/ItemOps.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
+#include "platform/UserFolders.h"
 #include "ui/MarkerSnap.h"
 #include "ui/TextFormats.h"
 
@@ -556,7 +557,7 @@ bool EditCommands::importMediaFile (const juce::File& file, juce::ValueTree& tra
 
 juce::File EditCommands::mediaFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Orvan").getChildFile ("Midia");
+    return orvanDocumentsFolder().getChildFile ("Midia");
 }
 
 juce::File EditCommands::importTargetFor (const juce::URL& url, const juce::File& folder, juce::Time now)

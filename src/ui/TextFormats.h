@@ -1,13 +1,7 @@
 #pragma once
 
 #include "OrvanJuce.h"
-
-// Every text of the program that holds more than ASCII goes through here:
-// juce::String's const char* constructor asserts on non-ASCII bytes.
-inline juce::String utf8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
+#include "platform/Utf8.h"
 
 // A linear gain as decibels with one decimal and no unit: "-inf" at 0 or
 // below, floored at -100.0, "+" in front above +0.05 dB (2.0 gives "+6.0").

@@ -1,0 +1,6 @@
+#include "platform/UserFolders.h"
+
+juce::File orvanDocumentsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Orvan");
+}
