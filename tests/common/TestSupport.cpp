@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include <atomic>
+#include <memory>
+
 namespace orvantest
 {
 juce::File testHome()
@@ -91,6 +94,15 @@ bool runMessageLoopUntil (std::function<bool()> predicate, int timeoutMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
+}
+
+bool deliverPostedMessages (int timeoutMs)
+{
+    // The queue is first in, first out: once this marker arrives, so has
+    // everything posted before it.
+    auto arrived = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([arrived] { arrived->store (true); });
+    return runMessageLoopUntil ([arrived] { return arrived->load(); }, timeoutMs);
 }
 
 bool closeOpenMenus()

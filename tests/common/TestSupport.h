@@ -40,6 +40,11 @@ bool writeOneNoteMidi (const juce::File& file);
 // Runs the JUCE message loop until the predicate holds or the time runs out.
 bool runMessageLoopUntil (std::function<bool()> predicate, int timeoutMs = 5000);
 
+// Runs the message loop until every message posted before the call has been
+// delivered, however loaded the machine; false only after timeoutMs. For
+// checks that something posted did nothing.
+bool deliverPostedMessages (int timeoutMs = 20000);
+
 // Closes every open popup menu and runs the message loop until none is left;
 // true when one was open. A menu left open stays modal for the tests that
 // follow in the same process.

@@ -547,7 +547,7 @@ TEST (AudioEngine, DeviceStartIsPostedToTheMessageThread)
         // A start whose message arrives after the engine is gone does nothing.
         rig.start();
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (orvantest::deliverPostedMessages());
     EXPECT_EQ (calls, 1);
 }
 

@@ -320,7 +320,7 @@ TEST_F (ProcessedMediaJobs, SupersededJobStopsAndStoresNothing)
     for (auto path : { "/m/a.wav", "/m/b.wav", "/m/c.wav" })
         EXPECT_EQ (cache.find (processedMediaKey (requestOf (path))), nullptr);
 
-    orvantest::runMessageLoopUntil ([] { return false; }, 50);
+    ASSERT_TRUE (orvantest::deliverPostedMessages());
     EXPECT_EQ (rebuild.count.load(), 0);
 
     // Superseded is not refused: asking again orders the copy anew.
@@ -368,6 +368,6 @@ TEST_F (ProcessedMediaJobs, RefusedProcessingIsNotCachedNorRetried)
     EXPECT_EQ (pendingCount(), 0u);
     EXPECT_EQ (processorCalls.load(), 1);
 
-    orvantest::runMessageLoopUntil ([] { return false; }, 50);
+    ASSERT_TRUE (orvantest::deliverPostedMessages());
     EXPECT_EQ (rebuild.count.load(), 0);
 }

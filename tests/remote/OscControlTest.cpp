@@ -371,7 +371,7 @@ TEST_F (OscReception, MessagesQueuedBeforeAStopAreDropped)
     ASSERT_EQ (osc.getNumReceived(), 1);
     osc.stop();
 
-    orvantest::runMessageLoopUntil ([] { return false; }, 200);
+    ASSERT_TRUE (orvantest::deliverPostedMessages());
     EXPECT_TRUE (commands.isEmpty());
 }
 

@@ -56,7 +56,7 @@ TEST (Questions, TheFormBoxAnswersTheButtonIndexAndTheFieldsAsLeft)
         auto* box = openAlert();
         ASSERT_NE (box, nullptr);
         box->exitModalState (result);
-        orvantest::runMessageLoopUntil ([] { return false; }, 50);
+        ASSERT_TRUE (orvantest::deliverPostedMessages());
     }
     EXPECT_EQ (got, juce::StringArray ("abc"));
 }
