@@ -14,6 +14,13 @@
 // `processBlock`. `processBlock` reads every value once per block through
 // `params.getRawParameterValue` (real values, not normalised) and must not
 // allocate: it runs on the audio thread.
+//
+// A subclass that keeps anything from one block to the next (lines, filter
+// memories, envelopes, voices, controller values) clears all of it in `reset`,
+// as it stands after `prepareToPlay`, which ends by calling it. A render and
+// every start of playback reset the processor, so the sound of a play never
+// depends on what was played or rendered before. `reset` runs on the audio
+// thread too: it allocates nothing.
 class BuiltinProcessor : public juce::AudioProcessor
 {
 public:

@@ -87,8 +87,6 @@ void ConvolutionProcessor::prepareToPlay (double newSampleRate, int maximumBlock
 
     wetBuffer.setSize (2, preparedBlockSize);
     predelayBuffer.setSize (2, predelayRingLength (sampleRate));
-    predelayBuffer.clear();
-    predelayPos = 0;
 
     // The load is queued before the convolution is prepared: preparing runs the
     // queued load at once, so the first block already plays the right room
@@ -96,6 +94,16 @@ void ConvolutionProcessor::prepareToPlay (double newSampleRate, int maximumBlock
     loadIr();
     handPendingIrToConvolution();
     convolution.prepare (processSpec);
+    reset();
+}
+
+void ConvolutionProcessor::reset()
+{
+    // The room stays loaded; what it still rings with, and the predelay, go.
+    predelayBuffer.clear();
+    predelayPos = 0;
+    lowCut.reset();
+    convolution.reset();
 }
 
 juce::String ConvolutionProcessor::getIrPath() const

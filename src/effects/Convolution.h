@@ -23,6 +23,7 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using BuiltinProcessor::processBlock;
 

@@ -42,6 +42,11 @@ void DelayProcessor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
     delayBuffer.setSize (2, lineLengthFor (sampleRate), false, false, true);
+    reset();
+}
+
+void DelayProcessor::reset()
+{
     delayBuffer.clear();
     writePos = 0;
     toneL = toneR = 0.0f;
@@ -58,6 +63,16 @@ void DelayProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const bool crossed = pingPong->load() > 0.5f;
     const auto c = std::exp (-juce::MathConstants<float>::twoPi * tone->load() / (float) sampleRate);
 
+    // The read position writePos - d, split into a whole number of samples
+    // back and the interpolation fraction. Both come from the delay alone:
+    // subtracting d from the write position in floating point would round the
+    // fraction by the position's size, so the echo would change with how long
+    // the line has been running.
+    const auto whole = (int) d;
+    const auto part = d - (float) whole;
+    const auto back = part > 0.0f ? whole + 1 : whole;
+    const auto f = part > 0.0f ? 1.0f - part : 0.0f;
+
     auto* inL = buffer.getWritePointer (0);
     auto* inR = buffer.getWritePointer (1);
     auto* lineL = delayBuffer.getWritePointer (0);
@@ -65,13 +80,11 @@ void DelayProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
-        auto p = (float) writePos - d;
-        if (p < 0.0f)
-            p += (float) length;
+        auto j = writePos - back;
+        if (j < 0)
+            j += length;
 
-        const auto j = juce::jmin ((int) p, length - 1);
-        const auto f = p - (float) j;
-        const auto j1 = (j + 1) % length;
+        const auto j1 = j + 1 < length ? j + 1 : 0;
 
         const auto dL = lineL[j] + (lineL[j1] - lineL[j]) * f;
         const auto dR = lineR[j] + (lineR[j1] - lineR[j]) * f;

@@ -22,6 +22,7 @@ public:
     static float delayInSamples (float timeMs, double sampleRate);
 
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override;
 

@@ -78,6 +78,11 @@ FollowerDynamicsProcessor::~FollowerDynamicsProcessor() = default;
 void FollowerDynamicsProcessor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
+    reset();
+}
+
+void FollowerDynamicsProcessor::reset()
+{
     follower.envelope = 0.0f;
 }
 
@@ -183,6 +188,13 @@ void LimiterProcessor::prepareToPlay (double newSampleRate, int maximumExpectedS
     // value for the current ceiling instead of ramping from JUCE's default.
     applySettings();
     limiter.prepare ({ newSampleRate, (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock), 2 });
+}
+
+void LimiterProcessor::reset()
+{
+    // As after prepare: the smoothed output gain stands at the current ceiling.
+    applySettings();
+    limiter.reset();
 }
 
 void LimiterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

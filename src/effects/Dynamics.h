@@ -49,6 +49,7 @@ public:
     ~FollowerDynamicsProcessor() override;
 
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    void reset() override;
 
 protected:
     FollowerDynamicsProcessor (const juce::String& id, const juce::String& name,
@@ -131,6 +132,7 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
 private:

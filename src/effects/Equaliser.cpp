@@ -56,12 +56,17 @@ void EqProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSample
     const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock), 2 };
 
     for (auto& band : bands)
-    {
         band.prepare (processSpec);
-        band.reset();
-    }
 
     paramChecksum = -1.0f;
+    reset();
+}
+
+void EqProcessor::reset()
+{
+    // The coefficients follow the parameters alone; only the filters' memory goes.
+    for (auto& band : bands)
+        band.reset();
 }
 
 void EqProcessor::updateCoefficients()

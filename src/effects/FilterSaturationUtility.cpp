@@ -41,6 +41,11 @@ void FilterProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
 {
     sampleRate = newSampleRate;
     filter.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock), 2 });
+    reset();
+}
+
+void FilterProcessor::reset()
+{
     filter.reset();
 }
 
@@ -90,6 +95,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout DistortionProcessor::createL
 void DistortionProcessor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
+    reset();
+}
+
+void DistortionProcessor::reset()
+{
     toneL = toneR = 0.0f;
 }
 

@@ -15,6 +15,7 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
 private:
@@ -38,6 +39,7 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
 private:

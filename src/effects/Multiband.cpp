@@ -77,12 +77,19 @@ void MultibandProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
     for (auto& [filter, type] : filters)
     {
         filter->prepare (processSpec);
-        filter->reset();
         filter->setType (type);
     }
 
     for (auto& band : bandBuffers)
         band.setSize (2, n);
+
+    reset();
+}
+
+void MultibandProcessor::reset()
+{
+    for (auto* filter : { &lowSplitLow, &lowSplitHigh, &highSplitLow, &highSplitHigh, &lowAllpass })
+        filter->reset();
 
     envelopes.fill (0.0f);
 }

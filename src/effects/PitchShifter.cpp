@@ -54,6 +54,11 @@ void PitchProcessor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
     ring.setSize (2, ringLength (sampleRate));
+    reset();
+}
+
+void PitchProcessor::reset()
+{
     ring.clear();
     writePos = 0;
     phase = 0.0;

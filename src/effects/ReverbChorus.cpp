@@ -60,6 +60,11 @@ void ReverbProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
     // JUCE's defaults.
     reverb.setParameters (currentSettings());
     reverb.prepare (specFor (newSampleRate, maximumExpectedSamplesPerBlock));
+    reset();
+}
+
+void ReverbProcessor::reset()
+{
     reverb.reset();
 }
 
@@ -111,6 +116,14 @@ void ChorusProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
     applySettings();
     preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
     chorus.prepare (specFor (newSampleRate, preparedBlockSize));
+}
+
+void ChorusProcessor::reset()
+{
+    // The modulation restarts at its first phase with the settings standing,
+    // as after prepare; the chorus keeps the buffers prepare sized.
+    applySettings();
+    chorus.reset();
 }
 
 void ChorusProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

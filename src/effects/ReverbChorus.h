@@ -18,6 +18,7 @@ public:
     juce::dsp::Reverb::Parameters currentSettings() const;
 
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override;
 
@@ -42,6 +43,7 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
 private:

@@ -53,15 +53,38 @@ juce::AudioProcessorValueTreeState::ParameterLayout SynthProcessor::createLayout
 
 void SynthProcessor::prepareToPlay (double sampleRate, int)
 {
-    // A preparation starts from silence: a note held or releasing from
-    // earlier playing would otherwise sound on into whatever comes next (an
-    // offline render prepares every built-in before it starts).
-    synth.allNotesOff (0, false);
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
     for (int i = 0; i < synth.getNumVoices(); ++i)
         if (auto* voice = dynamic_cast<Voice*> (synth.getVoice (i)))
             voice->prepare (sampleRate);
+
+    reset();
+}
+
+void SynthProcessor::reset()
+{
+    // From silence: a note held or releasing from earlier playing would
+    // otherwise sound on into whatever comes next. A held sustain pedal goes
+    // with the notes.
+    synth.allNotesOff (0, false);
+
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* voice = dynamic_cast<Voice*> (synth.getVoice (i)))
+            voice->reset();
+
+    // Controllers a part of the project moves would otherwise keep the value
+    // the last play ended with where the next one starts.
+    resetControllers();
+}
+
+void SynthProcessor::resetControllers() noexcept
+{
+    modWheel.store (0.0f, std::memory_order_relaxed);
+    ccVolume.store (1.0f, std::memory_order_relaxed);
+    ccExpression.store (1.0f, std::memory_order_relaxed);
+    brightness.store (0.5f, std::memory_order_relaxed);
+    pitchBend.store (0.0f, std::memory_order_relaxed);
 }
 
 void SynthProcessor::handleControllers (const juce::MidiBuffer& midi) noexcept
@@ -84,13 +107,7 @@ void SynthProcessor::handleControllers (const juce::MidiBuffer& midi) noexcept
                 case 7: ccVolume.store (value, std::memory_order_relaxed); break;
                 case 11: ccExpression.store (value, std::memory_order_relaxed); break;
                 case 74: brightness.store (value, std::memory_order_relaxed); break;
-                case 121:
-                    modWheel.store (0.0f, std::memory_order_relaxed);
-                    ccVolume.store (1.0f, std::memory_order_relaxed);
-                    ccExpression.store (1.0f, std::memory_order_relaxed);
-                    brightness.store (0.5f, std::memory_order_relaxed);
-                    pitchBend.store (0.0f, std::memory_order_relaxed);
-                    break;
+                case 121: resetControllers(); break;
                 default: break;
             }
         }
@@ -118,9 +135,15 @@ SynthProcessor::Voice::~Voice() = default;
 void SynthProcessor::Voice::prepare (double sampleRate)
 {
     adsr.setSampleRate (sampleRate);
-    filter.reset();
     filter.prepare ({ sampleRate, 512, 1 });
     filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+}
+
+void SynthProcessor::Voice::reset()
+{
+    filter.reset();
+    phase1 = phase2 = 0.0;
+    lfoPhase = 0.0;
 }
 
 bool SynthProcessor::Voice::canPlaySound (juce::SynthesiserSound* sound)
@@ -133,6 +156,10 @@ void SynthProcessor::Voice::startNote (int midiNoteNumber, float newVelocity, ju
     noteHz = juce::MidiMessage::getMidiNoteInHertz (midiNoteNumber);
     phase1 = phase2 = 0.0;
     velocity = newVelocity;
+
+    // The filter is fed the raw oscillators, so it still holds the last
+    // samples of whatever note this voice played before.
+    filter.reset();
 
     juce::ADSR::Parameters envelope;
     envelope.attack = readParam (owner.attackParam) * 0.001f;

@@ -18,6 +18,7 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using BuiltinProcessor::processBlock;
 
@@ -48,6 +49,8 @@ public:
         using juce::SynthesiserVoice::renderNextBlock;
 
         void prepare (double sampleRate);
+        // Filter memory and oscillator phases back to where a prepared voice starts.
+        void reset();
 
     private:
         SynthProcessor& owner;
@@ -74,6 +77,7 @@ public:
 
 private:
     void handleControllers (const juce::MidiBuffer& midi) noexcept;
+    void resetControllers() noexcept;
 
     std::atomic<float> pitchBend { 0.0f };
     std::atomic<float> modWheel { 0.0f };

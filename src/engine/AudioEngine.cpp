@@ -262,6 +262,7 @@ void AudioEngine::play()
 {
     positionJumped.store (true);
     resetMeters.store (true);
+    playStarted.store (true);
     playing.store (true);
 }
 
@@ -530,6 +531,13 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     // first block that no longer plays must release them itself.
     bool jumped = positionJumped.exchange (false) || isPlaying != lastBlockPlayed;
     lastBlockPlayed = isPlaying;
+
+    // What an earlier play, a render or the time stopped left in the built-ins
+    // (tails, voices, filter memories, the phase of a modulation) must not
+    // colour this play: it starts them as a render does. Hosted plug-ins keep
+    // their state; their reset is not safe on this thread.
+    if (isPlaying && playStarted.exchange (false))
+        g.resetEffects (false);
 
     // A graph handed over while playing on has not sent the notes the old one
     // left sounding. The old graph stays held here until the next hand-over,

@@ -277,6 +277,9 @@ private:
     std::atomic<juce::int64> droppedMidiEvents { 0 };
     LoopBounds audioLoop;   // audio thread only
     bool lastBlockPlayed = false;   // audio thread only
+    // Set by every start of playback (and of recording); the block that starts
+    // playing resets the graph's effects with it, as a render resets them.
+    std::atomic<bool> playStarted { false };
     std::shared_ptr<PlaybackGraph> lastRenderedGraph;   // audio thread only
     // Sends the tracks' MIDI blocks off the audio thread; started with the
     // first MIDI output a graph uses.

@@ -1,5 +1,7 @@
 #include "engine/FxInstance.h"
 
+#include "effects/BuiltinProcessor.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -85,6 +87,19 @@ void FxInstance::prepare (double sampleRate, int blockSize)
                          + juce::String ((int) maxLatencySeconds) + " segundos.";
 
     latencyDelay.reset (compensated, 2);
+}
+
+void FxInstance::resetState (bool includingHostedPlugin)
+{
+    if (processor == nullptr)
+        return;
+
+    const juce::ScopedLock sl (processor->getCallbackLock());
+
+    if (includingHostedPlugin || dynamic_cast<BuiltinProcessor*> (processor.get()) != nullptr)
+        processor->reset();
+
+    latencyDelay.clear();
 }
 
 int FxInstance::getCompensatedLatency() const noexcept

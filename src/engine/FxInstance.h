@@ -34,6 +34,13 @@ struct FxInstance
     void process (juce::AudioBuffer<float>& trackBuffer, int numSamples, juce::AudioBuffer<float>& scratch,
                   juce::MidiBuffer& midi);
 
+    // Clears what the instance carries from one play to the next: a built-in's
+    // lines, filters, envelopes and voices (its reset, which allocates nothing)
+    // and the bypass delay. A hosted plug-in's own reset may not be real-time
+    // safe, so it runs only when asked for. Takes the callback lock, as
+    // `process` does; any thread.
+    void resetState (bool includingHostedPlugin);
+
     // The processor's latency in samples as chains and the bypass compensate
     // it: never negative, and at most maxLatencySeconds at the prepared rate
     // (a plug-in may report any number). 0 without a processor. Any thread.

@@ -1,5 +1,6 @@
 #include "engine/PlaybackGraph.h"
 
+#include "engine/FxInstance.h"
 #include "engine/TempoMap.h"
 
 #include <algorithm>
@@ -84,6 +85,22 @@ void PlaybackGraph::DelayLine::process (juce::AudioBuffer<float>& block, int fir
     }
 
     writePosition = channels > 0 ? position : (int) ((writePosition + (juce::int64) numSamples) % length);
+}
+
+void PlaybackGraph::resetEffects (bool includingHostedPlugins)
+{
+    // An instance met twice is reset twice, which changes nothing.
+    const auto resetChain = [includingHostedPlugins] (const std::vector<std::shared_ptr<FxInstance>>& chain)
+    {
+        for (const auto& fx : chain)
+            if (fx != nullptr)
+                fx->resetState (includingHostedPlugins);
+    };
+
+    for (const auto& track : tracks)
+        resetChain (track.fx);
+
+    resetChain (masterFx);
 }
 
 void PlaybackGraph::DelayLine::reset (int newLength, int numChannels)

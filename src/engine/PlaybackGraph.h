@@ -179,6 +179,12 @@ struct PlaybackGraph
     // Latencies and delay lines, each line sized and cleared.
     void computeLatencies();
 
+    // Resets every effect instance of the chains (FxInstance::resetState), so
+    // that what follows sounds as it would from freshly prepared effects.
+    // Hosted plug-ins are reset too only when asked, which the audio thread
+    // must not do. Allocates nothing.
+    void resetEffects (bool includingHostedPlugins);
+
     std::vector<Track> tracks;                      // processing order
     std::vector<juce::String> trackIds;
     std::vector<char> soloMask;                     // empty for live playback

@@ -406,6 +406,7 @@ bool AudioEngine::startRecording (const std::vector<RecordTarget>& targets, doub
     positionSamples.store (std::llround (sampleRate.load() * std::max (start - std::max (preRollSeconds, 0.0), 0.0)));
     positionJumped.store (true);
     recording.store (true);
+    playStarted.store (true);
     playing.store (true);
     return true;
 }

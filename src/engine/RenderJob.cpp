@@ -1,6 +1,5 @@
 #include "engine/RenderJob.h"
 
-#include "effects/BuiltinProcessor.h"
 #include "engine/FxInstance.h"
 #include "engine/GraphRenderer.h"
 #include "engine/LoudnessMeter.h"
@@ -10,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <set>
 
 namespace RenderJob
 {
@@ -34,25 +32,6 @@ public:
 private:
     juce::OutputStream& target;
 };
-void resetFx (FxInstance& fx)
-{
-    if (fx.processor == nullptr)
-        return;
-
-    auto& processor = *fx.processor;
-    const juce::ScopedLock sl (processor.getCallbackLock());
-
-    processor.reset();
-
-    // The built-ins clear their filters, lines and envelopes when prepared.
-    // A hosted plug-in is prepared only on the message thread, so it gets its
-    // own reset alone.
-    if (dynamic_cast<BuiltinProcessor*> (&processor) != nullptr && processor.getSampleRate() > 0.0
-        && processor.getBlockSize() > 0)
-        fx.prepare (processor.getSampleRate(), processor.getBlockSize());
-
-    fx.latencyDelay.clear();
-}
 
 // Long buffers are measured, scaled and written in pieces of this many
 // samples, with the stop flag asked between them.
@@ -182,19 +161,9 @@ bool renderTask (PlaybackGraph& graph, const Options& options, const juce::File&
 
 void resetGraphState (PlaybackGraph& graph)
 {
-    std::set<FxInstance*> done;
-
-    const auto resetChain = [&done] (const std::vector<std::shared_ptr<FxInstance>>& chain)
-    {
-        for (const auto& fx : chain)
-            if (fx != nullptr && done.insert (fx.get()).second)
-                resetFx (*fx);
-    };
-
-    for (const auto& track : graph.tracks)
-        resetChain (track.fx);
-
-    resetChain (graph.masterFx);
+    // The same reset as at the start of live playback, plus the hosted
+    // plug-ins' own (the engine is suspended, this is not the audio thread).
+    graph.resetEffects (true);
 
     for (auto& line : graph.delayLines)
         line.clear();

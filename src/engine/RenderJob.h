@@ -102,9 +102,9 @@ bool renderOffline (PlaybackGraph& graph, const Options& options, juce::AudioBuf
                     const std::function<bool()>& shouldStop = nullptr);
 
 // Clears what the graph carries over from playback or an earlier render: every
-// effect instance is reset (under its processor's callback lock, at the rate
-// and block size it is prepared for) with its bypass delay, and so are the
-// graph's own delay lines.
+// effect instance is reset (under its processor's callback lock) with its
+// bypass delay, as a start of playback resets them, and so are the graph's own
+// delay lines.
 void resetGraphState (PlaybackGraph& graph);
 
 // The gated integrated loudness of the whole buffer in LUFS. keepGoing, when

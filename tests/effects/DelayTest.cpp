@@ -151,3 +151,44 @@ TEST (Delay, PrepareClearsTheLine)
     fx2test::processInBlocks (*delay, silence, 512);
     EXPECT_EQ (silence.getMagnitude (0, 4800), 0.0f);
 }
+
+// The echo of a delay that is not a whole number of samples must not depend
+// on how far the line's write position has come: the same burst gives the
+// same samples after a play of any length, also far into the line and across
+// its wrap.
+TEST (Delay, EchoDoesNotDependOnWhereTheLineStands)
+{
+    const auto echoAfter = [] (int lead)
+    {
+        auto delay = cleanEcho (50.01f, 40.0f);
+        setParameter (*delay, "tone", 6000.0f);
+        delay->prepareToPlay (48000.0, 512);
+
+        juce::AudioBuffer<float> silence (2, std::max (1, lead));
+        silence.clear();
+        if (lead > 0)
+            fx2test::processInBlocks (*delay, silence, 512);
+
+        auto audio = makeNoise (40000, 2, 0.5f);
+        audio.clear (0, 2000, 38000);
+        audio.clear (1, 2000, 38000);
+        fx2test::processInBlocks (*delay, audio, 512);
+        return audio;
+    };
+
+    const auto reference = echoAfter (0);
+    ASSERT_GT (reference.getMagnitude (0, 2400, 2000), 0.05f) << "the echo is heard";
+
+    for (int lead : { 37, 30011, 65537, 90001 })
+    {
+        SCOPED_TRACE (lead);
+        const auto heard = echoAfter (lead);
+        float worst = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < heard.getNumSamples(); ++i)
+                worst = std::max (worst, std::abs (heard.getSample (ch, i) - reference.getSample (ch, i)));
+
+        EXPECT_EQ (worst, 0.0f);
+    }
+}

@@ -304,3 +304,24 @@ TEST (SynthProcessor, PlaysAThousandBlocksWithoutAllocating)
     }
     EXPECT_EQ (scope.count(), 0);
 }
+
+// A voice that played a note before starts the next one as a fresh voice does:
+// nothing of the earlier note (its filter's memory included) is heard in it.
+TEST (SynthProcessor, ANoteOnAUsedVoiceSoundsAsOnAFreshOne)
+{
+    auto used = makeSynth();
+    setParameter (*used, "resonance", 4.0f);
+    juce::MidiBuffer first;
+    first.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 127), 0);
+    first.addEvent (juce::MidiMessage::noteOff (1, 40), (int) (0.2 * rate) + 77);
+    render (*used, first, 0.6); // the release of 250 ms ends inside
+    ASSERT_EQ (activeVoices (*used), 0);
+
+    const auto heard = render (*used, noteOn (64), 0.2);
+
+    auto fresh = makeSynth();
+    setParameter (*fresh, "resonance", 4.0f);
+    const auto expected = render (*fresh, noteOn (64), 0.2);
+
+    EXPECT_EQ (maxDifference (heard, expected), 0.0);
+}
