@@ -60,35 +60,18 @@ bool InstallerDownload::transfer()
 
     const auto total = stream->getTotalLength();
     juce::int64 done = 0;
-    juce::HeapBlock<char> buffer (65536);
 
-    while (! threadShouldExit())
-    {
-        listener.transferProgress (done, total);
-
-        const auto got = stream->read (buffer.get(), 65536);
-
-        if (got < 0 || stream->isError())
-            return false;
-
-        if (got == 0)
-        {
-            if (stream->isExhausted())
-                break;
-
-            continue;
-        }
-
-        if (! out.write (buffer.get(), (size_t) got))
-            return false;
-
-        done += got;
-    }
-
-    listener.transferProgress (done, total);
+    const auto copied = Update::copyBody (*stream, out, -1, Update::connectionTimeoutMs,
+                                          [this] { return threadShouldExit(); },
+                                          [this, total, &done] (juce::int64 bytes)
+                                          {
+                                              done = bytes;
+                                              listener.transferProgress (bytes, total);
+                                          });
     out.flush();
 
-    return ! threadShouldExit()
+    return copied
+        && ! threadShouldExit()
         && out.getStatus().wasOk()
         && ! stream->isError()
         && (total < 0 || done == total);

@@ -1,5 +1,8 @@
 #include "update/UpdateFeed.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace Update
 {
 namespace
@@ -17,15 +20,34 @@ juce::juce_wchar foldChar (juce::juce_wchar c)
     return juce::CharacterFunctions::toLowerCase (c);
 }
 
-juce::String foldCase (const juce::String& text)
+// A text as its characters, with a terminating 0. Release texts can be long,
+// and appending to a juce::String one character at a time measures the whole
+// string at every step; these helpers keep every pass over a text linear.
+std::vector<juce::juce_wchar> charactersOf (const juce::String& text)
 {
-    juce::String out;
-    out.preallocateBytes (text.getNumBytesAsUTF8());
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve (text.getNumBytesAsUTF8() + 1);
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        out += juce::String::charToString (foldChar (*p));
+        characters.push_back (*p);
 
-    return out;
+    characters.push_back (0);
+    return characters;
+}
+
+juce::String textOf (const std::vector<juce::juce_wchar>& terminatedCharacters)
+{
+    return juce::String (juce::CharPointer_UTF32 (terminatedCharacters.data()));
+}
+
+juce::String foldCase (const juce::String& text)
+{
+    auto characters = charactersOf (text);
+
+    for (auto& c : characters)
+        c = foldChar (c);
+
+    return textOf (characters);
 }
 
 const juce::String& markerPlain()
@@ -40,21 +62,50 @@ const juce::String& markerAccented()
     return m;
 }
 
-// Removes every occurrence of the (already folded) marker, comparing folded text.
+// Removes every occurrence of the (already folded) marker, comparing folded
+// text, also one that only forms where another was taken out. One pass: the
+// characters kept so far are a stack, and a marker completed at its top goes.
 juce::String removeIgnoringCase (const juce::String& text, const juce::String& foldedMarker)
 {
-    juce::String result = text;
+    auto marker = charactersOf (foldedMarker);
+    marker.pop_back();
 
-    for (;;)
+    const auto characters = charactersOf (text);
+    std::vector<juce::juce_wchar> kept, keptFolded;
+    kept.reserve (characters.size());
+    keptFolded.reserve (characters.size());
+
+    for (size_t i = 0; i + 1 < characters.size(); ++i)
     {
-        // Folding maps one character to one, so indices in the folded text hold in the original.
-        const auto at = foldCase (result).indexOf (foldedMarker);
+        kept.push_back (characters[i]);
+        keptFolded.push_back (foldChar (characters[i]));
 
-        if (at < 0)
-            return result;
-
-        result = result.substring (0, at) + result.substring (at + foldedMarker.length());
+        if (! marker.empty() && keptFolded.size() >= marker.size()
+            && std::equal (marker.begin(), marker.end(), keptFolded.end() - (std::ptrdiff_t) marker.size()))
+        {
+            kept.resize (kept.size() - marker.size());
+            keptFolded.resize (keptFolded.size() - marker.size());
+        }
     }
+
+    kept.push_back (0);
+    return textOf (kept);
+}
+
+// Every CR LF as LF.
+juce::String withLineFeeds (const juce::String& text)
+{
+    auto characters = charactersOf (text);
+    const auto end = characters.end() - 1;
+    auto out = characters.begin();
+
+    for (auto in = characters.begin(); in != end; ++in)
+        if (! (*in == '\r' && in + 1 != end && in[1] == '\n'))
+            *out++ = *in;
+
+    *out++ = 0;
+    characters.erase (out, characters.end());
+    return textOf (characters);
 }
 
 struct ParsedUrl
@@ -400,6 +451,6 @@ juce::String stripMandatoryMarker (const juce::String& body)
 {
     auto notes = removeIgnoringCase (body, markerPlain());
     notes = removeIgnoringCase (notes, markerAccented());
-    return notes.replace ("\r\n", "\n").trim();
+    return withLineFeeds (notes).trim();
 }
 } // namespace Update

@@ -100,6 +100,68 @@ juce::String fetchText (const juce::String& url, int& statusCode, bool withApiHe
     if (stream == nullptr)
         return {};
 
-    return stream->readEntireStreamAsString();
+    juce::MemoryOutputStream body;
+
+    // A stated length over the limit is refused before anything is read.
+    if (stream->getTotalLength() > maxFeedBytes
+        || ! copyBody (*stream, body, maxFeedBytes, connectionTimeoutMs)
+        || stream->isError())
+    {
+        statusCode = 0;
+        return {};
+    }
+
+    return body.toString();
+}
+
+bool copyBody (juce::InputStream& source, juce::OutputStream& target, juce::int64 maxBytes, int stallTimeoutMs,
+               const std::function<bool()>& shouldStop, const std::function<void (juce::int64)>& progress)
+{
+    constexpr int chunkBytes = 65536;
+    constexpr int retryPauseMs = 20;
+
+    juce::HeapBlock<char> buffer (chunkBytes);
+    juce::int64 done = 0;
+    auto lastArrival = juce::Time::getMillisecondCounterHiRes();
+
+    for (;;)
+    {
+        if (shouldStop && shouldStop())
+            return false;
+
+        if (progress)
+            progress (done);
+
+        // One byte more than the limit leaves is enough to tell a body too long.
+        const auto wanted = maxBytes < 0 ? chunkBytes : (int) std::min<juce::int64> (chunkBytes, maxBytes - done + 1);
+        const auto got = source.read (buffer.get(), wanted);
+
+        if (got < 0)
+            return false;
+
+        if (got == 0)
+        {
+            if (source.isExhausted())
+                break;
+
+            // Not at the end, nothing yet: a connection that has stalled.
+            if (juce::Time::getMillisecondCounterHiRes() - lastArrival >= stallTimeoutMs)
+                return false;
+
+            juce::Thread::sleep (retryPauseMs);
+            continue;
+        }
+
+        if ((maxBytes >= 0 && done + got > maxBytes) || ! target.write (buffer.get(), (size_t) got))
+            return false;
+
+        done += got;
+        lastArrival = juce::Time::getMillisecondCounterHiRes();
+    }
+
+    if (progress)
+        progress (done);
+
+    return true;
 }
 } // namespace Update

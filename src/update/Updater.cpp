@@ -12,6 +12,8 @@
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
 
+#include <utility>
+
 namespace
 {
 constexpr double firstCheckDelayMs = 2000.0;
@@ -214,6 +216,17 @@ void Updater::checkNow()
 {
     if (state == State::idle || state == State::available)
     {
+        if (checking)
+        {
+            answerRunningCheck = true;
+
+            if (services.showMessage)
+                services.showMessage (utf8 ("Atualização do Orvan"),
+                                      utf8 ("Já há uma procura por atualizações em andamento. "
+                                            "A resposta aparece assim que ela terminar."));
+            return;
+        }
+
         startCheck (true);
         return;
     }
@@ -226,6 +239,7 @@ void Updater::handleCheckResult (bool reachable, std::optional<Update::Release> 
                                  std::optional<Update::Manifest> newManifest, bool manual)
 {
     checking = false;
+    manual = manual || std::exchange (answerRunningCheck, false);
 
     if (state != State::idle && state != State::available)
         return;

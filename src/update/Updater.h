@@ -68,7 +68,9 @@ public:
     void startCheck (bool manual);
 
     // The user's "check for updates": a check in idle or available, otherwise
-    // the dialog with the current state at the next tick.
+    // the dialog with the current state at the next tick. While a check runs,
+    // the user is told so, and that check's answer reaches them as a manual
+    // check's does.
     void checkNow();
 
     // One tick of the timer (every 500 ms): automatic checks, progress, and
@@ -159,6 +161,7 @@ private:
     std::optional<Update::Manifest> manifest;
     juce::String errorText;
     bool checking = false;
+    bool answerRunningCheck = false; // the user asked while a check ran
     bool dialogWanted = false;
     bool forceShow = false;
     bool installAtClose = false;

@@ -264,3 +264,22 @@ TEST (UpdateReleasePage, OpensOnlyHttpsPagesOfTheReleaseHost)
     for (const auto& [url, accepted] : cases)
         EXPECT_EQ (Update::isReleasePageUrl (url), accepted) << url;
 }
+
+// A release text of several megabytes, with line breaks and markers all
+// through it, is read in time that grows with its length: a pass that grows
+// with the square of the length takes hours at this size.
+TEST (UpdateRelease, ReleaseTextOfSeveralMegabytesIsRead)
+{
+    const auto line = pt ("Correções de ação e ÍNDICE [OBRIGATÓRIA] para todos\r\n");
+    const auto kept = pt ("Correções de ação e ÍNDICE  para todos\n");
+    constexpr int lines = 60000;
+
+    ReleaseJson release;
+    release.body = juce::String::repeatedString (line, lines);
+    ASSERT_GT (release.body.getNumBytesAsUTF8(), (size_t) 3'000'000);
+
+    const auto parsed = Update::parseLatestRelease (release.toJson());
+    ASSERT_TRUE (parsed.has_value());
+    EXPECT_TRUE (parsed->mandatory);
+    EXPECT_EQ (parsed->notes, juce::String::repeatedString (kept, lines).trim());
+}

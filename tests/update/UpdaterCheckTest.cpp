@@ -244,6 +244,80 @@ TEST_F (UpdaterCheck, DialogWaitsForTheTransportAndForOtherModalWindows)
     EXPECT_TRUE (updater->isDialogShowing());
 }
 
+// The feed's answer is read up to a limit of a few megabytes: a larger one is
+// a failed check, whether the server states its length or not, while a long
+// release that fits is still read.
+TEST_F (UpdaterCheck, FeedLargerThanTheLimitIsAFailedCheck)
+{
+    const auto offline = pt ("Atualização do Orvan|Não foi possível procurar atualizações agora. Confira a conexão com a internet.");
+    orvantest::TempFolder folder;
+
+    const auto releaseOfSize = [&] (juce::int64 bytes, const char* name)
+    {
+        ReleaseJson release;
+        release.body = juce::String::repeatedString ("x", (int) bytes);
+        auto json = release.toJson();
+        const auto file = folder.child (name);
+        file.replaceWithText (json, false, false, "\n");
+        return file;
+    };
+
+    const auto fits = releaseOfSize (Update::maxFeedBytes - 4096, "fits.json");
+    const auto tooLarge = releaseOfSize (Update::maxFeedBytes + 1, "large.json");
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        bool statesLength;
+        bool offered;
+    };
+
+    const Case cases[] = {
+        { "fits, with its length", fits, true, true },
+        { "fits, without a length", fits, false, true },
+        { "too large, with its length", tooLarge, true, false },
+        { "too large, without a length", tooLarge, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        server.routeFile (latestPath, c.file, answer ({ { "noLength", ! c.statesLength } }));
+        ts.messages.clear();
+        auto updater = make();
+        updater->checkNow();
+        ASSERT_TRUE (waitForCheck (*updater, 30000)) << c.what;
+
+        EXPECT_EQ (updater->getState() == Updater::State::available, c.offered) << c.what;
+        EXPECT_EQ (ts.messages, c.offered ? juce::StringArray() : juce::StringArray (offline)) << c.what;
+    }
+}
+
+// Asking for a check while one runs says so at once, starts no second check,
+// and the running one's answer then reaches the user as a manual check's does.
+TEST_F (UpdaterCheck, ManualCheckDuringARunningCheckSaysSoAndGetsItsAnswer)
+{
+    const auto running = pt ("Atualização do Orvan|Já há uma procura por atualizações em andamento. "
+                             "A resposta aparece assim que ela terminar.");
+    const auto latest = pt ("Atualização do Orvan|Você já está usando a versão mais recente (1.6.2).");
+    server.route (latestPath, answer ({ { "status", 404 }, { "body", "{}" }, { "delay", 0.5 } }));
+
+    auto updater = make();
+    updater->startCheck (false);
+    updater->checkNow();
+    EXPECT_EQ (ts.messages, juce::StringArray (running));
+
+    ASSERT_TRUE (waitForCheck (*updater));
+    EXPECT_EQ (ts.messages, juce::StringArray (running, latest));
+    EXPECT_EQ (requestsFor (server, latestPath), 1);
+
+    // The next automatic check is silent again.
+    ts.messages.clear();
+    updater->startCheck (false);
+    ASSERT_TRUE (waitForCheck (*updater));
+    EXPECT_TRUE (ts.messages.isEmpty());
+}
+
 TEST (UpdateFetch, FollowsRedirectsOnlyToAcceptedAddresses)
 {
     FeedServer server;
