@@ -50,7 +50,7 @@ int trackShift (const std::vector<Snapshot>& items, int pointerTrackIndex, int n
     {
         const int target = s.trackIndex + c;
 
-        if (target < 0 || target >= numTracks || (refused && refused (target)))
+        if (target < 0 || target >= numTracks || (refused && (refused (s.trackIndex) || refused (target))))
             return 0;
     }
 

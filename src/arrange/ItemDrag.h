@@ -27,9 +27,10 @@ struct Snapshot
 double moveShift (const std::vector<Snapshot>& items, double snappedStart) noexcept;
 
 // The track offset of a move: the pointer's track index (-1 when over none)
-// less the clicked item's; 0 when any item would leave the track list or land
-// on a track for which `refused` answers true (a frozen track, whose items an
-// unfreeze would drop). `refused` may be empty.
+// less the clicked item's; 0 when any item would leave the track list, or
+// leave or land on a track for which `refused` answers true: a frozen track,
+// whose items an unfreeze drops, and whose render must not go on playing
+// elsewhere beside the items the unfreeze brings back. `refused` may be empty.
 int trackShift (const std::vector<Snapshot>& items, int pointerTrackIndex, int numTracks,
                 const std::function<bool (int trackIndex)>& refused);
 

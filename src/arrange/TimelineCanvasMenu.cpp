@@ -159,21 +159,16 @@ void TimelineCanvas::showItemMenu (juce::ValueTree item)
 
 void TimelineCanvas::duplicateItem (juce::ValueTree item)
 {
-    auto track = item.getParent();
-    if (! track.isValid())
+    if (! item.getParent().isValid())
         return;
 
-    auto* undo = session.getUndoManager();
-    undo->beginNewTransaction ("Duplicar item");
+    session.getUndoManager()->beginNewTransaction ("Duplicar item");
 
     // The copy keeps the source's group, so it joins the source's item group.
-    auto copy = item.createCopy();
-    const auto id = newId();
-    copy.setProperty (IDs::id, id, nullptr);
-    copy.setProperty (IDs::start, (double) item.getProperty (IDs::start, 0.0) + (double) item.getProperty (IDs::length, 0.0),
-                      nullptr);
-    track.appendChild (copy, undo);
+    const auto copies = session.duplicateItems ({ item }, (double) item.getProperty (IDs::length, 0.0));
 
-    editState.selectedItemIds = juce::StringArray (id);
+    editState.selectedItemIds.clear();
+    for (const auto& copy : copies)
+        editState.selectedItemIds.add (copy.getProperty (IDs::id).toString());
     editState.sendChangeMessage();
 }

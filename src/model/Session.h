@@ -167,6 +167,11 @@ public:
     void ungroupItems (juce::StringArray ids);
     bool reverseItems (juce::ValueTree item, juce::String& error);
     juce::Array<juce::ValueTree> explodeTakes (juce::ValueTree item);
+    // Copies of the items (new ids, same group) `shift` seconds later, each on
+    // its item's track; the copies of a frozen track's items all go to one new
+    // track below it (trackForNewItem), where an unfreeze leaves them. The
+    // copies come back in the order of the items.
+    juce::Array<juce::ValueTree> duplicateItems (const juce::Array<juce::ValueTree>& items, double shift);
     void applyCrossfades (juce::ValueTree track);
     void clearTrackRange (juce::ValueTree track, double from, double to, juce::StringArray keep);
     void deleteNode (juce::ValueTree node);

@@ -389,6 +389,34 @@ juce::Array<juce::ValueTree> Session::explodeTakes (juce::ValueTree item)
     return result;
 }
 
+juce::Array<juce::ValueTree> Session::duplicateItems (const juce::Array<juce::ValueTree>& items, double shift)
+{
+    juce::Array<juce::ValueTree> copies;
+    std::vector<std::pair<juce::ValueTree, juce::ValueTree>> receivers;
+
+    for (const auto& item : items)
+    {
+        const auto track = item.getParent();
+
+        if (! track.hasType (IDs::TRACK))
+            continue;
+
+        auto found = std::find_if (receivers.begin(), receivers.end(),
+                                   [&track] (const auto& pair) { return pair.first == track; });
+
+        if (found == receivers.end())
+            found = receivers.insert (receivers.end(), { track, trackForNewItem (track, track.getProperty (IDs::name).toString()) });
+
+        auto copy = item.createCopy();
+        copy.setProperty (IDs::id, newId(), nullptr);
+        copy.setProperty (IDs::start, number (item, IDs::start) + shift, nullptr);
+        found->second.appendChild (copy, undoManager.get());
+        copies.add (copy);
+    }
+
+    return copies;
+}
+
 void Session::applyCrossfades (juce::ValueTree track)
 {
     auto items = directItems (track);

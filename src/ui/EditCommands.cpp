@@ -288,14 +288,8 @@ void EditCommands::duplicateItems()
     context.beginTransaction ("Duplicar");
     juce::StringArray copies;
 
-    for (const auto& item : items)
-    {
-        auto copy = item.createCopy();
-        copy.setProperty (IDs::id, newId(), nullptr);
-        copy.setProperty (IDs::start, number (item, IDs::start) + span, nullptr);
-        item.getParent().appendChild (copy, context.session.getUndoManager());
+    for (const auto& copy : context.session.duplicateItems (items, span))
         copies.add (idOf (copy));
-    }
 
     context.edit.selectedItemIds = copies;
     context.edit.sendChangeMessage();

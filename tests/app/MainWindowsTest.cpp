@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "TestBuilders.h"
 #include "OrvanBinaryData.h"
 #include "model/Identifiers.h"
 #include "model/ProjectFile.h"
@@ -26,14 +27,7 @@ int countWindowsNamed (const juce::String& name)
     return found;
 }
 
-juce::Array<juce::ValueTree> itemsOf (const juce::ValueTree& track)
-{
-    juce::Array<juce::ValueTree> items;
-    for (const auto& child : track)
-        if (child.hasType (IDs::ITEM))
-            items.add (child);
-    return items;
-}
+using orvantest::itemsOf;
 
 // Decaying 1 kHz clicks over silence, mono, two seconds.
 void writeClicks (const juce::File& file, const std::vector<double>& times)

@@ -27,6 +27,16 @@ inline void markFrozen (juce::ValueTree track)
     track.appendChild (juce::ValueTree (IDs::FROZEN), nullptr);
 }
 
+// The ITEM children of a track, in order (never those kept under FROZEN).
+inline juce::Array<juce::ValueTree> itemsOf (const juce::ValueTree& track)
+{
+    juce::Array<juce::ValueTree> items;
+    for (const auto& child : track)
+        if (child.hasType (IDs::ITEM))
+            items.add (child);
+    return items;
+}
+
 // Sets a parameter to a real (unnormalised) value, as an editor would: by its
 // id, or by its index in the processor's list.
 inline void setParameterAt (juce::AudioProcessor& processor, int index, float value)
