@@ -2,23 +2,33 @@
 
 namespace
 {
-juce::String unquoted (const juce::String& text)
+// The rest of the first argument that starts with the prefix; false when none does.
+bool valueAfter (const juce::StringArray& arguments, const juce::String& prefix, juce::String& value)
 {
-    return text.trim().unquoted().trim();
+    for (const auto& argument : arguments)
+    {
+        if (argument.startsWith (prefix))
+        {
+            value = argument.substring (prefix.length());
+            return true;
+        }
+    }
+    return false;
 }
 } // namespace
 
 namespace CommandLine
 {
-juce::Array<juce::File> files (const juce::String& commandLine)
+bool hasSwitch (const juce::StringArray& arguments, const juce::String& name)
 {
-    juce::StringArray tokens;
-    tokens.addTokens (commandLine, " ", "\"");
+    return arguments.contains (name);
+}
 
+juce::Array<juce::File> files (const juce::StringArray& arguments)
+{
     juce::Array<juce::File> result;
-    for (const auto& token : tokens)
+    for (const auto& path : arguments)
     {
-        const auto path = unquoted (token);
         if (path.isEmpty() || path.startsWith ("--") || ! juce::File::isAbsolutePath (path))
             continue;
         const juce::File file (path);
@@ -28,32 +38,31 @@ juce::Array<juce::File> files (const juce::String& commandLine)
     return result;
 }
 
-bool hasTheme (const juce::String& commandLine)
+bool hasTheme (const juce::StringArray& arguments)
 {
-    return commandLine.contains ("--tema=");
+    juce::String value;
+    return valueAfter (arguments, "--tema=", value);
 }
 
-juce::String theme (const juce::String& commandLine)
+juce::String theme (const juce::StringArray& arguments)
 {
-    if (! hasTheme (commandLine))
-        return {};
-    const auto rest = commandLine.fromFirstOccurrenceOf ("--tema=", false, false);
-    return unquoted (rest.upToFirstOccurrenceOf (" --", false, false));
+    juce::String value;
+    valueAfter (arguments, "--tema=", value);
+    return value.trim();
 }
 
-juce::String snapshotPath (const juce::String& commandLine)
+juce::String snapshotPath (const juce::StringArray& arguments)
 {
-    if (! commandLine.contains ("--snapshot="))
-        return {};
-    const auto rest = commandLine.fromFirstOccurrenceOf ("--snapshot=", false, false);
-    return unquoted (rest.upToFirstOccurrenceOf (" ", false, false));
+    juce::String value;
+    valueAfter (arguments, "--snapshot=", value);
+    return value;
 }
 
-int snapshotWidth (const juce::String& commandLine)
+int snapshotWidth (const juce::StringArray& arguments)
 {
-    if (! commandLine.contains ("--snapshot-w="))
-        return 0;
-    return commandLine.fromFirstOccurrenceOf ("--snapshot-w=", false, false).getIntValue();
+    juce::String value;
+    valueAfter (arguments, "--snapshot-w=", value);
+    return value.getIntValue();
 }
 
 juce::Rectangle<int> snapshotBounds (int width)
@@ -63,9 +72,7 @@ juce::Rectangle<int> snapshotBounds (int width)
 
 juce::File snapshotFile (const juce::String& path)
 {
-    const int png = path.indexOfIgnoreCase (".png");
-    const auto cut = png >= 0 ? path.substring (0, png + 4) : path;
-    return juce::File::getCurrentWorkingDirectory().getChildFile (cut);
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
 int splashRemainingMs (juce::uint32 shownAtMs, juce::uint32 nowMs)

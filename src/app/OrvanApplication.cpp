@@ -2,6 +2,7 @@
 
 #include "OrvanBinaryData.h"
 #include "app/CommandLine.h"
+#include "platform/ReplacementFile.h"
 #include "app/MainComponent.h"
 #include "app/OrvanSplash.h"
 #include "app/OrvanTooltipWindow.h"
@@ -85,22 +86,27 @@ MainComponent* OrvanApplication::getMainComponent() const
     return mainWindow != nullptr ? &mainWindow->getMainComponent() : nullptr;
 }
 
-void OrvanApplication::initialise (const juce::String& commandLine)
+void OrvanApplication::initialise (const juce::String&)
+{
+    initialiseWith (getCommandLineParameterArray());
+}
+
+void OrvanApplication::initialiseWith (const juce::StringArray& arguments)
 {
     const auto translation = juce::String::fromUTF8 (OrvanBinaryData::translation_ptbr_txt,
                                                      OrvanBinaryData::translation_ptbr_txtSize);
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (translation, false));
 
-    mobileMode = commandLine.contains ("--mobile");
+    mobileMode = CommandLine::hasSwitch (arguments, "--mobile");
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
-    if (! commandLine.contains ("--no-splash"))
+    if (! CommandLine::hasSwitch (arguments, "--no-splash"))
     {
         splash = std::make_unique<OrvanSplash> (versionText);
         splash->show();
     }
 
-    runStartupStep (0, commandLine);
+    runStartupStep (0, arguments);
 }
 
 void OrvanApplication::setSplashStatus (const juce::String& text, float progress)
@@ -109,7 +115,7 @@ void OrvanApplication::setSplashStatus (const juce::String& text, float progress
         splash->setStatus (text, progress);
 }
 
-void OrvanApplication::runStartupStep (int step, juce::String commandLine)
+void OrvanApplication::runStartupStep (int step, juce::StringArray arguments)
 {
     switch (step)
     {
@@ -119,7 +125,7 @@ void OrvanApplication::runStartupStep (int step, juce::String commandLine)
             settings.setStorageParameters (StartupSettings::options());
             auto& user = *settings.getUserSettings();
             StartupSettings::runMigrations (user);
-            StartupSettings::applyLook (user, commandLine, lookAndFeel);
+            StartupSettings::applyLook (user, arguments, lookAndFeel);
             break;
         }
         case 1:
@@ -150,7 +156,7 @@ void OrvanApplication::runStartupStep (int step, juce::String commandLine)
                     "Orvan", utf8 ("Problema ao abrir o dispositivo de áudio:\n") + deviceError,
                     Questions::Icon::warning);
 
-            const auto files = CommandLine::files (commandLine);
+            const auto files = CommandLine::files (arguments);
             if (! files.isEmpty())
             {
                 setSplashStatus ("Abrindo " + files.getFirst().getFileName() + "...", 0.95f);
@@ -160,8 +166,8 @@ void OrvanApplication::runStartupStep (int step, juce::String commandLine)
                 mainWindow->getMainComponent().openOrImportFiles (paths);
             }
 
-            startUpdater (commandLine);
-            scheduleSnapshot (commandLine);
+            startUpdater (arguments);
+            scheduleSnapshot (arguments);
             setSplashStatus ("Pronto", 1.0f);
             started = true;
 
@@ -173,10 +179,10 @@ void OrvanApplication::runStartupStep (int step, juce::String commandLine)
     }
 
     std::weak_ptr<bool> token = alive;
-    juce::Timer::callAfterDelay (splash != nullptr ? 60 : 0, [this, token, step, commandLine]
+    juce::Timer::callAfterDelay (splash != nullptr ? 60 : 0, [this, token, step, arguments]
     {
         if (! token.expired())
-            runStartupStep (step + 1, commandLine);
+            runStartupStep (step + 1, arguments);
     });
 }
 
@@ -211,9 +217,9 @@ void OrvanApplication::removeSplash()
     }
 }
 
-void OrvanApplication::startUpdater (const juce::String& commandLine)
+void OrvanApplication::startUpdater (const juce::StringArray& arguments)
 {
-    if (commandLine.contains ("--sem-atualizacao"))
+    if (CommandLine::hasSwitch (arguments, "--sem-atualizacao"))
         return;
 
     auto isBusy = [this]
@@ -236,7 +242,7 @@ void OrvanApplication::startUpdater (const juce::String& commandLine)
     services.requestQuit = [this] { systemRequestedQuit(); };
 
     updater = std::make_unique<Updater> (versionText, isBusy, runBeforeInstall,
-                                         commandLine.contains ("--updates-teste"), std::move (services));
+                                         CommandLine::hasSwitch (arguments, "--updates-teste"), std::move (services));
 
     if (mainWindow != nullptr)
         mainWindow->getMainComponent().onCheckForUpdates = [this] { updater->checkNow(); };
@@ -244,15 +250,15 @@ void OrvanApplication::startUpdater (const juce::String& commandLine)
     updater->start();
 }
 
-void OrvanApplication::scheduleSnapshot (const juce::String& commandLine)
+void OrvanApplication::scheduleSnapshot (const juce::StringArray& arguments)
 {
-    const auto path = CommandLine::snapshotPath (commandLine);
+    const auto path = CommandLine::snapshotPath (arguments);
     if (path.isEmpty() || mainWindow == nullptr)
         return;
 
     mainWindow->storeWindowState = false;
     mainWindow->setFullScreen (false);
-    mainWindow->setBounds (CommandLine::snapshotBounds (CommandLine::snapshotWidth (commandLine)));
+    mainWindow->setBounds (CommandLine::snapshotBounds (CommandLine::snapshotWidth (arguments)));
 
     const auto output = CommandLine::snapshotFile (path);
     juce::Component::SafePointer<MainWindow> window (mainWindow.get());
@@ -261,10 +267,10 @@ void OrvanApplication::scheduleSnapshot (const juce::String& commandLine)
         if (window == nullptr)
             return;
         const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
-        output.deleteFile();
-        juce::FileOutputStream stream (output, 32768);
-        if (stream.openedOk())
-            juce::PNGImageFormat().writeImageToStream (image, stream);
+        // The file named is replaced only by a whole picture.
+        juce::MemoryOutputStream png;
+        if (juce::PNGImageFormat().writeImageToStream (image, png))
+            ReplacementFile::replace (output, png.getData(), png.getDataSize());
         parts->quit();
     });
 }

@@ -44,18 +44,21 @@ public:
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
     bool moreThanOneInstanceAllowed() override;
+    // Starts with the arguments as the system passed them (the joined
+    // command line has lost where an argument with blanks ends).
     void initialise (const juce::String& commandLine) override;
+    void initialiseWith (const juce::StringArray& arguments);
     void shutdown() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
 
     // One start-up step (0 to 4); steps 0 to 3 queue the next one.
-    void runStartupStep (int step, juce::String commandLine);
+    void runStartupStep (int step, juce::StringArray arguments);
     void setSplashStatus (const juce::String& text, float progress);
-    void scheduleSnapshot (const juce::String& commandLine);
+    void scheduleSnapshot (const juce::StringArray& arguments);
     // Creates and starts the updater unless the command line holds
     // "--sem-atualizacao"; "--updates-teste" reads the test feed's release list.
-    void startUpdater (const juce::String& commandLine);
+    void startUpdater (const juce::StringArray& arguments);
 
     // True once step 4 has run.
     bool isStarted() const                          { return started; }

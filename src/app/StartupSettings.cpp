@@ -43,7 +43,7 @@ void runMigrations (juce::PropertiesFile& settings)
     }
 }
 
-void applyLook (juce::PropertiesFile& settings, const juce::String& commandLine, OrvanLookAndFeel& lookAndFeel)
+void applyLook (juce::PropertiesFile& settings, const juce::StringArray& arguments, OrvanLookAndFeel& lookAndFeel)
 {
     OrvanLookAndFeel::applyTheme (settings.getValue ("theme", "Orvan"));
 
@@ -51,8 +51,8 @@ void applyLook (juce::PropertiesFile& settings, const juce::String& commandLine,
     if (accent.isNotEmpty())
         OrvanLookAndFeel::setAccentColour (juce::Colour::fromString (accent));
 
-    if (CommandLine::hasTheme (commandLine))
-        OrvanLookAndFeel::applyTheme (CommandLine::theme (commandLine));
+    if (CommandLine::hasTheme (arguments))
+        OrvanLookAndFeel::applyTheme (CommandLine::theme (arguments));
 
     lookAndFeel.applyPalette();
 }

@@ -20,5 +20,5 @@ void runMigrations (juce::PropertiesFile& settings);
 // Writes the stored theme and accent into the palette, then the theme of
 // "--tema=" for this run only (never stored), and pushes the palette into
 // the look-and-feel.
-void applyLook (juce::PropertiesFile& settings, const juce::String& commandLine, OrvanLookAndFeel& lookAndFeel);
+void applyLook (juce::PropertiesFile& settings, const juce::StringArray& arguments, OrvanLookAndFeel& lookAndFeel);
 } // namespace StartupSettings

@@ -76,9 +76,10 @@ struct ApplicationTest : ::testing::Test
 
     void TearDown() override { app.reset(); }
 
-    void start (const juce::String& commandLine)
+    // The arguments as the shell passes them, one per blank-separated word.
+    void start (const juce::String& words)
     {
-        app->initialise (commandLine);
+        app->initialiseWith (juce::StringArray::fromTokens (words, false));
         ASSERT_TRUE (orvantest::runMessageLoopUntil ([this] { return app->isStarted(); }));
         questions.settle();
     }

@@ -59,6 +59,28 @@ TEST (Snapshot, WritesTheWholeMainWindowAndQuits)
     EXPECT_GT (colourVariety (image, { barX + 910, 0, 112, 100 }), 8);
 }
 
+// The shell hands over a path with a blank as one argument: the picture goes
+// to that file, and a file named like the path's first word stays as it was.
+TEST (Snapshot, APathWithABlankIsWrittenAndNoOtherFileIsTouched)
+{
+    orvantest::TempFolder folder;
+    const auto png = folder.child ("minhas fotos.png");
+    const auto unrelated = folder.child ("minhas");
+    ASSERT_TRUE (unrelated.replaceWithText ("notas da banda"));
+
+    juce::ChildProcess program;
+    ASSERT_TRUE (program.start (juce::StringArray { ORVAN_PROGRAM, "--no-splash", "--sem-atualizacao",
+                                                    "--snapshot=" + png.getFullPathName() },
+                                0));
+    ASSERT_TRUE (program.waitForProcessToFinish (60000));
+    EXPECT_EQ (program.getExitCode(), 0u);
+
+    EXPECT_EQ (unrelated.loadFileAsString(), "notas da banda");
+    const auto image = juce::ImageFileFormat::loadFrom (png);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 1600);
+}
+
 // The main window on a project with sends, a hidden track and a master chain,
 // painted in-process: the mixer shows the master strip at the left and one
 // strip per shown track. ORVAN_SNAPSHOT_DIR keeps the picture for a look.

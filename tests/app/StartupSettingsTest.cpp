@@ -40,16 +40,16 @@ TEST (StartupSettings, ThemeSwitchHoldsForThisRunOnly)
     settings.setValue ("accent", juce::Colour (0xff9b7ae0).toString());
     OrvanLookAndFeel lf;
 
-    StartupSettings::applyLook (settings, "--tema=Claro --mobile", lf);
+    StartupSettings::applyLook (settings, { "--tema=Claro", "--mobile" }, lf);
     EXPECT_EQ (Palette::windowBackground, juce::Colour (0xffe9eaee));
     EXPECT_EQ (Palette::accent, juce::Colour (0xff9b7ae0));
     EXPECT_EQ (lf.findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (0xffe9eaee));
     EXPECT_EQ (settings.getValue ("theme"), "Orvan");
 
-    StartupSettings::applyLook (settings, "--tema=Inventado", lf);
+    StartupSettings::applyLook (settings, { "--tema=Inventado" }, lf);
     EXPECT_EQ (Palette::windowBackground, juce::Colour (0xff1b1d22));   // "Escuro"
 
-    StartupSettings::applyLook (settings, "--no-splash", lf);
+    StartupSettings::applyLook (settings, { "--no-splash" }, lf);
     EXPECT_EQ (Palette::windowBackground, juce::Colour (0xff07080b));
     EXPECT_TRUE (themedLook);
     OrvanLookAndFeel::setAccentColour (juce::Colour (0xffff8a3d));
