@@ -10,6 +10,7 @@
 #include "tools/AbletonImport.h"
 #include "ui/Palette.h"
 #include "ui/Questions.h"
+#include "ui/SettingsNumbers.h"
 #include "ui/TextFormats.h"
 
 namespace
@@ -305,7 +306,7 @@ void MainComponent::addRecentFile (const juce::File& file)
 
 void MainComponent::setAutosaveMinutes (int minutes)
 {
-    minutes = juce::jmax (0, minutes);
+    minutes = juce::roundToInt (SettingsNumbers::limit ("autosaveMinutes", minutes));
     if (auto* user = settings.getUserSettings())
         user->setValue ("autosaveMinutes", minutes);
 

@@ -9,6 +9,7 @@
 #include "ui/OrvanLookAndFeel.h"
 #include "ui/Palette.h"
 #include "ui/Questions.h"
+#include "ui/SettingsNumbers.h"
 #include "ui/TextFormats.h"
 
 namespace
@@ -118,8 +119,8 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
 
         recentFiles.setMaxNumberOfItems (10);
         recentFiles.restoreFromString (user->getValue ("recentFiles"));
-        setAutosaveMinutes (user->getIntValue ("autosaveMinutes", 5));
-        editState.countInBars = user->getIntValue ("countInBars", 0);
+        setAutosaveMinutes (SettingsNumbers::readInt (user, "autosaveMinutes"));
+        editState.countInBars = SettingsNumbers::readInt (user, "countInBars");
         editState.autoPunch = user->getBoolValue ("autoPunch", false);
         editState.recordReplace = user->getBoolValue ("recordReplace", false);
     }

@@ -7,6 +7,7 @@
 #include "ui/GridDivisions.h"
 #include "ui/OrvanLookAndFeel.h"
 #include "ui/Palette.h"
+#include "ui/SettingsNumbers.h"
 
 namespace
 {
@@ -451,7 +452,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                                 true, editState.countInBars == bars);
 
             auto volume = m.another();
-            const auto metronomeDb = user != nullptr ? user->getDoubleValue ("metronomeDb", -6.0) : -6.0;
+            const auto metronomeDb = SettingsNumbers::read (user, "metronomeDb");
             for (const int db : { 0, -6, -12, -18, -24 })
                 volume.action (juce::String (db) + " dB",
                                [safe, db, write] { if (safe != nullptr) { write ("metronomeDb", (double) db); safe->applyMetronome(); } },
@@ -482,7 +483,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
             }
 
             auto autosave = m.another();
-            const auto minutes = user != nullptr ? user->getIntValue ("autosaveMinutes", 5) : 5;
+            const auto minutes = SettingsNumbers::readInt (user, "autosaveMinutes");
             for (const int value : { 0, 1, 2, 5, 10, 15 })
                 autosave.action (value == 0 ? juce::String ("Desligado") : juce::String (value) + " min",
                                  [safe, value] { if (safe != nullptr) safe->setAutosaveMinutes (value); },

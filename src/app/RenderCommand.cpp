@@ -12,24 +12,24 @@
 #include "tools/RenderDialog.h"
 #include "ui/Palette.h"
 #include "ui/Questions.h"
+#include "ui/SettingsNumbers.h"
 #include "ui/TextFormats.h"
 
 RenderJob::Settings MainComponent::renderDefaults()
 {
     RenderJob::Settings s;
     auto* user = settings.getUserSettings();
-    const auto get = [user] (const char* key, int fallback) { return user != nullptr ? user->getIntValue (key, fallback) : fallback; };
 
     s.source = RenderJob::Source::masterMix;
     s.useLoopRange = editState.loopOn && editState.loopA < editState.loopB ? 1 : 0;
     s.rangeStart = editState.loopA;
     s.rangeEnd = editState.loopB;
     s.sampleRate = getEngine() != nullptr ? getEngine()->sampleRate.load() : 48000.0;
-    s.bitDepth = get ("renderBits", 24);
-    s.format = (RenderJob::Format) juce::jlimit (0, 3, get ("renderFormat", 0));
+    s.bitDepth = SettingsNumbers::readInt (user, "renderBits");
+    s.format = (RenderJob::Format) SettingsNumbers::readInt (user, "renderFormat");
     s.oggQuality = 6;
     s.start = s.end = 0.0;
-    s.tailSeconds = user != nullptr ? user->getDoubleValue ("renderTail", 0.0) : 0.0;
+    s.tailSeconds = SettingsNumbers::read (user, "renderTail");
     s.normalizePeak = user != nullptr && user->getBoolValue ("renderNormalize", false);
     s.peakTargetDb = -0.1f;
     s.normalizeLoudness = false;

@@ -9,6 +9,7 @@
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 #include "ui/Questions.h"
+#include "ui/SettingsNumbers.h"
 #include "ui/TextFormats.h"
 
 namespace
@@ -168,7 +169,7 @@ MediaExplorer::MediaExplorer (Session& s, EditState& e, juce::PropertiesFile* se
 
     autoPlay.setToggleState (settings == nullptr || settings->getBoolValue (autoPlayKey.toString(), true),
                              juce::dontSendNotification);
-    volume.setValue (settings != nullptr ? settings->getDoubleValue (volumeKey.toString(), -6.0) : -6.0,
+    volume.setValue (SettingsNumbers::read (settings, volumeKey.toString()),
                      juce::dontSendNotification);
 
     const auto start = startingFolder (settings != nullptr ? settings->getValue (folderKey.toString()) : juce::String(),

@@ -5,6 +5,7 @@
 #include "model/ProjectTree.h"
 #include "model/RecordingTakes.h"
 #include "model/Session.h"
+#include "ui/SettingsNumbers.h"
 #include "ui/TextFormats.h"
 
 #include <cmath>
@@ -40,7 +41,7 @@ void TransportCommands::applyMetronome()
         return;
 
     auto* settings = context.settings ? context.settings() : nullptr;
-    const auto level = settings != nullptr ? (float) settings->getDoubleValue ("metronomeDb", -6.0) : -6.0f;
+    const auto level = (float) SettingsNumbers::read (settings, "metronomeDb");
     const auto gain = level > -100.0f ? (float) std::pow (10.0, level * 0.05) : 0.0f;
     engine->setMetronome (context.edit.metronomeOn, gain);
 }

@@ -38,6 +38,7 @@ public:
     std::atomic<bool>& loopEnabled() { return engine.loopEnabled; }
     std::atomic<int>& fxBlockLimit() { return engine.fxBlockLimit; }
     juce::SpinLock& graphLock() { return engine.graphLock; }
+    float metronomeVolume() const { return engine.metronomeVolume.load(); }
     std::shared_ptr<PlaybackGraph>& graph() { return engine.graph; }
     std::vector<std::shared_ptr<PlaybackGraph>>& retiredGraphs() { return engine.retiredGraphs; }
 
