@@ -36,29 +36,45 @@ juce::String pathInsideFolder (const juce::String& path, const juce::String& fol
     if (! inside || path.length() == folderWithSeparator.length())
         return {};
 
-    return path.substring (folderWithSeparator.length()).replaceCharacter ('\\', '/');
+    const auto relative = path.substring (folderWithSeparator.length());
+
+    // Only where the backslash separates folders; on Linux it is a character
+    // that a file name may hold.
+    return juce::File::getSeparatorChar() == '\\' ? relative.replaceCharacter ('\\', '/') : relative;
 }
+
+// The media paths of a node: an item's or a take's file, and the file a
+// reversed one played before.
+bool holdsMediaPaths (const juce::ValueTree& node)
+{
+    return node.hasType (IDs::ITEM) || node.hasType (IDs::TAKE);
+}
+
+const juce::Identifier* const mediaPathProperties[] = { &IDs::file, &IDs::reversedFrom };
 
 juce::String withSeparator (const juce::File& folder)
 {
     return juce::File::addTrailingSeparator (folder.getFullPathName());
 }
 
-void convertNodePath (juce::ValueTree& node, const juce::File& folder, bool toRelative)
+void convertNodePaths (juce::ValueTree& node, const juce::File& folder, bool toRelative)
 {
-    const auto path = node.getProperty (IDs::file).toString();
-
-    if (path.isEmpty())
-        return;
-
-    if (toRelative)
+    for (const auto* property : mediaPathProperties)
     {
-        if (const auto relative = pathInsideFolder (path, withSeparator (folder)); relative.isNotEmpty())
-            node.setProperty (IDs::file, relative, nullptr);
-    }
-    else if (! isAbsoluteOnAnySystem (path))
-    {
-        node.setProperty (IDs::file, folder.getChildFile (path).getFullPathName(), nullptr);
+        const auto path = node.getProperty (*property).toString();
+
+        if (path.isEmpty())
+            continue;
+
+        if (toRelative)
+        {
+            if (const auto relative = pathInsideFolder (path, withSeparator (folder)); relative.isNotEmpty())
+                node.setProperty (*property, relative, nullptr);
+        }
+        else if (! isAbsoluteOnAnySystem (path))
+        {
+            node.setProperty (*property, folder.getChildFile (path).getFullPathName(), nullptr);
+        }
     }
 }
 
@@ -100,10 +116,11 @@ void writeExactXml (const juce::ValueTree& node, juce::XmlElement& xml, const ju
             xml.setAttribute (name, exactDoubleText ((double) value));
     }
 
-    if (mediaFolder != nullptr && node.hasType (IDs::ITEM))
-        if (const auto relative = pathInsideFolder (node.getProperty (IDs::file).toString(), *mediaFolder);
-            relative.isNotEmpty())
-            xml.setAttribute (IDs::file, relative);
+    if (mediaFolder != nullptr && holdsMediaPaths (node))
+        for (const auto* property : mediaPathProperties)
+            if (const auto relative = pathInsideFolder (node.getProperty (*property).toString(), *mediaFolder);
+                relative.isNotEmpty())
+                xml.setAttribute (*property, relative);
 
     // createXml makes one element per child, in order.
     int index = 0;
@@ -282,8 +299,8 @@ void convertMediaPaths (juce::ValueTree tree, const juce::File& projectFolder, b
 {
     forEachNode (tree, [&] (juce::ValueTree& node)
     {
-        if (node.hasType (IDs::ITEM))
-            convertNodePath (node, projectFolder, toRelative);
+        if (holdsMediaPaths (node))
+            convertNodePaths (node, projectFolder, toRelative);
     });
 }
 

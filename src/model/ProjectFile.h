@@ -37,10 +37,11 @@ juce::File safetyCopyOf (const juce::File& projectFile);
 // rename leaves the file and the safety copy as they were.
 bool replaceProjectFile (const juce::ValueTree& project, const juce::File& file);
 
-// Rewrites the "file" of every ITEM in the subtree: to a path relative to the
-// project folder ("/" separators) when the media lies inside it, or back to an
-// absolute path. Paths that are absolute for another system (a Windows drive or
-// network path) are left as they are in both directions.
+// Rewrites the "file" and "reversedFrom" of every ITEM and TAKE in the
+// subtree: to a path relative to the project folder when the media lies inside
+// it (with "/" separators where the system's own is "\\"), or back to an
+// absolute path. Paths that are absolute for another system (a Windows drive
+// or network path) are left as they are in both directions.
 void convertMediaPaths (juce::ValueTree tree, const juce::File& projectFolder, bool toRelative);
 
 // Removes the items and frozen states of the subtree and clears every armed and

@@ -242,9 +242,10 @@ TEST (ProjectFile, LoadedValuesAreTextThatReadersConvert)
     EXPECT_EQ (juce::Colour::fromString (loadedTrack[IDs::colour].toString()), colourForTrack (0));
 }
 
-// Media inside the project folder follows the folder when it moves; everything
-// else (other folders, a sibling whose name starts the same, takes, reversed
-// sources) keeps its absolute path.
+// Media inside the project folder follows the folder when it moves, inactive
+// takes and reversed sources too; everything else (other folders, a sibling
+// whose name starts the same) keeps its absolute path. A backslash in a Linux
+// file name is a character of that name, not a separator.
 TEST (ProjectFile, MediaInsideTheFolderIsStoredRelative)
 {
     orvantest::TempFolder tmp;
@@ -270,6 +271,7 @@ TEST (ProjectFile, MediaInsideTheFolderIsStoredRelative)
     track.appendChild (item ("deep", in (utf8 ("Músicas/b/c.wav"))), nullptr);
     track.appendChild (item ("sib", sibling), nullptr);
     track.appendChild (item ("far", elsewhere), nullptr);
+    track.appendChild (item ("bsl", in ("Gravacoes/voz\\nova.wav")), nullptr);
     track.appendChild (node (IDs::FROZEN, {}, { item ("frz", in ("Congelados/f.wav")) }), nullptr);
     getTracks (project).appendChild (track, nullptr);
 
@@ -279,13 +281,14 @@ TEST (ProjectFile, MediaInsideTheFolderIsStoredRelative)
     const std::map<juce::String, juce::String> expectedStored {
         { "rec", "Gravacoes/voz.wav" }, { "top", "baixo.wav" }, { "deep", utf8 ("Músicas/b/c.wav") },
         { "sib", sibling },             { "far", elsewhere },   { "frz", "Congelados/f.wav" },
+        { "bsl", "Gravacoes/voz\\nova.wav" },
     };
     EXPECT_EQ (storedItemFiles (file), expectedStored);
     const auto xml = juce::parseXML (file);
     ASSERT_NE (xml, nullptr);
     const auto* storedItem = xml->getChildByName ("TRACKS")->getChildByName ("TRACK")->getChildByName ("ITEM");
-    EXPECT_EQ (storedItem->getStringAttribute ("reversedFrom"), in ("Gravacoes/orig.wav"));
-    EXPECT_EQ (storedItem->getChildByName ("TAKE")->getStringAttribute ("file"), in ("Gravacoes/take1.wav"));
+    EXPECT_EQ (storedItem->getStringAttribute ("reversedFrom"), "Gravacoes/orig.wav");
+    EXPECT_EQ (storedItem->getChildByName ("TAKE")->getStringAttribute ("file"), "Gravacoes/take1.wav");
 
     const auto moved = tmp.child ("Movido");
     ASSERT_TRUE (folder.moveFileTo (moved));
@@ -300,8 +303,9 @@ TEST (ProjectFile, MediaInsideTheFolderIsStoredRelative)
     EXPECT_EQ (findById (loaded, "frz")[IDs::file].toString(), at ("Congelados/f.wav"));
     EXPECT_EQ (findById (loaded, "sib")[IDs::file].toString(), sibling);
     EXPECT_EQ (findById (loaded, "far")[IDs::file].toString(), elsewhere);
-    EXPECT_EQ (findById (loaded, "rec")[IDs::reversedFrom].toString(), in ("Gravacoes/orig.wav"));
-    EXPECT_EQ (findById (loaded, "rec").getChild (0)[IDs::file].toString(), in ("Gravacoes/take1.wav"));
+    EXPECT_EQ (findById (loaded, "bsl")[IDs::file].toString(), at ("Gravacoes/voz\\nova.wav"));
+    EXPECT_EQ (findById (loaded, "rec")[IDs::reversedFrom].toString(), at ("Gravacoes/orig.wav"));
+    EXPECT_EQ (findById (loaded, "rec").getChild (0)[IDs::file].toString(), at ("Gravacoes/take1.wav"));
 }
 
 // A project saved on Windows holds drive and network paths. They are absolute
@@ -318,9 +322,12 @@ TEST (ProjectFile, WindowsPathsStayAsTheyAre)
         { "Gravacoes/bateria.wav", tmp.child ("Gravacoes/bateria.wav").getFullPathName() },
     };
 
+    // Each also as an inactive take and as a reversed item's source, as
+    // projects of earlier versions hold them.
     juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROJECT><TRACKS><TRACK id=\"t\">";
     for (size_t i = 0; i < cases.size(); ++i)
-        text << "<ITEM id=\"" << (int) i << "\" file=\"" << cases[i].first << "\"/>";
+        text << "<ITEM id=\"" << (int) i << "\" file=\"" << cases[i].first << "\" reversedFrom=\"" << cases[i].first
+             << "\"><TAKE file=\"" << cases[i].first << "\"/></ITEM>";
     text << "</TRACK></TRACKS></PROJECT>";
     const auto file = tmp.child ("windows.orvan");
     ASSERT_TRUE (writeText (file, text));
@@ -329,7 +336,12 @@ TEST (ProjectFile, WindowsPathsStayAsTheyAre)
     const auto loaded = loadProjectFile (file, error);
     ASSERT_TRUE (loaded.isValid()) << error;
     for (size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ (findById (loaded, juce::String ((int) i))[IDs::file].toString(), cases[i].second) << cases[i].first;
+    {
+        const auto item = findById (loaded, juce::String ((int) i));
+        EXPECT_EQ (item[IDs::file].toString(), cases[i].second) << cases[i].first;
+        EXPECT_EQ (item[IDs::reversedFrom].toString(), cases[i].second) << cases[i].first;
+        EXPECT_EQ (item.getChildWithName (IDs::TAKE)[IDs::file].toString(), cases[i].second) << cases[i].first;
+    }
 
     const auto again = tmp.child ("Outra").getChildFile ("copia.orvan");
     ASSERT_TRUE (again.getParentDirectory().createDirectory());
