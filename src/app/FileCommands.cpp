@@ -245,11 +245,14 @@ void MainComponent::saveChosenFile (const juce::File& chosen, std::function<void
 
 void MainComponent::saveTo (const juce::File& file, std::function<void()> continuation)
 {
-    if (! session.saveProject (file))
+    juce::String error, warning;
+    if (! session.saveProject (file, error, &warning))
     {
         showMessage (cannotSave (file));
         return;
     }
+    if (warning.isNotEmpty())
+        showMessage (warning);
     updateTitle();
     if (continuation)
         continuation();

@@ -262,8 +262,11 @@ juce::File safetyCopyOf (const juce::File& projectFile)
     return projectFile.withFileExtension ("orvan-bak");
 }
 
-bool replaceProjectFile (const juce::ValueTree& project, const juce::File& file)
+bool replaceProjectFile (const juce::ValueTree& project, const juce::File& file, bool* safetyCopyWritten)
 {
+    if (safetyCopyWritten != nullptr)
+        *safetyCopyWritten = true;
+
     if (file == juce::File() || file.isDirectory())
         return false;
 
@@ -287,9 +290,11 @@ bool replaceProjectFile (const juce::ValueTree& project, const juce::File& file)
     if (file.existsAsFile())
     {
         juce::MemoryBlock previous;
+        const bool kept = file.loadFileAsData (previous)
+                          && (previous.isEmpty() || ReplacementFile::replace (safety, previous.getData(), previous.getSize()));
 
-        if (file.loadFileAsData (previous) && ! previous.isEmpty())
-            ReplacementFile::replace (safety, previous.getData(), previous.getSize());
+        if (safetyCopyWritten != nullptr)
+            *safetyCopyWritten = kept;
     }
 
     return next.commit();

@@ -34,8 +34,10 @@ juce::File safetyCopyOf (const juce::File& projectFile);
 // copy: the new version is written and checked first, then the file it
 // replaces is copied (through a temporary, so the copy is whole or the old
 // copy stays), then the new version renamed into place. A failure before the
-// rename leaves the file and the safety copy as they were.
-bool replaceProjectFile (const juce::ValueTree& project, const juce::File& file);
+// rename leaves the file and the safety copy as they were. A safety copy
+// that cannot be written does not stop the save: safetyCopyWritten (when
+// given) becomes false then, and stays true when there was nothing to keep.
+bool replaceProjectFile (const juce::ValueTree& project, const juce::File& file, bool* safetyCopyWritten = nullptr);
 
 // Rewrites the "file" and "reversedFrom" of every ITEM and TAKE in the
 // subtree: to a path relative to the project folder when the media lies inside

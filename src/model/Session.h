@@ -85,7 +85,9 @@ public:
     // Saving. The variants with an error text fill it with a sentence for the
     // user when they fail; a failed save leaves every existing file as it was.
     bool saveProject (const juce::File& file);
-    bool saveProject (const juce::File& file, juce::String& error);
+    // warning (when given) receives a sentence when the save succeeded but
+    // the previous version could not become the safety copy.
+    bool saveProject (const juce::File& file, juce::String& error, juce::String* warning = nullptr);
     bool saveProjectCopy (const juce::File& file, bool withContent);
     bool saveProjectCopy (const juce::File& file, bool withContent, juce::String& error);
     // The backup written ("Backups" beside the project file, or "Orvan/Autosave"

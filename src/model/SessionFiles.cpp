@@ -54,15 +54,21 @@ bool Session::saveProject (const juce::File& file)
     return saveProject (file, ignored);
 }
 
-bool Session::saveProject (const juce::File& file, juce::String& error)
+bool Session::saveProject (const juce::File& file, juce::String& error, juce::String* warning)
 {
     flushFxStates();
+    bool safetyCopyWritten = true;
 
-    if (! replaceProjectFile (project, file))
+    if (! replaceProjectFile (project, file, &safetyCopyWritten))
     {
         error = cannotSaveMessage (file);
         return false;
     }
+
+    if (! safetyCopyWritten && warning != nullptr)
+        *warning = juce::String::fromUTF8 ("O projeto foi salvo, mas a cópia de segurança ")
+                   + safetyCopyOf (file).getFullPathName()
+                   + juce::String::fromUTF8 (" não pôde ser atualizada. Verifique o espaço livre no disco.");
 
     const auto fileChanged = projectFile != file;
     projectFile = file;

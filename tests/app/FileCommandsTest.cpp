@@ -1,6 +1,8 @@
+#include "FileSizeLimit.h"
 #include "ShellTestSupport.h"
 #include "TestBuilders.h"
 #include "model/Identifiers.h"
+#include "model/ProjectFile.h"
 #include "model/ProjectTree.h"
 #include "ui/CommandIds.h"
 #include "ui/TextFormats.h"
@@ -265,6 +267,47 @@ TEST (FileCommands, AFailedSaveShowsThePathAndStopsTheChain)
     EXPECT_TRUE (rig.session.isDirty());
     ASSERT_EQ (rig.questions.messages.size(), 1);
     EXPECT_EQ (rig.questions.messages[0], utf8 ("Não foi possível salvar ") + target.getFullPathName());
+}
+
+// The disk has room for the new, smaller version but not for the older,
+// larger one as the safety copy: the save still holds, and the user hears
+// that the safety copy is not what it should be.
+TEST (FileCommands, ASafetyCopyThatCannotBeWrittenIsReported)
+{
+    ShellRig rig;
+    const auto file = rig.folder.child ("banda.orvan");
+    for (int i = 0; i < 200; ++i)
+        rig.session.addTrack ("Trilha com um nome bem comprido " + juce::String (i));
+    ASSERT_TRUE (rig.session.saveProject (file));
+    const auto larger = file.getSize();
+
+    auto tracks = getTracks (rig.session.getProject());
+    while (tracks.getNumChildren() > 1)
+        rig.session.deleteTrack (tracks.getChild (0));
+    ASSERT_TRUE (rig.session.isDirty());
+
+    {
+        orvantest::FileSizeLimit disk ((rlim_t) larger / 2);
+        bool continued = false;
+        rig.main.doSave (false, [&continued] { continued = true; });
+        rig.questions.settle();
+        EXPECT_TRUE (continued);
+    }
+
+    EXPECT_FALSE (rig.session.isDirty());
+    EXPECT_LT (file.getSize(), larger / 2);
+    EXPECT_FALSE (safetyCopyOf (file).existsAsFile());
+    ASSERT_EQ (rig.questions.messages.size(), 1);
+    EXPECT_EQ (rig.questions.messages[0], utf8 ("O projeto foi salvo, mas a cópia de segurança ")
+                                              + safetyCopyOf (file).getFullPathName()
+                                              + utf8 (" não pôde ser atualizada. Verifique o espaço livre no disco."));
+
+    // With room again the next save keeps the previous version as the copy, silently.
+    rig.makeActiveDirty();
+    rig.main.doSave (false, {});
+    rig.questions.settle();
+    EXPECT_TRUE (safetyCopyOf (file).existsAsFile());
+    EXPECT_EQ (rig.questions.messages.size(), 1);
 }
 
 TEST (FileCommands, RecentFilesAreStoredNewestFirstWithoutRepeats)
