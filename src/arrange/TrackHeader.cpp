@@ -8,6 +8,7 @@
 #include "ui/OutputSide.h"
 #include "ui/Palette.h"
 #include "ui/PanelTexts.h"
+#include "ui/SliderSteps.h"
 #include "ui/TextFormats.h"
 #include "ui/TrackControls.h"
 #include "ui/VolumeSlider.h"
@@ -107,12 +108,9 @@ TrackHeader::TrackHeader (Session& s, EditState& e, juce::ValueTree t)
     panSlider.setPopupDisplayEnabled (true, true, nullptr, 2000);
     panSlider.textFromValueFunction = [] (double p) { return panText (p); };
     panSlider.setTooltip ("Pan da trilha");
-    panSlider.onDragStart = [this]
-    {
-        if (auto* undo = session.getUndoManager())
-            undo->beginNewTransaction ("Pan");
-    };
-    panSlider.onValueChange = [this] { track.setProperty (IDs::pan, panSlider.getValue(), session.getUndoManager()); };
+    SliderSteps::attach (
+        panSlider, session, "Pan", [this] (double p) { track.setProperty (IDs::pan, p, session.getUndoManager()); },
+        [this] { return track.getProperty (IDs::pan); });
     addAndMakeVisible (panSlider);
 
     addAndMakeVisible (meter);

@@ -10,6 +10,7 @@
 #include "ui/OutputSide.h"
 #include "ui/Palette.h"
 #include "ui/PanelTexts.h"
+#include "ui/SliderSteps.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
 
@@ -104,8 +105,9 @@ ChannelStrip::ChannelStrip (Session& s, EditState& e, juce::ValueTree t, std::sh
     pan.setPopupDisplayEnabled (true, true, nullptr, 2000);
     pan.textFromValueFunction = [] (double v) { return panText (v); };
     pan.setTooltip ("Pan da trilha");
-    pan.onDragStart = [this] { beginStep (session, "Pan"); };
-    pan.onValueChange = [this] { track.setProperty (IDs::pan, pan.getValue(), session.getUndoManager()); };
+    SliderSteps::attach (
+        pan, session, "Pan", [this] (double p) { track.setProperty (IDs::pan, p, session.getUndoManager()); },
+        [this] { return track.getProperty (IDs::pan); });
 
     VolumeSlider::setUp (fader, session, "Volume", [node = track] { return node; }, IDs::volume);
     fader.setTooltip ("Fader de volume");

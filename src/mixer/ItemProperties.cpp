@@ -5,6 +5,7 @@
 #include "model/Session.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
+#include "ui/SliderSteps.h"
 #include "ui/TextFormats.h"
 
 namespace
@@ -113,8 +114,10 @@ void ItemProperties::setUpSlider (juce::Slider& slider, double min, double max, 
     slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 80, 22);
     slider.setRange (min, max, step);
     slider.setTextValueSuffix (suffix);
-    slider.onDragStart = [this, transaction] { session.getUndoManager()->beginNewTransaction (transaction); };
-    slider.onValueChange = [&slider, writeValue = std::move (writeValue)] { writeValue (slider.getValue()); };
+    // A slider may write several properties of the item: the whole item
+    // tells whether a gesture changed it.
+    SliderSteps::attach (slider, session, transaction, std::move (writeValue),
+                         [this] { return juce::var (item.toXmlString()); });
     addAndMakeVisible (slider);
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/Session.h"
 #include "ui/PanelTexts.h"
+#include "ui/SliderSteps.h"
 
 #include <cmath>
 
@@ -24,15 +25,12 @@ void VolumeSlider::setUp (juce::Slider& slider, Session& session, const juce::St
     slider.setDoubleClickReturnValue (true, 0.0);
     slider.setPopupDisplayEnabled (true, true, nullptr, 2000);
     slider.textFromValueFunction = [] (double dB) { return dbSliderText (dB); };
-    slider.onDragStart = [&session, transactionName]
-    {
-        if (auto* undo = session.getUndoManager())
-            undo->beginNewTransaction (transactionName);
-    };
-    slider.onValueChange = [&session, &slider, node, property]
-    {
-        auto tree = node();
-        if (tree.isValid())
-            tree.setProperty (property, sliderDbToGain (slider.getValue()), session.getUndoManager());
-    };
+    SliderSteps::attach (
+        slider, session, transactionName,
+        [&session, node, property] (double dB)
+        {
+            if (auto tree = node(); tree.isValid())
+                tree.setProperty (property, sliderDbToGain (dB), session.getUndoManager());
+        },
+        [node, property] { return node().getProperty (property); });
 }

@@ -6,9 +6,9 @@ class Session;
 
 // The mixer's volume sliders in dB: -60..+12 in steps of 0.1 with -12 dB at
 // mid-travel, 0 dB on double-click, the value popup while dragging and
-// hovering. A drag opens the named undo step; every value change writes the
-// gain (0 at or below -60 dB) to the node's property through the undo
-// manager. Message thread.
+// hovering. Every value change writes the gain (0 at or below -60 dB) to the
+// node's property through the undo manager, in the named steps of
+// SliderSteps. Message thread.
 namespace VolumeSlider
 {
 void setUp (juce::Slider& slider, Session& session, const juce::String& transactionName,
