@@ -1,7 +1,12 @@
 #include "AudioEngineTestAccess.h"
+#include "BenchSupport.h"
 #include "engine/GraphRenderer.h"
 #include "engine/MediaSource.h"
 #include "engine/PlaybackGraph.h"
+#include "model/Identifiers.h"
+#include "model/ProjectFile.h"
+#include "model/ProjectTree.h"
+#include "model/Session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +19,10 @@
 // The device callback of the engine playing 256 stereo tracks of clips at 64
 // samples and 48 kHz, every call timed: the mean and the 99th percentile of
 // its wall time as a fraction of the block period (the tail is what drops
-// out), and the 99th percentile of its CPU time. Beside it, the renderer alone on graphs of 8 to 256 tracks, against a
-// plain copy-and-add of the same source samples into a stereo master: the
+// out), and the 99th percentile of its CPU time; once through a graph put
+// together here and once through the graph a session built from a project
+// file, as the program plays. Beside them, the renderer alone on graphs of 8
+// to 256 tracks, against a plain copy-and-add of the same source samples into a stereo master: the
 // memory-bandwidth floor for that mix, as CPU time per block and per track.
 namespace
 {
@@ -174,20 +181,13 @@ std::shared_ptr<PlaybackGraph> makeClipGraph (const std::vector<std::shared_ptr<
     return graph;
 }
 
-void BM_EngineCallback (benchmark::State& state)
+// Calls the engine's device callback once per iteration, playing from the
+// start and back there after `blocksOfClips` blocks, and reports the wall time
+// of the calls as a fraction of the block period.
+void timeCallbacks (benchmark::State& state, AudioEngine& engine, AudioEngineTestAccess& access, int block,
+                    juce::int64 blocksOfClips)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    const auto tracks = (int) state.range (0);
-    const auto block = (int) state.range (1);
-    constexpr int clipsPerTrack = 8;
-    const auto sources = makeSources (tracks);
-
-    AudioEngine engine;
-    BenchDevice device (block);
-    AudioEngineTestAccess access (engine);
-    access.aboutToStart (&device);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    engine.setGraph (makeClipGraph (sources, clipsPerTrack));
+    engine.setPosition (0.0);
     engine.play();
 
     juce::AudioBuffer<float> in (2, block), out (2, block);
@@ -195,7 +195,6 @@ void BM_EngineCallback (benchmark::State& state)
     std::vector<double> times, cpuTimes;
     times.reserve (200000);
     cpuTimes.reserve (200000);
-    const auto blocksOfClips = (juce::int64) (clipsPerTrack * sourceSamples / block);
     juce::int64 played = 0;
 
     for (auto _ : state)
@@ -217,7 +216,6 @@ void BM_EngineCallback (benchmark::State& state)
     }
 
     engine.stop();
-    engine.setGraph (nullptr);
 
     if (times.empty())
         return;
@@ -240,6 +238,84 @@ void BM_EngineCallback (benchmark::State& state)
     // The same calls in CPU time of the calling thread: what is left of the
     // tail once the time other programs take the core from it is removed.
     state.counters["p99_cpu_pct"] = 100.0 * p99 (cpuTimes) / period;
+}
+
+// A graph assembled here, its buffers allocated by the graph itself.
+void BM_EngineCallback (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto tracks = (int) state.range (0);
+    const auto block = (int) state.range (1);
+    constexpr int clipsPerTrack = 8;
+    const auto sources = makeSources (tracks);
+
+    AudioEngine engine;
+    BenchDevice device (block);
+    AudioEngineTestAccess access (engine);
+    access.aboutToStart (&device);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    engine.setGraph (makeClipGraph (sources, clipsPerTrack));
+    timeCallbacks (state, engine, access, block, (juce::int64) (clipsPerTrack * sourceSamples / block));
+    engine.setGraph (nullptr);
+}
+
+// The same playback as the program has it: a project of `tracks` tracks, each
+// playing eight one-second items back to back from media files of its own,
+// opened in a session that builds the graph, hands it to the engine and keeps
+// the tracks' buffers in its pool.
+void BM_SessionEngineCallback (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto tracks = (int) state.range (0);
+    const auto block = (int) state.range (1);
+    constexpr int itemsPerTrack = 8;
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("orvan-callback-bench", {}, false);
+    folder.getChildFile ("Midia").createDirectory();
+    auto project = createEmptyProject();
+    auto list = getTracks (project);
+
+    for (int t = 0; t < tracks; ++t)
+    {
+        const auto media = writeToneFile (folder.getChildFile ("Midia").getChildFile ("tom" + juce::String (t) + ".wav"),
+                                          110.0 + 3.0 * t);
+        auto track = createTrack ("Trilha " + juce::String (t + 1), colourForTrack (t));
+        track.setProperty (IDs::volume, 0.8, nullptr);
+        track.setProperty (IDs::pan, (t % 5) * 0.2 - 0.4, nullptr);
+
+        for (int i = 0; i < itemsPerTrack; ++i)
+        {
+            auto item = createItem (media, i + 0.0001 * (t % 7), 1.0 - 0.0002 * (t % 7));
+            item.setProperty (IDs::fadeIn, 0.005, nullptr);
+            item.setProperty (IDs::fadeOut, 0.005, nullptr);
+            track.appendChild (item, nullptr);
+        }
+
+        list.appendChild (track, nullptr);
+    }
+
+    const auto file = folder.getChildFile ("reproducao.orvan");
+    writeProjectFile (project, file);
+
+    {
+        AudioEngine engine;
+        BenchDevice device (block);
+        AudioEngineTestAccess access (engine);
+        access.aboutToStart (&device);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        Session session (&engine, nullptr);
+        juce::String error;
+
+        if (! session.openProject (file, error))
+            state.SkipWithError (error.toRawUTF8());
+        else
+            timeCallbacks (state, engine, access, block, (juce::int64) (itemsPerTrack * sourceSamples / block));
+
+        engine.setGraph (nullptr);
+    }
+
+    folder.deleteRecursively();
 }
 
 void BM_CopyAndAdd (benchmark::State& state)
@@ -279,5 +355,6 @@ void BM_CopyAndAdd (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_EngineCallback)->Args ({ 256, 64 })->ArgNames ({ "tracks", "block" })->Iterations (60000)->UseManualTime();
+BENCHMARK (BM_SessionEngineCallback)->Args ({ 256, 64 })->ArgNames ({ "tracks", "block" })->Iterations (60000)->UseManualTime();
 BENCHMARK (BM_RenderGraph)->ArgsProduct ({ { 8, 64, 256 }, { 64, 512 } })->ArgNames ({ "tracks", "block" });
 BENCHMARK (BM_CopyAndAdd)->ArgsProduct ({ { 8, 64, 256 }, { 64, 512 } })->ArgNames ({ "tracks", "block" });

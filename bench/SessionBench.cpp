@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "engine/PlaybackGraph.h"
 #include "engine/EngineLink.h"
 #include "model/Identifiers.h"
@@ -55,7 +56,7 @@ public:
         juce::StringArray media;
 
         for (int i = 0; i < numMediaFiles; ++i)
-            media.add (writeTone (folder.getChildFile ("Midia").getChildFile ("tom" + juce::String (i) + ".wav"),
+            media.add (writeToneFile (folder.getChildFile ("Midia").getChildFile ("tom" + juce::String (i) + ".wav"),
                                   220.0 * (i + 1)));
 
         auto project = createEmptyProject();
@@ -91,32 +92,6 @@ public:
     ~BenchProject() { folder.deleteRecursively(); }
 
     juce::File folder, file;
-
-private:
-    static juce::String writeTone (const juce::File& target, double frequency)
-    {
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::OutputStream> out (target.createOutputStream());
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            out != nullptr ? format.createWriterFor (out.get(), 48000.0, 2, 24, {}, 0) : nullptr);
-
-        if (writer != nullptr)
-        {
-            out.release();
-            juce::AudioBuffer<float> buffer (2, 48000);
-
-            for (int k = 0; k < buffer.getNumSamples(); ++k)
-            {
-                const auto v = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * k / 48000.0);
-                buffer.setSample (0, k, v);
-                buffer.setSample (1, k, v);
-            }
-
-            writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-        }
-
-        return target.getFullPathName();
-    }
 };
 
 BenchProject& benchProject()
@@ -181,33 +156,44 @@ void BM_SessionSaveLargeProject (benchmark::State& state)
     state.counters["bytes"] = (double) target.getSize();
 }
 
+// The first structural edit after the project opened, as a user makes it:
+// each iteration opens the project in a fresh session (its build not timed),
+// then times one item inserted until the new graph reaches the engine.
 void BM_SessionRebuildAfterStructuralEdit (benchmark::State& state)
 {
-    OpenedProject opened (state);
-    auto& session = opened.session;
-    auto& engine = opened.engine;
-    auto track = getTracks (session.getProject()).getChild (numTracks / 2);
-    auto* undo = session.getUndoManager();
+    const juce::ScopedJuceInitialiser_GUI juce;
+    auto& bench = benchProject();
+    double graphTracks = 0.0;
 
     for (auto _ : state)
     {
-        auto before = engine.count;
+        BenchEngine engine;
+        auto session = std::make_unique<Session> (&engine, nullptr);
+        juce::String error;
+
+        if (! session->openProject (bench.file, error))
+        {
+            state.SkipWithError (error.toRawUTF8());
+            break;
+        }
+
+        runPendingMessages();
+        auto track = getTracks (session->getProject()).getChild (numTracks / 2);
+        auto* undo = session->getUndoManager();
+        const auto before = engine.count;
         undo->beginNewTransaction ("Inserir item");
         const auto editedAt = Clock::now();
         track.appendChild (createItem (track.getChild (0)[IDs::file].toString(), 100.0, 1.0), undo);
         runUntilGraph (engine, before);
         state.SetIterationTime (std::chrono::duration<double> (engine.handedAt - editedAt).count());
-
-        // Put the project back (its own rebuild is not measured).
-        before = engine.count;
-        undo->undo();
-        runUntilGraph (engine, before);
+        graphTracks = (double) engine.last->tracks.size();
+        session.reset();
     }
 
-    state.counters["graphTracks"] = (double) engine.last->tracks.size();
+    state.counters["graphTracks"] = graphTracks;
 }
 } // namespace
 
 BENCHMARK (BM_SessionOpenLargeProject)->Unit (benchmark::kMillisecond)->Iterations (5)->UseManualTime();
 BENCHMARK (BM_SessionSaveLargeProject)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
-BENCHMARK (BM_SessionRebuildAfterStructuralEdit)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (20);
+BENCHMARK (BM_SessionRebuildAfterStructuralEdit)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);

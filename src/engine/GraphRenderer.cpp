@@ -75,11 +75,35 @@ void holdPeak (std::atomic<float>& peak, float decay, float level) noexcept
     peak.store (std::max (peak.load (std::memory_order_relaxed) * decay, level), std::memory_order_relaxed);
 }
 
+// The largest magnitude among the samples. Eight running maxima side by side
+// instead of one, so the comparisons do not wait for each other: with
+// hundreds of tracks the meters were a fifth of the block's work.
+float peakOf (const float* samples, int numSamples) noexcept
+{
+    constexpr int lanes = 8;
+    float lane[lanes] = {};
+    int i = 0;
+
+    for (; i + lanes <= numSamples; i += lanes)
+        for (int k = 0; k < lanes; ++k)
+            lane[k] = std::max (lane[k], std::abs (samples[i + k]));
+
+    float peak = 0.0f;
+
+    for (; i < numSamples; ++i)
+        peak = std::max (peak, std::abs (samples[i]));
+
+    for (auto value : lane)
+        peak = std::max (peak, value);
+
+    return peak;
+}
+
 void storePeaks (TrackState& state, const juce::AudioBuffer<float>& buffer, int numSamples, float decay) noexcept
 {
     const auto silent = buffer.hasBeenCleared();
-    holdPeak (state.peakLeft, decay, silent ? 0.0f : buffer.getMagnitude (0, 0, numSamples));
-    holdPeak (state.peakRight, decay, silent ? 0.0f : buffer.getMagnitude (1, 0, numSamples));
+    holdPeak (state.peakLeft, decay, silent ? 0.0f : peakOf (buffer.getReadPointer (0), numSamples));
+    holdPeak (state.peakRight, decay, silent ? 0.0f : peakOf (buffer.getReadPointer (1), numSamples));
 }
 
 void decayPeaks (TrackState& state, float decay) noexcept
@@ -267,7 +291,20 @@ juce::AudioBuffer<float>* GraphRenderer::graphBuffer (PlaybackGraph& graph, int 
         return nullptr;
 
     auto& buffer = graph.trackBuffers[(size_t) index];
-    return buffer.getNumChannels() >= 4 && buffer.getNumSamples() >= numSamples ? &buffer : nullptr;
+
+    if (buffer.getNumChannels() < 4 || buffer.getNumSamples() < numSamples)
+        return nullptr;
+
+    if ((size_t) index < graph.trackBufferSilence.size())
+        graph.trackBufferSilence[(size_t) index] = 0;
+
+    return &buffer;
+}
+
+bool GraphRenderer::isSilentGraphBuffer (const PlaybackGraph& graph, int index, int numSamples) noexcept
+{
+    const auto i = (size_t) index;
+    return i < graph.trackBufferSilence.size() && graph.trackBufferSilence[i] >= numSamples;
 }
 
 void GraphRenderer::render (PlaybackGraph& graph, double sampleRate, juce::int64 positionSamples,
@@ -306,9 +343,17 @@ void GraphRenderer::render (PlaybackGraph& graph, double sampleRate, juce::int64
 
     const auto decay = (float) std::pow (0.1, numSamples / sampleRate);
 
-    for (auto& buffer : graph.trackBuffers)
-        if (! buffer.hasBeenCleared())
-            buffer.clear (0, std::min (numSamples, buffer.getNumSamples()));
+    for (size_t i = 0; i < graph.trackBuffers.size(); ++i)
+    {
+        auto& buffer = graph.trackBuffers[i];
+        const auto part = std::min (numSamples, buffer.getNumSamples());
+
+        if (! buffer.hasBeenCleared() && ! isSilentGraphBuffer (graph, (int) i, part))
+            buffer.clear (0, part);
+
+        if (i < graph.trackBufferSilence.size())
+            graph.trackBufferSilence[i] = std::max (graph.trackBufferSilence[i], part);
+    }
 
     if (positionJumped)
         for (auto& line : graph.delayLines)
@@ -415,7 +460,8 @@ void GraphRenderer::renderTrack (const BlockContext& block, int index, juce::int
     const auto trackTime = (double) trackPosition / sampleRate;
 
     // What the feeding tracks and sends left for this track.
-    const auto* input = graphBuffer (graph, index, numSamples);
+    const auto* input = isSilentGraphBuffer (graph, index, numSamples) ? nullptr
+                                                                       : graphBuffer (graph, index, numSamples);
 
     if (input == nullptr || input->hasBeenCleared())
     {
@@ -436,7 +482,12 @@ void GraphRenderer::renderTrack (const BlockContext& block, int index, juce::int
             const auto& clip = *it;
 
             if (clip.start >= blockEnd)
+            {
+                // A clip starting in the next block: its first samples are
+                // on their way before it plays.
+                clip.prefetch (sampleRate, trackPosition + numSamples, numSamples);
                 break;
+            }
 
             if (trackTime < clip.start + clip.length)
                 clip.render (sampleRate, trackPosition, *this, numSamples);
@@ -837,10 +888,25 @@ void PlaybackGraph::Clip::render (double sampleRate, juce::int64 trackPosition, 
     if (source == nullptr || length <= 0.0)
         return;
 
-    const auto& audio = source->audio;
-    const auto sourceLength = (juce::int64) audio.getNumSamples();
+    const auto* left = sourceLeft;
+    const auto* right = sourceRight;
+    auto sourceLength = sourceFrames;
+    auto rate = sourceRate;
 
-    if (sourceLength <= 0 || audio.getNumChannels() <= 0)
+    if (left == nullptr)
+    {
+        const auto& audio = source->audio;
+
+        if (audio.getNumSamples() <= 0 || audio.getNumChannels() <= 0)
+            return;
+
+        left = audio.getReadPointer (0);
+        right = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
+        sourceLength = audio.getNumSamples();
+        rate = source->sampleRate;
+    }
+
+    if (sourceLength <= 0)
         return;
 
     const auto clipStart = (juce::int64) std::llround (sampleRate * start);
@@ -851,14 +917,12 @@ void PlaybackGraph::Clip::render (double sampleRate, juce::int64 trackPosition, 
     if (from >= to)
         return;
 
-    const auto step = source->sampleRate / sampleRate * playbackRate;
-    const auto origin = offset * source->sampleRate;
+    const auto step = rate / sampleRate * playbackRate;
+    const auto origin = offset * rate;
     const auto fadeInSamples = sampleRate * fadeIn;
     const auto fadeOutSamples = sampleRate * fadeOut;
     const auto clipSamples = (double) (clipEnd - clipStart);
 
-    const auto* left = audio.getReadPointer (0);
-    const auto* right = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
     auto& view = renderer.trackView;
     auto* outLeft = view.getWritePointer (0);
     auto* outRight = view.getWritePointer (1);
@@ -966,4 +1030,42 @@ void PlaybackGraph::Clip::render (double sampleRate, juce::int64 trackPosition, 
     else
         for (auto n = plainEnd; n < to; ++n)
             renderSample (n);
+
+    // Each block reads only a few cache lines of each of hundreds of sources,
+    // too few for the processor to see a stream, so every track would wait
+    // for memory at the start of its clip. Asking now for what the next block
+    // of the same length reads lets those reads arrive while other tracks
+    // render; it changes no sample.
+    prefetch (sampleRate, trackPosition + numSamples, numSamples);
+}
+
+void PlaybackGraph::Clip::prefetch (double sampleRate, juce::int64 trackPosition, int numSamples) const noexcept
+{
+    if (sourceLeft == nullptr || sampleRate <= 0.0 || numSamples <= 0)
+        return;
+
+    const auto clipStart = (juce::int64) std::llround (sampleRate * start);
+    const auto clipEnd = (juce::int64) std::llround (sampleRate * (start + length));
+    const auto from = std::max (trackPosition, clipStart);
+
+    if (from >= std::min (clipEnd, trackPosition + numSamples))
+        return;
+
+    const auto step = sourceRate / sampleRate * playbackRate;
+    const auto first = std::max<juce::int64> (0, (juce::int64) ((double) (from - clipStart) * step + offset * sourceRate));
+    const auto last = std::min (sourceFrames,
+                                first + (juce::int64) std::ceil ((double) (trackPosition + numSamples - from) * step) + 2);
+    constexpr juce::int64 floatsPerLine = 64 / (juce::int64) sizeof (float);
+
+    for (auto i = first; i < last; i += floatsPerLine)
+    {
+        __builtin_prefetch (sourceLeft + i);
+        __builtin_prefetch (sourceRight + i);
+    }
+
+    if (last > first)
+    {
+        __builtin_prefetch (sourceLeft + last - 1);
+        __builtin_prefetch (sourceRight + last - 1);
+    }
 }

@@ -146,5 +146,8 @@ private:
     void releaseSkippedTrack (const BlockContext& block, int index);
     void copyToMidiOutput (PlaybackGraph& graph, int index);
 
+    // A track's buffer to add into (then no longer known silent), or null.
     juce::AudioBuffer<float>* graphBuffer (PlaybackGraph& graph, int index, int numSamples) const noexcept;
+    // Whether the track's buffer holds only silence in the block's part.
+    static bool isSilentGraphBuffer (const PlaybackGraph& graph, int index, int numSamples) noexcept;
 };

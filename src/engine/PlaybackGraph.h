@@ -56,10 +56,21 @@ struct PlaybackGraph
         double playbackRate = 1.0;  // source samples per source-rate sample
         FadeShape fadeInShape = FadeShape::linear;
         FadeShape fadeOutShape = FadeShape::linear;
+        // The source's samples as allocateBuffers finds them, so that the
+        // audio thread reads them without going through the source's own
+        // records first (two more reads from memory per clip and block).
+        // Unset, the renderer looks them up in `source`.
+        const float* sourceLeft = nullptr;
+        const float* sourceRight = nullptr;
+        juce::int64 sourceFrames = 0;
+        double sourceRate = 0.0;
 
         // Adds the clip's part of the block into the renderer's track buffer;
         // defined with the renderer.
         void render (double sampleRate, juce::int64 trackPosition, GraphRenderer& renderer, int numSamples) const;
+        // Asks the processor to bring into its cache the source samples the
+        // clip would read for the block at trackPosition (a hint only).
+        void prefetch (double sampleRate, juce::int64 trackPosition, int numSamples) const noexcept;
     };
 
     struct Send
@@ -192,6 +203,12 @@ struct PlaybackGraph
     std::vector<std::shared_ptr<FxInstance>> masterFx;
     std::shared_ptr<const TempoMap> tempoMap;
     std::vector<juce::AudioBuffer<float>> trackBuffers; // 4 channels: 0/1 main, 2/3 sidechain
+    // Per track buffer, how many samples from its start are known to be
+    // silent (0: nothing known, as for pooled memory another graph may have
+    // used). The renderer clears a block's part only of buffers that may hold
+    // sound there and does not read silent ones, so a track that no other
+    // feeds costs neither a clear nor a copy per block.
+    std::vector<int> trackBufferSilence;
     int totalLatency = 0;
     std::vector<DelayLine> delayLines;
     std::vector<juce::MidiBuffer> midiOutBuffers;

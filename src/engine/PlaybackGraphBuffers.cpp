@@ -2,6 +2,7 @@
 
 #include "engine/FxInstance.h"
 #include "engine/GraphRenderer.h"
+#include "engine/MediaSource.h"
 #include "engine/TrackBufferPool.h"
 
 #include <algorithm>
@@ -92,6 +93,16 @@ void PlaybackGraph::allocateBuffers (TrackBufferPool* pool)
         track.longestNote = longestSpan (track.notes, [] (const Note& note)
                                          { return note.end > note.start ? note.end - note.start : 0.0; });
         track.longestClip = longestSpan (track.clips, [] (const Clip& clip) { return clip.length; });
+
+        for (auto& clip : track.clips)
+        {
+            const auto* audio = clip.source != nullptr ? &clip.source->audio : nullptr;
+            const auto usable = audio != nullptr && audio->getNumChannels() > 0 && audio->getNumSamples() > 0;
+            clip.sourceLeft = usable ? audio->getReadPointer (0) : nullptr;
+            clip.sourceRight = usable ? audio->getReadPointer (audio->getNumChannels() > 1 ? 1 : 0) : nullptr;
+            clip.sourceFrames = usable ? audio->getNumSamples() : 0;
+            clip.sourceRate = usable ? clip.source->sampleRate : 0.0;
+        }
     }
 
     midiOutBuffers.resize (n);
@@ -106,6 +117,8 @@ void PlaybackGraph::allocateBuffers (TrackBufferPool* pool)
         pool->attach (*this, trackBufferChannels, maxBlockSamples);
     else
         sizeDelayLines (delayLines);
+
+    trackBufferSilence.assign (n, pool != nullptr ? 0 : maxBlockSamples);
 }
 
 void PlaybackGraph::computeLatencies()

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
+#include "TestGraphs.h"
 
+#include "engine/PlaybackGraph.h"
 #include "engine/TrackBufferPool.h"
 
 namespace
@@ -90,4 +92,70 @@ TEST (TrackBufferPool, AKeptDelayLineStartsSilentInTheNextGraph)
     pool.attach (longer, 4, 64);
     EXPECT_EQ (longer.delayLines[0].buffer.getNumSamples(), 20);
     EXPECT_EQ (longer.delayLines[0].buffer.getMagnitude (0, 20), 0.0f);
+}
+
+namespace
+{
+// Five tracks playing constant clips: the first in the folder of the second,
+// the third sending to the fourth (a bus), the fifth on its own.
+PlaybackGraph routedGraph()
+{
+    using namespace rendertest;
+    PlaybackGraph graph;
+    addTracks (graph, 5);
+    const float levels[] = { 0.125f, 0.25f, 0.0625f, 0.0f, 0.5f };
+
+    for (size_t t = 0; t < 5; ++t)
+        if (levels[t] > 0.0f)
+            graph.tracks[t].clips.push_back (makeClip (constantSource (levels[t], -levels[t], 48000), 0.0, 1.0));
+
+    graph.tracks[0].parentIndex = 1;
+    addSend (graph, 2, 3).state->volume = 0.5f;
+    return graph;
+}
+} // namespace
+
+// Memory a graph takes over from the pool holds whatever the graph before it
+// left there, and a block may be longer than the one before; what reaches the
+// master must still be what fresh, silent memory gives, sample for sample.
+TEST (TrackBufferPool, PooledMemoryLeftFullOfSoundRendersAsFreshMemory)
+{
+    const std::vector<std::vector<int>> blockRuns { { 64, 64, 64 }, { 32, 128, 16, 256 }, { 512 } };
+
+    for (const auto& blocks : blockRuns)
+    {
+        auto fresh = routedGraph();
+        fresh.allocateBuffers();
+
+        TrackBufferPool pool;
+        auto before = routedGraph();
+        before.allocateBuffers (&pool);
+
+        for (auto& buffer : before.trackBuffers)
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.75f, buffer.getNumSamples());
+
+        auto pooled = routedGraph();
+        pooled.allocateBuffers (&pool);
+        ASSERT_EQ (pooled.trackBuffers[1].getReadPointer (0), before.trackBuffers[1].getReadPointer (0));
+
+        rendertest::RenderRig freshRig, pooledRig;
+        juce::int64 position = 0;
+
+        for (auto n : blocks)
+        {
+            freshRig.render (fresh, position, n, true, position == 0);
+            pooledRig.render (pooled, position, n, true, position == 0);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (pooledRig.master.getSample (c, i), freshRig.master.getSample (c, i))
+                        << "blocks of " << blocks.front() << " first, at sample " << position + i << " channel " << c;
+
+            position += n;
+        }
+
+        // The folder, the bus and the lone track all reached the master.
+        EXPECT_GT (freshRig.master.getMagnitude (0, 0, blocks.back()), 0.9f);
+    }
 }

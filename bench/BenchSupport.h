@@ -1,0 +1,116 @@
+#pragma once
+
+#include "OrvanJuce.h"
+#include "engine/MediaCache.h"
+#include "engine/MediaSource.h"
+#include "model/Identifiers.h"
+#include "model/ProjectTree.h"
+#include "model/Session.h"
+
+#include <cmath>
+#include <memory>
+
+// Media files the benchmarks write for the projects they open: a stereo sine
+// at 48 kHz, 24 bit. Returns the file's full path.
+inline juce::String writeToneFile (const juce::File& target, double frequency, int samples = 48000)
+{
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::OutputStream> out (target.createOutputStream());
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        out != nullptr ? format.createWriterFor (out.get(), 48000.0, 2, 24, {}, 0) : nullptr);
+
+    if (writer != nullptr)
+    {
+        out.release();
+        juce::AudioBuffer<float> buffer (2, samples);
+
+        for (int k = 0; k < buffer.getNumSamples(); ++k)
+        {
+            const auto v = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * k / 48000.0);
+            buffer.setSample (0, k, v);
+            buffer.setSample (1, k, v);
+        }
+
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+
+    return target.getFullPathName();
+}
+
+// Runs the message loop until every message posted before the call has been
+// handled: what a user waits for after an edit, without idle waiting on top.
+inline void runPendingMessages()
+{
+    bool reached = false;
+    juce::MessageManager::callAsync ([&reached] { reached = true; });
+
+    while (! reached)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+}
+
+// Four 30-second stereo noise sources held by the session's cache under
+// paths no file has, and `numTracks` tracks of 40 items over them, each item
+// with an offset and a fade: 20 000 items at 500 tracks.
+inline void addItemTracks (Session& session, int numTracks, int rowHeight)
+{
+    constexpr int numSources = 4;
+    const auto path = [] (int i) { return "/bench/media/fonte" + juce::String (i) + ".wav"; };
+    auto& cache = session.getMediaCache();
+
+    for (int i = 0; i < numSources; ++i)
+    {
+        auto source = std::make_shared<MediaSource>();
+        source->sampleRate = 48000.0;
+        source->audio.setSize (2, 48000 * 30);
+        juce::Random random (i);
+
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < source->audio.getNumSamples(); ++s)
+                source->audio.setSample (c, s, random.nextFloat() * 0.8f - 0.4f);
+
+        cache.put (path (i), source);
+    }
+
+    auto tracks = getTracks (session.getProject());
+
+    for (int t = 0; t < numTracks; ++t)
+    {
+        auto track = createTrack ("T" + juce::String (t), colourForTrack (t));
+        track.setProperty (IDs::height, rowHeight, nullptr);
+
+        for (int i = 0; i < 40; ++i)
+        {
+            auto item = createItem (path ((t + i) % numSources), i * 5.0, 4.5);
+            item.setProperty (IDs::offset, (i % 5) * 5.0, nullptr);
+            item.setProperty (IDs::fadeIn, 0.5, nullptr);
+            track.appendChild (item, nullptr);
+        }
+
+        tracks.appendChild (track, nullptr);
+    }
+}
+
+// A top-level window on the display, as the main window is: components in
+// it go through the display server when they move or repaint. Needs a
+// display (run the benchmark under xvfb-run).
+struct BenchWindow : juce::Component
+{
+    explicit BenchWindow (int width, int height)
+    {
+        setSize (width, height);
+        addToDesktop (0);
+        setVisible (true);
+        paintNow();
+    }
+
+    ~BenchWindow() override { removeFromDesktop(); }
+
+    // Handles what is pending, then paints what is invalid: a frame shown.
+    void paintNow()
+    {
+        runPendingMessages();
+
+        if (auto* peer = getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
+};
