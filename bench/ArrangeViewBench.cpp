@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "arrange/ArrangeView.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
@@ -6,11 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
-// Opening a 500-track project in the arrange page at 1800 x 1000: building
-// every track header and laying the page out, then the first paint of what
-// is on screen. The page must be usable within 300 ms of the tree arriving.
-// Then adding one track to the open 500-track page, which must rebuild the
-// header column in under 50 ms.
+#include <chrono>
+
+// The arrange page of a 500-track project holding 20 000 items, in a window
+// of 1800 x 1000 on the display (run under xvfb-run): making every track
+// header, laying the page out and painting its first frame, until the frame
+// is complete. It must be usable within 300 ms of the tree arriving. Then
+// adding one track to the open 500-track page, which must rebuild the header
+// column in under 50 ms.
 namespace
 {
 constexpr int numTracks = 500;
@@ -20,43 +24,41 @@ struct ArrangeRig
     juce::ScopedJuceInitialiser_GUI gui;
     Session session { nullptr, nullptr };
     EditState edit;
-    juce::Image image { juce::Image::RGB, 1800, 1000, true };
 
     ArrangeRig()
     {
-        for (int i = 0; i < numTracks; ++i)
-        {
-            auto track = session.addTrack ("Trilha " + juce::String (i + 1));
-            // A folder every 20 tracks holding the next few, as real projects do.
-            if (i % 20 == 1)
-                track.setProperty (IDs::parent, getTracks (session.getProject()).getChild (i - 1)[IDs::id], nullptr);
-        }
+        addItemTracks (session, numTracks, 82);
+        auto tracks = getTracks (session.getProject());
+        // A folder every 20 tracks holding the next one, as real projects do.
+        for (int i = 1; i < numTracks; i += 20)
+            tracks.getChild (i).setProperty (IDs::parent, tracks.getChild (i - 1)[IDs::id], nullptr);
         if (auto* undo = session.getUndoManager())
             undo->clearUndoHistory();
-    }
-
-    void paint (juce::Component& c)
-    {
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, false);
     }
 };
 
 void BM_ArrangeOpenLargeProject (benchmark::State& state)
 {
     ArrangeRig rig;
-    const bool withPaint = state.range (0) != 0;
+    BenchWindow window (1800, 1000);
+    using Clock = std::chrono::steady_clock;
+
     for (auto _ : state)
     {
-        ArrangeView view (rig.session, rig.edit);
-        view.setSize (1800, 1000);
-        if (withPaint)
-            rig.paint (view);
-        benchmark::DoNotOptimize (view.getHeaders().size());
+        const auto started = Clock::now();
+        auto view = std::make_unique<ArrangeView> (rig.session, rig.edit);
+        view->setBounds (window.getLocalBounds());
+        window.addAndMakeVisible (*view);
+        window.paintNow();
+        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - started).count());
+        benchmark::DoNotOptimize (view->getHeaders().size());
     }
-    state.SetLabel (withPaint ? "500 tracks, build, layout and first paint" : "500 tracks, build and layout");
+
+    if (! window.isShowing())
+        state.SkipWithError ("a página precisa de uma janela (xvfb-run)");
+    state.SetLabel ("500 tracks, 20000 items, in a window: build, layout and first frame");
 }
-BENCHMARK (BM_ArrangeOpenLargeProject)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ArrangeOpenLargeProject)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
 
 void BM_ArrangeAddOneTrack (benchmark::State& state)
 {

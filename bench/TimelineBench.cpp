@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "arrange/TimelineCanvas.h"
 #include "engine/MediaCache.h"
 #include "model/Identifiers.h"
@@ -17,7 +18,6 @@
 namespace
 {
 constexpr int itemsPerTrack = 40;
-constexpr int numSources = 4;
 
 struct TimelineRig
 {
@@ -29,42 +29,13 @@ struct TimelineRig
 
     explicit TimelineRig (int numTracks, int rowHeight = 9)
     {
-        auto& cache = session.getMediaCache();
-        for (int i = 0; i < numSources; ++i)
-        {
-            auto source = std::make_shared<MediaSource>();
-            source->sampleRate = 48000.0;
-            source->audio.setSize (2, 48000 * 30);
-            juce::Random random (i);
-            for (int c = 0; c < 2; ++c)
-                for (int s = 0; s < source->audio.getNumSamples(); ++s)
-                    source->audio.setSample (c, s, random.nextFloat() * 0.8f - 0.4f);
-            cache.put (path (i), source);
-        }
-
-        auto tracks = getTracks (session.getProject());
-        for (int t = 0; t < numTracks; ++t)
-        {
-            auto track = createTrack ("T" + juce::String (t), colourForTrack (t));
-            track.setProperty (IDs::height, rowHeight, nullptr);
-            for (int i = 0; i < itemsPerTrack; ++i)
-            {
-                auto item = createItem (path ((t + i) % numSources), i * 5.0, 4.5);
-                item.setProperty (IDs::offset, (i % 5) * 5.0, nullptr);
-                item.setProperty (IDs::fadeIn, 0.5, nullptr);
-                track.appendChild (item, nullptr);
-            }
-            tracks.appendChild (track, nullptr);
-        }
-
+        addItemTracks (session, numTracks, rowHeight);
         canvas = std::make_unique<TimelineCanvas> (session, edit);
         canvas->setSize (image.getWidth(), image.getHeight());
         edit.pps = 1800.0 / 200.0;      // the whole 200 s in view
         edit.scrollY = rowHeight * 50;  // tracks 50 ... 152 at 9 px
         edit.snapToGrid = false;
     }
-
-    static juce::String path (int i) { return "/bench/media/fonte" + juce::String (i) + ".wav"; }
 
     juce::MouseEvent event (juce::Point<int> at, juce::ModifierKeys mods)
     {

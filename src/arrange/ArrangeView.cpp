@@ -6,6 +6,7 @@
 #include "model/Session.h"
 #include "ui/EditState.h"
 #include "ui/Icons.h"
+#include "ui/KeptComponents.h"
 #include "ui/Palette.h"
 
 #include <cmath>
@@ -86,25 +87,28 @@ void ArrangeView::rebuildHeaders()
     int hint = 0;
     for (const auto& track : getTracks (project))
     {
-        TrackHeader* header = nullptr;
-        for (int n = 0; n < previous.size() && header == nullptr; ++n)
-        {
-            const int i = (hint + n) % previous.size();
-            if (previous.getUnchecked (i) != nullptr && previous.getUnchecked (i)->getTrack() == track)
-            {
-                header = previous.getUnchecked (i);
-                previous.setUnchecked (i, nullptr);
-                hint = i + 1;
-            }
-        }
+        auto* header = takeKept (previous, hint, [&track] (const TrackHeader& h) { return h.getTrack() == track; });
         if (header != nullptr)
+        {
             header->refreshFolderLevel();
+        }
         else
-            headerArea.addAndMakeVisible (header = new TrackHeader (session, editState, track));
+        {
+            // Added hidden: layoutHeaders lays it out, then shows it if it is
+            // in view, so it never moves or resizes while showing.
+            header = new TrackHeader (session, editState, track);
+            header->setVisible (false);
+            headerArea.addChildComponent (header);
+        }
         headers.add (header);
     }
     for (auto* gone : previous)
+    {
+        // Out of the window first, so taking it apart asks the display
+        // server nothing.
+        headerArea.removeChildComponent (gone);
         delete gone;
+    }
     layoutHeaders();
     updateScrollBars();
     canvas.repaint();
@@ -112,12 +116,21 @@ void ArrangeView::rebuildHeaders()
 
 void ArrangeView::layoutHeaders()
 {
+    // Headers out of view are hidden: a showing component asks the display
+    // server on every move and resize, of itself and of each of its controls.
+    // One leaving the view is hidden before it moves, one entering it shown
+    // after, so only headers in view move while showing.
     int y = topBand - editState.scrollY;
     for (auto* header : headers)
     {
         const int h = session.getLaneHeight (header->getTrack());
-        header->setVisible (h > 0);
-        header->setBounds (0, y, headerArea.getWidth(), juce::jmax (h, 0));
+        const juce::Rectangle<int> bounds (0, y, headerArea.getWidth(), juce::jmax (h, 0));
+        const bool shown = h > 0 && bounds.getBottom() > 0 && bounds.getY() < headerArea.getHeight();
+        if (! shown)
+            header->setVisible (false);
+        header->setBounds (bounds);
+        if (shown)
+            header->setVisible (true);
         y += juce::jmax (h, 0);
     }
     headerArea.addArea = { 5, juce::jmax (y, topBand) + 8, juce::jmax (0, headerArea.getWidth() - 10), 32 };

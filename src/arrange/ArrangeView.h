@@ -45,7 +45,8 @@ public:
     // and deletes those of tracks that went.
     void rebuildHeaders();
     // Places the headers 78 px below the top less the scroll, each as tall
-    // as its track's lanes (hidden when 0), then the add-track button.
+    // as its track's lanes (hidden when 0 or out of view), then the
+    // add-track button.
     void layoutHeaders();
     // Sets both scroll bars' ranges from the EditState and the project.
     void updateScrollBars();

@@ -46,6 +46,7 @@ public:
 
     bool isMaster() const noexcept                  { return master; }
     const juce::ValueTree& getTrack() const         { return track; }
+    const std::shared_ptr<TrackState>& getState() const { return state; }
     juce::Button& getButton (Control control);
     juce::Slider& getFader()                        { return fader; }
     juce::Slider& getPanKnob()                      { return pan; }

@@ -5,10 +5,12 @@
 #include "model/Session.h"
 #include "ui/EditState.h"
 #include "ui/Fonts.h"
+#include "ui/KeptComponents.h"
 #include "ui/Palette.h"
 
 MixerPanel::MixerPanel (Session& s, EditState& e) : session (s), editState (e)
 {
+    viewport.onScroll = [this] { showStripsInView(); };
     viewport.setScrollBarsShown (false, true, false, false);
     viewport.setViewedComponent (&content, false);
     addAndMakeVisible (viewport);
@@ -36,20 +38,75 @@ void MixerPanel::rebuild()
         project.addListener (this);
     }
 
-    strips.clear();
+    cancelPendingUpdate();
+
+    // A strip is kept while its track and the live record it meters stay the
+    // same, so one track added or removed makes or deletes one strip, and no
+    // rebuild loses a peak hold.
+    juce::Array<ChannelStrip*> previous;
+    for (auto* strip : strips)
+        previous.add (strip);
+    strips.clearQuick (false);
+
+    int hint = 0;
     for (const auto& track : getTracks (project))
     {
         if (! track.hasType (IDs::TRACK) || (bool) track.getProperty (IDs::hideMixer, false))
             continue;
-        auto* strip = strips.add (new ChannelStrip (session, editState, track,
-                                                    session.getTrackState (track[IDs::id].toString())));
-        content.addAndMakeVisible (strip);
+        auto state = session.getTrackState (track[IDs::id].toString());
+        auto* strip = takeKept (previous, hint, [&] (const ChannelStrip& s)
+                                { return s.getTrack() == track && s.getState() == state; });
+        if (strip == nullptr)
+        {
+            // Laid out before it joins the panel, where it would be showing.
+            strip = new ChannelStrip (session, editState, track, state);
+            strip->setVisible (false);
+            strip->setBounds (stripBounds (strips.size()));
+            content.addChildComponent (strip);
+        }
+        else
+        {
+            strip->repaint(); // its number may have changed
+        }
+        strips.add (strip);
+    }
+    for (auto* gone : previous)
+    {
+        content.removeChildComponent (gone);
+        delete gone;
     }
 
-    masterStrip = std::make_unique<ChannelStrip> (session, editState, getMaster (project), session.getMasterState());
-    masterStrip->getLoudnessText = [this] { return getLoudnessText ? getLoudnessText() : juce::String(); };
-    addAndMakeVisible (*masterStrip);
+    const auto master = getMaster (project);
+    if (masterStrip == nullptr || masterStrip->getTrack() != master || masterStrip->getState() != session.getMasterState())
+    {
+        masterStrip = std::make_unique<ChannelStrip> (session, editState, master, session.getMasterState());
+        masterStrip->getLoudnessText = [this] { return getLoudnessText ? getLoudnessText() : juce::String(); };
+        addAndMakeVisible (*masterStrip);
+    }
     resized();
+}
+
+int MixerPanel::getNumTrackStrips()
+{
+    handleUpdateNowIfNeeded();
+    return strips.size();
+}
+
+ChannelStrip* MixerPanel::getTrackStrip (int index)
+{
+    handleUpdateNowIfNeeded();
+    return strips[index];
+}
+
+ChannelStrip* MixerPanel::getMasterStrip()
+{
+    handleUpdateNowIfNeeded();
+    return masterStrip.get();
+}
+
+void MixerPanel::handleAsyncUpdate()
+{
+    rebuild();
 }
 
 juce::String MixerPanel::loudnessText (double shortTerm, double integrated)
@@ -87,10 +144,35 @@ void MixerPanel::resized()
     }
 
     viewport.setBounds (r);
-    const int height = juce::jmax (0, viewport.getHeight() - viewport.getScrollBarThickness());
-    content.setSize (juce::jmax (viewport.getWidth(), StripLayout::trackStripWidth * strips.size()), height);
+    content.setSize (juce::jmax (viewport.getWidth(), StripLayout::trackStripWidth * strips.size()), stripHeight());
+    showStripsInView();
+}
+
+int MixerPanel::stripHeight() const
+{
+    return juce::jmax (0, viewport.getHeight() - viewport.getScrollBarThickness());
+}
+
+juce::Rectangle<int> MixerPanel::stripBounds (int index) const
+{
+    return { StripLayout::trackStripWidth * index, 0, StripLayout::trackStripWidth, stripHeight() };
+}
+
+void MixerPanel::showStripsInView()
+{
+    const auto inView = viewport.getViewArea();
     for (int i = 0; i < strips.size(); ++i)
-        strips[i]->setBounds (StripLayout::trackStripWidth * i, 0, StripLayout::trackStripWidth, height);
+    {
+        const auto bounds = stripBounds (i);
+        const bool shown = bounds.intersects (inView);
+        // A strip leaving the view is hidden before it moves and one entering
+        // it is shown after, so only strips in view move while showing.
+        if (! shown)
+            strips[i]->setVisible (false);
+        strips[i]->setBounds (bounds);
+        if (shown)
+            strips[i]->setVisible (true);
+    }
 }
 
 void MixerPanel::paint (juce::Graphics& g)
@@ -170,23 +252,23 @@ void MixerPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 void MixerPanel::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
     if (node.hasType (IDs::TRACK) && property == IDs::hideMixer)
-        rebuild();
+        triggerAsyncUpdate();
 }
 
 void MixerPanel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
     if (child.hasType (IDs::TRACK))
-        rebuild();
+        triggerAsyncUpdate();
 }
 
 void MixerPanel::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
 {
     if (child.hasType (IDs::TRACK))
-        rebuild();
+        triggerAsyncUpdate();
 }
 
 void MixerPanel::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
     if (parent.hasType (IDs::TRACKS))
-        rebuild();
+        triggerAsyncUpdate();
 }

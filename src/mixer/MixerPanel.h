@@ -12,11 +12,14 @@ class Session;
 // The mixer of the main window: the master strip fixed at the left, a
 // horizontally scrolling row of strips for every track not hidden in the
 // mixer, and the "Mixer" tab at the bottom whose left end hides the panel.
-// It rebuilds every strip when tracks are added, removed, reordered or
-// hidden, and when the Session installs another project tree. Message thread.
+// It rebuilds its row of strips when tracks are added, removed, reordered or
+// hidden, and when the Session installs another project tree: once per turn
+// of the message loop however many tracks changed, keeping the strips (and
+// their peak holds) of tracks that are still there. Message thread.
 class MixerPanel : public juce::Component,
                    private juce::ValueTree::Listener,
-                   private juce::ChangeListener
+                   private juce::ChangeListener,
+                   private juce::AsyncUpdater
 {
 public:
     // Set by the owner: called from the tab's close zone.
@@ -28,12 +31,15 @@ public:
     MixerPanel (Session& session, EditState& editState);
     ~MixerPanel() override;
 
-    // Deletes and re-creates every strip, following the Session's active tree.
+    // Brings the strips in line with the Session's active tree now: one strip
+    // per track not hidden in the mixer, in track order, those of tracks that
+    // had one kept, and the master strip.
     void rebuild();
 
-    int getNumTrackStrips() const                   { return strips.size(); }
-    ChannelStrip* getTrackStrip (int index) const   { return strips[index]; }
-    ChannelStrip* getMasterStrip() const            { return masterStrip.get(); }
+    // The strips as they are once a pending rebuild has run.
+    int getNumTrackStrips();
+    ChannelStrip* getTrackStrip (int index);
+    ChannelStrip* getMasterStrip();
     juce::Rectangle<int> getHideArea() const        { return hideArea; }
     juce::Viewport& getViewport()                   { return viewport; }
     // How many rebuilds have run since construction (the first included).
@@ -58,12 +64,30 @@ private:
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
+    void handleAsyncUpdate() override;
+
+    // Strips scrolled out of view are hidden: a component that is showing
+    // asks the display server on every move, resize and removal, hundreds of
+    // times per rebuild of a long row.
+    void showStripsInView();
+    int stripHeight() const;
+    juce::Rectangle<int> stripBounds (int index) const;
+
+    struct StripViewport : juce::Viewport
+    {
+        std::function<void()> onScroll;
+        void visibleAreaChanged (const juce::Rectangle<int>&) override
+        {
+            if (onScroll)
+                onScroll();
+        }
+    };
 
     Session& session;
     EditState& editState;
     juce::ValueTree project;
     juce::Rectangle<int> hideArea;
-    juce::Viewport viewport;
+    StripViewport viewport;
     juce::Component content;
     juce::OwnedArray<ChannelStrip> strips;
     std::unique_ptr<ChannelStrip> masterStrip;

@@ -235,6 +235,51 @@ TEST_F (ArrangeFixture, HeadersAndCanvasScrollTogether)
     EXPECT_EQ (view->getCanvas().getX(), 176);
 }
 
+// Only the headers in view are shown (a showing header costs a trip to the
+// display server on every move); scrolling shows the ones it brings in, and
+// a track added below the view gets a hidden header until it is scrolled to.
+TEST_F (ArrangeFixture, OnlyHeadersInViewAreShownAndScrollingShowsTheOthers)
+{
+    open (20, 1200, 500);
+    const auto shown = [&]
+    {
+        juce::Array<int> rows;
+        for (int i = 0; i < view->getHeaders().size(); ++i)
+            if (view->getHeaders()[i]->isVisible())
+                rows.add (i);
+        return rows;
+    };
+    const auto areaHeight = view->getHeaderArea().getHeight();
+    const auto expected = [&] (int scroll)
+    {
+        juce::Array<int> rows;
+        for (int i = 0; i < 20; ++i)
+            if (78 - scroll + 80 * (i + 1) > 0 && 78 - scroll + 80 * i < areaHeight)
+                rows.add (i);
+        return rows;
+    };
+    ASSERT_GT (areaHeight, 200);
+    EXPECT_EQ (shown(), expected (0));
+    EXPECT_FALSE (view->getHeaders()[19]->isVisible());
+
+    for (int scroll : { 800, 1300, 0 })
+    {
+        edit.scrollY = scroll;
+        changeEdit();
+        EXPECT_EQ (shown(), expected (scroll)) << scroll;
+        EXPECT_EQ (view->getHeaders()[10]->getY(), 78 - scroll + 800) << scroll;
+    }
+
+    track ("Nova");
+    ASSERT_EQ (view->getHeaders().size(), 21);
+    EXPECT_FALSE (view->getHeaders()[20]->isVisible());
+    EXPECT_EQ (view->getHeaders()[20]->getBounds(), juce::Rectangle<int> (0, 78 + 20 * 80, view->getHeaderArea().getWidth(), 80));
+    edit.scrollY = 20 * 80;
+    changeEdit();
+    EXPECT_TRUE (view->getHeaders()[20]->isVisible());
+    EXPECT_EQ (view->getHeaders()[20]->nameLabel.getText(), "Nova");
+}
+
 // Headers follow the track list; removing the selected track clears the
 // selection, removing another keeps it.
 TEST_F (ArrangeFixture, HeadersFollowTheTrackListAndTheSelection)

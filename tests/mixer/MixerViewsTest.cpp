@@ -341,6 +341,96 @@ TEST_F (MixerPanelTest, RebuildsOnceForANewProjectAndNotForOtherChanges)
     EXPECT_EQ (panel.getMasterStrip()->getTrack(), getMaster (session.getProject()));
 }
 
+// Structural edits keep the strips of the tracks they leave alone, with the
+// peak hold each one shows, and deleting tracks one by one rebuilds the row
+// once for the whole run of deletions.
+TEST_F (MixerPanelTest, StructuralEditsKeepTheOtherStripsAndTheirPeakHolds)
+{
+    struct Case { const char* edit; std::function<void (MixerPanelTest&, juce::ValueTree)> apply; };
+    const std::vector<Case> cases {
+        { "a new bus", [] (MixerPanelTest& t, juce::ValueTree) { t.session.addTrack ("Bus"); } },
+        { "another track hidden", [] (MixerPanelTest& t, juce::ValueTree other) { other.setProperty (IDs::hideMixer, true, t.undo()); } },
+        { "another track deleted", [] (MixerPanelTest& t, juce::ValueTree other) { t.session.deleteTrack (other); } },
+        { "tracks reordered", [] (MixerPanelTest& t, juce::ValueTree) { getTracks (t.session.getProject()).moveChild (1, 0, t.undo()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        session.newProject();
+        const auto a = track ("A");
+        const auto other = track ("B");
+        MixerPanel panel (session, editState);
+        auto* strip = panel.getTrackStrip (0);
+        session.getTrackState (a[IDs::id].toString())->peakLeft.store (0.5f);
+        ASSERT_TRUE (strip->pollMeter());
+
+        c.apply (*this, other);
+        sessiontest::drainMessages();
+
+        ChannelStrip* kept = nullptr;
+        for (int i = 0; i < panel.getNumTrackStrips(); ++i)
+            if (panel.getTrackStrip (i)->getTrack() == a)
+                kept = panel.getTrackStrip (i);
+        EXPECT_EQ (kept, strip) << c.edit;
+        ASSERT_NE (kept, nullptr) << c.edit;
+        EXPECT_EQ (kept->getPeakHold(), 0.5f) << c.edit;
+    }
+}
+
+TEST_F (MixerPanelTest, DeletingManyTracksRebuildsOnceAndUndoOnceMore)
+{
+    for (int i = 0; i < 20; ++i)
+        track ("T" + juce::String (i));
+    MixerPanel panel (session, editState);
+    ASSERT_EQ (panel.getNumRebuilds(), 1);
+    const auto last = getTracks (session.getProject()).getChild (19);
+    auto* lastStrip = panel.getTrackStrip (19);
+
+    undo()->beginNewTransaction ("Excluir trilhas");
+    for (int i = 0; i < 10; ++i)
+        session.deleteTrack (getTracks (session.getProject()).getChild (0));
+    sessiontest::drainMessages();
+    EXPECT_EQ (panel.getNumRebuilds(), 2);
+    ASSERT_EQ (panel.getNumTrackStrips(), 10);
+    EXPECT_EQ (panel.getTrackStrip (9), lastStrip);
+    EXPECT_EQ (lastStrip->getNumberText (false), "10");
+
+    undo()->undo();
+    sessiontest::drainMessages();
+    EXPECT_EQ (panel.getNumRebuilds(), 3);
+    ASSERT_EQ (panel.getNumTrackStrips(), 20);
+    EXPECT_EQ (panel.getTrackStrip (19)->getTrack(), last);
+    EXPECT_EQ (panel.getTrackStrip (19), lastStrip);
+    EXPECT_EQ (panel.getTrackStrip (3)->getX(), 3 * StripLayout::trackStripWidth);
+}
+
+// Only the strips in the scrolled view are shown, each at its place in the row.
+TEST_F (MixerPanelTest, OnlyStripsInViewAreShownAndScrollingShowsTheOthers)
+{
+    for (int i = 0; i < 30; ++i)
+        track ("T" + juce::String (i));
+    MixerPanel panel (session, editState);
+    panel.setSize (800, 400);
+    const auto w = StripLayout::trackStripWidth;
+    const auto check = [&] (int scroll)
+    {
+        panel.getViewport().setViewPosition (scroll, 0);
+        const auto view = panel.getViewport().getViewArea();
+        ASSERT_GT (view.getWidth(), 3 * w);
+        for (int i = 0; i < panel.getNumTrackStrips(); ++i)
+        {
+            auto* strip = panel.getTrackStrip (i);
+            EXPECT_EQ (strip->getX(), i * w) << i;
+            EXPECT_EQ (strip->isVisible(), strip->getBounds().intersects (view)) << "strip " << i << " at scroll " << scroll;
+        }
+    };
+    check (0);
+    check (12 * w + 5);
+    check (30 * w);
+    EXPECT_FALSE (panel.getTrackStrip (0)->isVisible());
+    EXPECT_TRUE (panel.getTrackStrip (29)->isVisible());
+}
+
 TEST_F (MixerPanelTest, OnlyTheLeftEndOfTheTabHides)
 {
     MixerPanel panel (session, editState);
