@@ -68,3 +68,35 @@ function(orvan_use_pch target)
     set_property(GLOBAL PROPERTY ${slot} ${target})
   endif()
 endfunction()
+
+# The program's embedded files, as the framework's juce_add_binary_data makes
+# them, but generated again only when one of the files or their list changed:
+# the framework's function rewrites its list at every configure and does not
+# look at the files themselves, so each configure (every ./run.sh) rebuilt the
+# resources and relinked the program, and an edited resource did not.
+function(orvan_add_binary_data target)
+  cmake_parse_arguments(ARG "" "NAMESPACE;HEADER_NAME" "SOURCES" ${ARGN})
+  add_library(${target} STATIC)
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_${target}/JuceLibraryCode")
+  file(MAKE_DIRECTORY "${folder}")
+  set(outputs)
+  set(listed "")
+  set(index 0)
+  foreach(source IN LISTS ARG_SOURCES)
+    math(EXPR index "${index} + 1")
+    list(APPEND outputs "${folder}/BinaryData${index}.cpp")
+    string(APPEND listed "${source}\n")
+  endforeach()
+  list(APPEND outputs "${folder}/${ARG_HEADER_NAME}")
+  set(list_file "${folder}/input_file_list")
+  # Written only when its text changes, so its time stamp says when it did.
+  file(CONFIGURE OUTPUT "${list_file}" CONTENT "${listed}" @ONLY)
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND juce::juceaide binarydata "${ARG_NAMESPACE}" "${ARG_HEADER_NAME}" "${folder}" "${list_file}"
+    WORKING_DIRECTORY "${CMAKE_CURRENT_LIST_DIR}"
+    DEPENDS "${list_file}" ${ARG_SOURCES}
+    VERBATIM)
+  target_sources(${target} PRIVATE ${outputs})
+  target_include_directories(${target} INTERFACE "${folder}")
+  target_compile_features(${target} PRIVATE cxx_std_17)
+endfunction()
