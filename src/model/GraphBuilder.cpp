@@ -26,6 +26,8 @@ std::vector<std::shared_ptr<FxInstance>> collectChain (const juce::ValueTree& ow
 void addItems (const juce::ValueTree& track, const TempoMap& tempoMap, GraphSources& sources,
                PlaybackGraph::Track& out)
 {
+    out.clips.reserve ((size_t) track.getNumChildren());
+
     for (const auto& item : track)
     {
         // Items kept under FROZEN are not children of the track and never play.
