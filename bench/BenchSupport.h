@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvanJuce.h"
+#include "engine/EngineLink.h"
 #include "engine/MediaCache.h"
 #include "engine/MediaSource.h"
 #include "model/Identifiers.h"
@@ -113,4 +114,26 @@ struct BenchWindow : juce::Component
         if (auto* peer = getPeer())
             peer->performAnyPendingRepaintsNow();
     }
+};
+
+// An engine that only counts the graphs the session hands it.
+struct CountingEngine : EngineLink
+{
+    void setGraph (std::shared_ptr<PlaybackGraph> graph) override
+    {
+        last = std::move (graph);
+        ++count;
+    }
+
+    void stop() override {}
+
+    // Runs the message loop until a graph newer than the `before`th arrived.
+    void waitForGraph (int before) const
+    {
+        while (count == before)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    }
+
+    std::shared_ptr<PlaybackGraph> last;
+    int count = 0;
 };

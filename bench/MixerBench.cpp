@@ -18,15 +18,9 @@
 // the mixer shows the result, under 50 ms (run under xvfb-run).
 namespace
 {
-struct BenchEngine : EngineLink
-{
-    void setGraph (std::shared_ptr<PlaybackGraph>) override {}
-    void stop() override {}
-};
-
 struct BigMixer
 {
-    BenchEngine engine;
+    CountingEngine engine;
     Session session { &engine, nullptr };
     EditState editState;
     std::unique_ptr<MixerPanel> panel;
@@ -126,7 +120,7 @@ BENCHMARK (BM_MixerBuildAllStrips)->Unit (benchmark::kMillisecond);
 void BM_MixerOpenInWindow (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    BenchEngine engine;
+    CountingEngine engine;
     Session session { &engine, nullptr };
     EditState editState;
     addItemTracks (session, 500, 82);
@@ -156,7 +150,7 @@ void BM_MixerDeleteTracks (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const bool timeUndo = state.range (0) != 0;
-    BenchEngine engine;
+    CountingEngine engine;
     Session session { &engine, nullptr };
     EditState editState;
 

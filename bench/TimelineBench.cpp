@@ -14,7 +14,7 @@
 // whose waveforms come from a few cached 30-second stereo sources. The project size
 // is the argument (150 or 500 tracks, 6 000 or 20 000 items); the view shows
 // the same tracks in both, so the two figures should be close. Then one step
-// of a move drag over 200 selected items.
+// of a move drag over 200 selected items, with the repaint it causes.
 namespace
 {
 constexpr int itemsPerTrack = 40;
@@ -57,7 +57,9 @@ void BM_TimelinePaint (benchmark::State& state)
         benchmark::DoNotOptimize (rig.image.getPixelAt (900, 500));
     }
 
-    state.SetLabel (juce::String (state.range (0) * itemsPerTrack).toStdString() + " items");
+    // From the second paint on the canvas copies its kept row pictures.
+    state.SetLabel (juce::String (state.range (0) * itemsPerTrack).toStdString()
+                    + " items, nothing changed since the last paint");
 }
 BENCHMARK (BM_TimelinePaint)->Arg (150)->Arg (500)->Unit (benchmark::kMillisecond);
 
@@ -164,10 +166,13 @@ void BM_TimelineMoveDragStep (benchmark::State& state)
     {
         ++step;
         rig.canvas->mouseDrag (rig.event ({ x + 10 + (step % 20), y }, juce::ModifierKeys::leftButtonModifier));
+        juce::Graphics g (rig.image);
+        rig.canvas->paint (g);
+        benchmark::DoNotOptimize (rig.image.getPixelAt (900, 500));
     }
 
     rig.canvas->mouseUp (rig.event ({ x, y }, {}));
-    state.SetLabel ("200 items selected");
+    state.SetLabel ("200 items selected, step and repaint");
 }
 BENCHMARK (BM_TimelineMoveDragStep)->Unit (benchmark::kMillisecond);
 } // namespace
