@@ -122,6 +122,9 @@ void MainComponent::openInTab (const juce::File& file)
         return;
     }
 
+    // The question names the tab as it is, takes included.
+    endRecording();
+
     const auto text = utf8 ("Já há ") + juce::String (ProjectTabs::maxTabs)
                       + " projetos abertos.\n\nAbrir \"" + file.getFileNameWithoutExtension() + "\" no lugar de \""
                       + session.getTabName (active) + "\" (aba atual)?";

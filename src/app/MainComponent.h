@@ -378,6 +378,10 @@ private:
     void showAudioDeviceDialog();
     void setUpRemoteControl();
     void saveTo (const juce::File& file, std::function<void()> continuation);
+    // A running recording ends as the stop command ends it, its takes in the
+    // project under one undo step, so that whatever closes or replaces the
+    // project next asks about them. Nothing while not recording.
+    void endRecording();
     void saveChosenFile (const juce::File& chosen, std::function<void()> continuation);
     void resetViewAfterLoad();
     // Makes each modified tab from the first on active in turn and hands it

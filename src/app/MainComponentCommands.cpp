@@ -229,10 +229,7 @@ void MainComponent::newProject()
             return;
 
         auto& self = *safe;
-
-        if (auto* engine = self.getEngine())
-            engine->stop();
-
+        self.stopTransport();
         self.session.newProject();
         auto& edit = self.editState;
         edit.selectedItemIds.clear();

@@ -169,6 +169,8 @@ void MainComponent::showProjectTabMenu (int index, juce::Point<int> screenPositi
 
 void MainComponent::confirmDiscardChanges (std::function<void()> continuation)
 {
+    endRecording();
+
     if (! session.isDirty())
     {
         if (continuation)
@@ -192,6 +194,9 @@ void MainComponent::confirmDiscardChanges (std::function<void()> continuation)
 
 void MainComponent::confirmCloseAllTabs (std::function<void()> continuation)
 {
+    // Before the walk: the takes make their tab dirty, which a walk already
+    // past it would not see.
+    endRecording();
     visitDirtyTabs ([this] (int, std::function<void()> next) { confirmDiscardChanges (std::move (next)); },
                     std::move (continuation));
 }
@@ -222,6 +227,12 @@ void MainComponent::visitDirtyTabs (std::function<void (int, std::function<void(
             done();
     };
     (*walk) (0);
+}
+
+void MainComponent::endRecording()
+{
+    if (engineTransport != nullptr && engineTransport->isRecording())
+        stopTransport();
 }
 
 //==============================================================================

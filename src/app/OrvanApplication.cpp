@@ -289,8 +289,9 @@ void OrvanApplication::systemRequestedQuit()
         return;
     }
 
-    if (engine != nullptr)
-        engine->stop();
+    // The stop command's stop, so that a recording becomes takes in its
+    // project before the questions about unsaved changes.
+    mainWindow->getMainComponent().stopTransport();
 
     std::weak_ptr<bool> token = alive;
     mainWindow->getMainComponent().confirmCloseAllTabs ([this, token]

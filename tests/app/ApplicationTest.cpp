@@ -1,6 +1,8 @@
 #include "ShellTestSupport.h"
 #include "app/OrvanApplication.h"
+#include "engine/EngineTestRig.h"
 #include "engine/PluginHost.h"
+#include "model/Identifiers.h"
 #include "ui/MenuHelp.h"
 #include "ui/TextFormats.h"
 #include "update/Updater.h"
@@ -43,9 +45,23 @@ struct FakeParts : OrvanApplication::Parts
 {
     Log log = std::make_shared<juce::StringArray>();
     OrvanApplication* app = nullptr;
+    // A test device with two inputs instead of none, which the test feeds
+    // through the engine's callback.
+    bool withDevice = false;
 
     std::unique_ptr<AudioEngine> makeEngine() override { return std::make_unique<LoggingEngine> (log); }
-    juce::String openDevice (AudioEngine&, const juce::XmlElement*) override { return "sem placa"; }
+    juce::String openDevice (AudioEngine& engine, const juce::XmlElement*) override
+    {
+        if (! withDevice)
+            return "sem placa";
+
+        auto& devices = engine.getDeviceManager();
+        devices.addAudioDeviceType (std::make_unique<enginerig::TestDeviceType> (2, 0, 0));
+        devices.setCurrentAudioDeviceType ("Teste", true);
+        if (auto* device = devices.getCurrentAudioDevice())
+            internals (engine).aboutToStart (device);
+        return {};
+    }
     std::unique_ptr<juce::XmlElement> deviceState (AudioEngine&) override
     {
         log->add ("deviceState");
@@ -65,10 +81,15 @@ struct FakeParts : OrvanApplication::Parts
 
 struct ApplicationTest : ::testing::Test
 {
-    void SetUp() override
+    void SetUp() override { makeApplication (false); }
+
+    // A fresh application, not yet started, in place of the one there is.
+    void makeApplication (bool withDevice)
     {
+        app.reset();
         StartupSettings::options().getDefaultFile().deleteFile();
         auto p = std::make_unique<FakeParts>();
+        p->withDevice = withDevice;
         parts = p.get();
         app = std::make_unique<OrvanApplication> (std::move (p));
         parts->app = app.get();
@@ -191,4 +212,92 @@ TEST_F (ApplicationTest, SplashShowsTheStepsAndGoesAfterItsTime)
     // Its whole time, also where a loaded machine makes a timer fire early.
     EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - before), 1400);
     app->shutdown();
+}
+
+// Every way of closing, replacing or quitting a project ends its recording
+// first, as the stop command does: the take is in the project when the
+// question about saving comes, so "Salvar" keeps it and nothing records on.
+TEST_F (ApplicationTest, LeavingARecordingProjectKeepsTheTakeAndAsksFirst)
+{
+    using Leave = std::function<void (MainComponent&, const juce::File& other)>;
+    struct Case
+    {
+        const char* path;
+        Leave leave;
+        std::deque<int> answers;    // "Salvar" for the project, after "Substituir" where asked
+        bool quits;
+    };
+
+    OrvanApplication* running = nullptr;
+    const std::vector<Case> cases {
+        { "the tab's close box", [] (MainComponent& m, auto&) { m.getProjectTabs().onClose (0); }, { 0 }, false },
+        { "the window's close button", [&running] (MainComponent&, auto&)
+          { running->getMainWindow()->closeButtonPressed(); }, { 0 }, true },
+        { "Novo projeto", [] (MainComponent& m, auto&) { m.invokeCommandByName ("Novo projeto"); }, { 0 }, false },
+        { "opening a fifth project", [] (MainComponent& m, const juce::File& other) { m.openInTab (other); },
+          { 0, 0 }, false },
+        { "an OSC action", [] (MainComponent& m, auto&)
+          { m.getOscControl().oscMessageReceived (juce::OSCMessage ("/action", juce::String ("Novo projeto"))); },
+          { 0 }, false },
+        { "a script action", [] (MainComponent& m, auto&)
+          {
+              juce::String output;
+              m.getScriptHost().run ("orvan.action(\"Fechar projeto (aba)\");", output);
+          }, { 0 }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        makeApplication (true);
+        running = app.get();
+        start ("--no-splash --sem-atualizacao");
+        auto& main = *app->getMainComponent();
+        auto& session = *app->getSession();
+        auto& engine = *app->getEngine();
+
+        // A saved project with an armed track, among four tabs.
+        orvantest::TempFolder folder;
+        const auto project = folder.get().getChildFile ("gravando.orvan");
+        const auto other = folder.get().getChildFile ("outro.orvan");
+        session.addTrack ("Voz").setProperty (IDs::armed, true, nullptr);
+        ASSERT_TRUE (session.saveProject (project));
+        ASSERT_TRUE (session.saveProjectCopy (other, false));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE (main.addProjectTab ({}, {}));
+        main.selectProjectTab (0);
+        ASSERT_FALSE (session.isDirty());
+
+        main.toggleRecord();
+        ASSERT_TRUE (engine.isRecording()) << questions.messages.joinIntoString ("\n");
+        std::vector<float> in (512, 0.25f), out (512);
+        const float* inputs[] { in.data(), in.data() };
+        float* outputs[] { out.data(), out.data() };
+        for (int block = 0; block < 20; ++block)
+            internals (engine).callback (inputs, 2, outputs, 2, 512);
+
+        questions.answers = c.answers;
+        c.leave (main, other);
+        questions.settle();
+
+        EXPECT_FALSE (engine.isRecording());
+        EXPECT_TRUE (questions.asked.contains (utf8 ("Salvar as alterações do projeto atual?")));
+        EXPECT_TRUE (questions.messages.isEmpty()) << questions.messages.joinIntoString ("\n");
+        EXPECT_EQ (parts->log->contains ("quit"), c.quits);
+
+        int takes = 0;
+        std::function<void (const juce::XmlElement&)> count = [&] (const juce::XmlElement& e)
+        {
+            takes += e.hasTagName ("ITEM") && e.getStringAttribute ("file").contains ("Gravacoes") ? 1 : 0;
+            for (auto* child : e.getChildIterator())
+                count (*child);
+        };
+        if (auto saved = juce::parseXML (project))
+            count (*saved);
+        EXPECT_EQ (takes, 1);
+
+        questions.asked.clear();
+        questions.messages.clear();
+        app->shutdown();
+    }
 }

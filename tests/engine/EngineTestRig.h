@@ -76,6 +76,35 @@ private:
     }
 };
 
+// The device type of a device manager whose one device is a FakeDevice of
+// 48 kHz and 512 samples with the given inputs and latencies.
+class TestDeviceType : public juce::AudioIODeviceType
+{
+public:
+    TestDeviceType (int inputsToUse, int inputLatencyToUse, int outputLatencyToUse)
+        : juce::AudioIODeviceType ("Teste"), inputs (inputsToUse), inputLatency (inputLatencyToUse),
+          outputLatency (outputLatencyToUse)
+    {
+    }
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return { "Dispositivo de teste" }; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice*, bool) const override { return 0; }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override
+    {
+        auto* device = new FakeDevice (48000.0, 512, 2, inputs);
+        device->inputLatency = inputLatency;
+        device->outputLatency = outputLatency;
+        return device;
+    }
+
+private:
+    int inputs, inputLatency, outputLatency;
+};
+
 // Sample k of a ramp source reads k / 2^17 on the left and the negative on the
 // right, exactly, so an output sample tells which source sample it played.
 constexpr float rampScale = 1.0f / 131072.0f;

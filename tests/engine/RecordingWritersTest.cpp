@@ -228,40 +228,14 @@ TEST (RecordingFileWriter, MidiSlotsNeverAllocate)
 namespace
 {
 using enginerig::FakeDevice;
-
-class FakeDeviceType : public juce::AudioIODeviceType
-{
-public:
-    FakeDeviceType (int inputsToUse, int inputLatencyToUse, int outputLatencyToUse)
-        : juce::AudioIODeviceType ("Teste"), inputs (inputsToUse), inputLatency (inputLatencyToUse),
-          outputLatency (outputLatencyToUse)
-    {
-    }
-
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool) const override { return { "Dispositivo de teste" }; }
-    int getDefaultDeviceIndex (bool) const override { return 0; }
-    int getIndexOfDevice (juce::AudioIODevice*, bool) const override { return 0; }
-    bool hasSeparateInputsAndOutputs() const override { return false; }
-
-    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override
-    {
-        auto* device = new FakeDevice (48000.0, 512, 2, inputs);
-        device->inputLatency = inputLatency;
-        device->outputLatency = outputLatency;
-        return device;
-    }
-
-private:
-    int inputs, inputLatency, outputLatency;
-};
+using enginerig::TestDeviceType;
 
 struct RecordingRig
 {
     explicit RecordingRig (int inputs = 2, int inputLatency = 0, int outputLatency = 0)
     {
         engine.getDeviceManager().addAudioDeviceType (
-            std::make_unique<FakeDeviceType> (inputs, inputLatency, outputLatency));
+            std::make_unique<TestDeviceType> (inputs, inputLatency, outputLatency));
         engine.getDeviceManager().setCurrentAudioDeviceType ("Teste", true);
         device = engine.getDeviceManager().getCurrentAudioDevice();
         EXPECT_NE (device, nullptr);
