@@ -80,6 +80,13 @@ bool MainComponent::loadFile (const juce::File& file)
         return true;
     }
 
+    // Loaded a second time, the file would be bound to two tabs.
+    if (const int holder = session.findTabWithFile (file); holder >= 0 && holder != session.getActiveTab())
+    {
+        selectProjectTab (holder);
+        return true;
+    }
+
     if (! session.openProject (file, error))
     {
         showMessage (error);
@@ -218,6 +225,8 @@ void MainComponent::saveChosenFile (const juce::File& chosen, std::function<void
     // The dialog asked about the name as typed; the project is written under
     // ".orvan", which may be another file that exists and was never asked about.
     const auto target = chosen.withFileExtension ("orvan");
+    if (refuseFileOfAnotherTab (target))
+        return;
 
     const auto save = [this, target, continuation]
     {
@@ -248,6 +257,9 @@ void MainComponent::saveChosenFile (const juce::File& chosen, std::function<void
 
 void MainComponent::saveTo (const juce::File& file, std::function<void()> continuation)
 {
+    if (refuseFileOfAnotherTab (file))
+        return;
+
     juce::String error, warning;
     if (! session.saveProject (file, error, &warning))
     {
@@ -259,6 +271,17 @@ void MainComponent::saveTo (const juce::File& file, std::function<void()> contin
     updateTitle();
     if (continuation)
         continuation();
+}
+
+bool MainComponent::refuseFileOfAnotherTab (const juce::File& file)
+{
+    const int holder = session.findTabWithFile (file);
+    if (holder < 0 || holder == session.getActiveTab())
+        return false;
+
+    showMessage (utf8 ("O arquivo ") + file.getFileName() + utf8 (" já está aberto na aba \"")
+                 + session.getTabName (holder) + utf8 ("\". Salve com outro nome ou feche aquela aba antes."));
+    return true;
 }
 
 void MainComponent::saveAllProjects()

@@ -383,6 +383,9 @@ private:
     // project next asks about them. Nothing while not recording.
     void endRecording();
     void saveChosenFile (const juce::File& chosen, std::function<void()> continuation);
+    // True, with a message, when a tab other than the active one holds the
+    // file: two tabs on one file would each replace the other's work.
+    bool refuseFileOfAnotherTab (const juce::File& file);
     void resetViewAfterLoad();
     // Makes each modified tab from the first on active in turn and hands it
     // to visit with the step to the next one; done runs when none is left.

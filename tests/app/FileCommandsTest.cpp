@@ -428,3 +428,70 @@ TEST (FileCommands, ImportAsksForMediaFilesAndImportsTheChosenOnesInOneStep)
     rig.session.getUndoManager()->undo();
     EXPECT_EQ (countItems (rig.session.getProject()), 0);
 }
+
+// A file held by one tab never becomes a second tab's: saving there would
+// replace the other tab's work at each save. Saving onto it is refused with a
+// message and leaves the file as it was; opening or loading it shows the tab
+// that holds it.
+TEST (FileCommands, AFileHeldByOneTabIsNeverBoundToAnother)
+{
+    struct Case
+    {
+        const char* path;
+        std::function<void (ShellRig&, const juce::File& held)> bind;
+        bool refused;    // with a message; else the holder is shown
+    };
+    const std::vector<Case> cases {
+        { "Salvar como", [] (ShellRig& rig, const juce::File& held)
+          {
+              rig.questions.fileToSave = held;
+              rig.main.doSave (true, {});
+          }, true },
+        { "Salvar como under another extension", [] (ShellRig& rig, const juce::File& held)
+          {
+              rig.questions.fileToSave = held.withFileExtension ("txt");
+              rig.questions.answers = { 0 };   // "Substituir", were it asked
+              rig.main.doSave (true, {});
+          }, true },
+        { "opening it in a tab", [] (ShellRig& rig, const juce::File& held) { rig.main.openInTab (held); }, false },
+        { "loading it into the active tab", [] (ShellRig& rig, const juce::File& held) { rig.main.loadFile (held); },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        ShellRig rig;
+        const auto held = writeProject (rig, "Mixagem");
+        rig.main.openInTab (held);
+        const auto heldText = held.loadFileAsString();
+        ASSERT_TRUE (rig.main.addProjectTab ({}, "Outra"));
+        rig.makeActiveDirty();
+
+        c.bind (rig, held);
+        rig.questions.settle();
+
+        int holders = 0;
+        for (int i = 0; i < rig.session.getNumTabs(); ++i)
+            holders += rig.session.tabAt (i).file == held ? 1 : 0;
+        EXPECT_EQ (holders, 1);
+        EXPECT_EQ (rig.session.getNumTabs(), 2);
+        EXPECT_EQ (held.loadFileAsString(), heldText);
+
+        if (c.refused)
+        {
+            EXPECT_EQ (rig.session.getActiveTab(), 1);
+            EXPECT_TRUE (rig.session.isDirty());
+            EXPECT_EQ (rig.questions.messages.size(), 1);
+            EXPECT_EQ (rig.questions.messages[0],
+                       utf8 ("O arquivo Mixagem.orvan já está aberto na aba \"Mixagem\". "
+                             "Salve com outro nome ou feche aquela aba antes."));
+            EXPECT_TRUE (rig.questions.asked.isEmpty());
+        }
+        else
+        {
+            EXPECT_EQ (rig.session.getActiveTab(), 0);
+            EXPECT_TRUE (rig.session.isTabDirty (1));
+        }
+    }
+}
