@@ -42,6 +42,7 @@ int versionSuffixStart (const juce::String& name)
 //==============================================================================
 void MainComponent::resetViewAfterLoad()
 {
+    followShownProject();
     editState.selectedItemIds.clear();
     editState.selTrack.clear();
     editState.cursor = 0.0;

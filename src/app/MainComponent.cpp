@@ -22,10 +22,14 @@ juce::String tabsTooltip()
 } // namespace
 
 // Repaints the timeline after any change of the tree it is attached to.
-struct MainComponent::ProjectRepainter : private juce::ValueTree::Listener
+struct MainComponent::ProjectRepainter : private juce::ValueTree::Listener,
+                                         private juce::AsyncUpdater
 {
     explicit ProjectRepainter (juce::Component& c) : component (c) {}
     ~ProjectRepainter() override { tree.removeListener (this); }
+
+    // After a change that removed nodes from the project, once it is over.
+    std::function<void()> onNodesRemoved;
 
     void attach (juce::ValueTree project)
     {
@@ -38,7 +42,16 @@ struct MainComponent::ProjectRepainter : private juce::ValueTree::Listener
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { component.repaint(); }
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override            { component.repaint(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override      { component.repaint(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override
+    {
+        component.repaint();
+        triggerAsyncUpdate();
+    }
+    void handleAsyncUpdate() override
+    {
+        if (onNodesRemoved)
+            onNodesRemoved();
+    }
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override              { component.repaint(); }
 
     juce::Component& component;
@@ -68,6 +81,10 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
     addAndMakeVisible (*arrangeView);
     projectRepainter = std::make_unique<ProjectRepainter> (*timeline);
     projectRepainter->attach (shownProject);
+    projectRepainter->onNodesRemoved = [this]
+    {
+        closeWindowsWhere ([this] (const juce::ValueTree& node) { return ! node.isAChildOf (shownProject); });
+    };
     buildCoreActions();
     automationRecorder.start();
 
@@ -150,6 +167,9 @@ MainComponent::~MainComponent()
     treeBoundWindows.clear();
     pianoRollWindows.clear();
     fxChainWindows.clear();
+    for (auto& window : itemPropertiesWindows)
+        delete window.getComponent();
+    retiredWindows.clear();
     pluginManager.reset();
     editState.onShowFxChain = nullptr;
     editState.onOpenFolder = nullptr;
@@ -281,17 +301,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &session.changes)
     {
-        if (session.getProject() != shownProject)
-        {
-            // A menu opened on the project that was shown holds its trees and
-            // its undo history, which a closed tab has freed: none may answer.
-            juce::PopupMenu::dismissAllActiveMenus();
-            treeBoundWindows.clear();
-            pianoRollWindows.clear();
-            fxChainWindows.clear();
-            shownProject = session.getProject();
-            projectRepainter->attach (shownProject);
-        }
+        followShownProject();
         updateTitle();
     }
     else if (source == &editState)
@@ -300,6 +310,64 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
             engine->setLoop (editState.loopOn, editState.loopA, editState.loopB);
         timeline->repaint();
     }
+}
+
+void MainComponent::followShownProject()
+{
+    if (session.getProject() == shownProject)
+        return;
+
+    // A menu opened on the project that was shown holds its trees and
+    // its undo history, which a closed tab has freed: none may answer.
+    juce::PopupMenu::dismissAllActiveMenus();
+    treeBoundWindows.clear();
+    closeWindowsWhere ([] (const juce::ValueTree&) { return true; });
+    shownProject = session.getProject();
+    projectRepainter->attach (shownProject);
+}
+
+void MainComponent::closeWindowsWhere (const std::function<bool (const juce::ValueTree&)>& gone)
+{
+    const auto sweep = [this, &gone] (auto& windows, auto nodeOf)
+    {
+        for (auto it = windows.begin(); it != windows.end();)
+        {
+            if (it->second == nullptr || gone (nodeOf (*it->second)))
+            {
+                retireWindow (std::move (it->second));
+                it = windows.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    };
+    sweep (pianoRollWindows, [] (const PianoRollWindow& w) { return w.getItem(); });
+    sweep (fxChainWindows, [] (const FxChainWindow& w) { return w.getTrack(); });
+
+    for (auto& window : itemPropertiesWindows)
+        if (window != nullptr && gone (window->getItem()))
+            window->closeButtonPressed();
+    std::erase_if (itemPropertiesWindows, [] (const auto& window) { return window == nullptr; });
+}
+
+void MainComponent::retireWindow (std::unique_ptr<juce::Component> window)
+{
+    if (window == nullptr)
+        return;
+
+    window->setVisible (false);
+    retiredWindows.push_back (std::move (window));
+    if (retiredWindows.size() > 1)
+        return;
+
+    juce::Component::SafePointer<MainComponent> safe (this);
+    juce::MessageManager::callAsync ([safe]
+    {
+        if (safe != nullptr)
+            safe->retiredWindows.clear();
+    });
 }
 
 void MainComponent::addTreeBoundWindow (std::unique_ptr<juce::Component> window)

@@ -16,6 +16,7 @@
 #include "engine/RenderJob.h"
 #include "platform/ProcessLauncher.h"
 #include "mixer/FxChainWindow.h"
+#include "mixer/ItemPropertiesWindow.h"
 #include "mixer/PianoRollWindow.h"
 #include "mixer/PluginManagerWindow.h"
 #include "ui/ItemClipboard.h"
@@ -302,8 +303,11 @@ public:
     // nothing without a plug-in host.
     void showPluginManager();
     PluginManagerWindow* getPluginManagerWindow() const  { return pluginManager.get(); }
-    // The properties dialog of one item; it goes when closed.
+    // The properties dialog of one item, a new one on every call; it goes
+    // when closed.
     void showItemProperties (juce::ValueTree item);
+    // The properties dialogs open now, oldest first.
+    juce::Array<ItemPropertiesWindow*> getItemPropertiesWindows() const;
 
     //==============================================================================
     // Project settings, clean-up and small dialogs; every question goes
@@ -429,6 +433,19 @@ private:
     juce::OwnedArray<juce::Component> treeBoundWindows;
     std::map<juce::String, std::unique_ptr<PianoRollWindow>> pianoRollWindows;
     std::map<juce::String, std::unique_ptr<FxChainWindow>> fxChainWindows;
+    std::vector<juce::Component::SafePointer<ItemPropertiesWindow>> itemPropertiesWindows;
+
+    // A window that edits a track, an item or an effect edits only the
+    // project it was opened on, and only while its node lies in it: each
+    // closes when another project becomes current, and when its node has
+    // left the project once the change that removed it is over (a move
+    // between tracks takes an item out and puts it back).
+    void followShownProject();
+    void closeWindowsWhere (const std::function<bool (const juce::ValueTree& node)>& gone);
+    // Hidden now and deleted from the message loop: the change that closes a
+    // window may come from one of its own keys or clicks.
+    void retireWindow (std::unique_ptr<juce::Component> window);
+    std::vector<std::unique_ptr<juce::Component>> retiredWindows;
     std::unique_ptr<PluginManagerWindow> pluginManager;
 
     // The commands: the engine they drive (none without an engine), the

@@ -231,6 +231,7 @@ void MainComponent::newProject()
         auto& self = *safe;
         self.stopTransport();
         self.session.newProject();
+        self.followShownProject();
         auto& edit = self.editState;
         edit.selectedItemIds.clear();
         edit.selTrack.clear();

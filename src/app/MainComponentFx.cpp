@@ -1,5 +1,4 @@
 #include "app/MainComponent.h"
-#include "mixer/ItemProperties.h"
 #include "model/Identifiers.h"
 #include "model/Session.h"
 
@@ -44,5 +43,22 @@ void MainComponent::showItemProperties (juce::ValueTree item)
     if (! item.hasType (IDs::ITEM))
         return;
 
-    launchPanelDialog (new ItemProperties (session, item), "Propriedades do item");
+    std::erase_if (itemPropertiesWindows, [] (const auto& window) { return window == nullptr; });
+
+    // Not modal: the project goes on playing and being edited while it is
+    // open, and it follows every change of the item.
+    auto* window = new ItemPropertiesWindow (session, item);
+    window->centreAroundComponent (this, window->getWidth(), window->getHeight());
+    window->setVisible (true);
+    window->toFront (true);
+    itemPropertiesWindows.emplace_back (window);
+}
+
+juce::Array<ItemPropertiesWindow*> MainComponent::getItemPropertiesWindows() const
+{
+    juce::Array<ItemPropertiesWindow*> open;
+    for (const auto& window : itemPropertiesWindows)
+        if (window != nullptr)
+            open.add (window.getComponent());
+    return open;
 }

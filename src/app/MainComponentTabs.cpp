@@ -252,6 +252,10 @@ void MainComponent::storeViewState()
 
 void MainComponent::restoreViewState()
 {
+    // The windows of the tab left go before anything can reach them with
+    // this tab's undo history.
+    followShownProject();
+
     editState.selectedItemIds.clear();
     editState.paused = false;
 

@@ -30,7 +30,11 @@ ItemProperties::ItemProperties (Session& s, juce::ValueTree itemTree)
     gainSlider.setDoubleClickReturnValue (true, 0.0);
 
     setUpSlider (rateSlider, 0.25, 4.0, 0.001, "x", "Velocidade do item",
-                 [this] (double r) { setItemRate (item, r, session.getUndoManager()); });
+                 [this] (double r)
+                 {
+                     if (auto* undo = undoForEdits())
+                         setItemRate (item, r, undo);
+                 });
     rateSlider.setSkewFactorFromMidPoint (1.0);
     rateSlider.setDoubleClickReturnValue (true, 1.0);
 
@@ -44,28 +48,33 @@ ItemProperties::ItemProperties (Session& s, juce::ValueTree itemTree)
     preserveToggle.setButtonText ("Preservar o tom ao mudar a velocidade");
     preserveToggle.onClick = [this]
     {
-        session.getUndoManager()->beginNewTransaction ("Preservar tom");
-        write (IDs::preservePitch, preserveToggle.getToggleState());
+        if (begin ("Preservar tom"))
+            write (IDs::preservePitch, preserveToggle.getToggleState());
     };
     addAndMakeVisible (preserveToggle);
 
     muteToggle.setButtonText ("Item silenciado");
     muteToggle.onClick = [this]
     {
-        session.getUndoManager()->beginNewTransaction ("Silenciar item");
-        write (IDs::itemMute, muteToggle.getToggleState());
+        if (begin ("Silenciar item"))
+            write (IDs::itemMute, muteToggle.getToggleState());
     };
     addAndMakeVisible (muteToggle);
 
     normaliseButton.setButtonText ("Normalizar (0 dB)");
-    normaliseButton.onClick = [this] { normaliseItem (session, item); };
+    normaliseButton.onClick = [this]
+    {
+        if (undoForEdits() != nullptr)
+            normaliseItem (session, item);
+    };
     addAndMakeVisible (normaliseButton);
 
     resetButton.setButtonText ("Restaurar velocidade/tom");
     resetButton.onClick = [this]
     {
-        session.getUndoManager()->beginNewTransaction ("Restaurar velocidade");
-        setItemRate (item, 1.0, session.getUndoManager());
+        if (! begin ("Restaurar velocidade"))
+            return;
+        setItemRate (item, 1.0, undoForEdits());
         write (IDs::semitones, 0.0);
     };
     addAndMakeVisible (resetButton);
@@ -121,19 +130,30 @@ void ItemProperties::setUpSlider (juce::Slider& slider, double min, double max, 
     addAndMakeVisible (slider);
 }
 
+juce::UndoManager* ItemProperties::undoForEdits() const
+{
+    return item.isAChildOf (session.getProject()) ? session.getUndoManager() : nullptr;
+}
+
+bool ItemProperties::begin (const juce::String& transaction)
+{
+    auto* undo = undoForEdits();
+    if (undo != nullptr)
+        undo->beginNewTransaction (transaction);
+    return undo != nullptr;
+}
+
 void ItemProperties::write (const juce::Identifier& property, const juce::var& value)
 {
-    item.setProperty (property, value, session.getUndoManager());
+    if (auto* undo = undoForEdits())
+        item.setProperty (property, value, undo);
 }
 
 void ItemProperties::commitName()
 {
     const auto text = nameEditor.getText();
-    if (text == item.getProperty (IDs::name).toString())
-        return;
-
-    session.getUndoManager()->beginNewTransaction ("Renomear item");
-    write (IDs::name, text);
+    if (text != item.getProperty (IDs::name).toString() && begin ("Renomear item"))
+        write (IDs::name, text);
 }
 
 //==============================================================================

@@ -7,7 +7,8 @@ class Session;
 // The properties of one timeline item: name, gain, rate, pitch, fades, pitch
 // preservation and mute, with normalising, a rate/pitch reset and a line of
 // information. It follows every change of the item, whoever makes it; each
-// edit is one undo transaction. A MIDI item shows only its name, the mute
+// edit is one undo transaction, and only while the item lies in the session's
+// current project. A MIDI item shows only its name, the mute
 // toggle and the information line. Message thread only.
 class ItemProperties : public juce::Component,
                        private juce::ValueTree::Listener
@@ -45,6 +46,13 @@ private:
     void setUpSlider (juce::Slider& slider, double min, double max, double step, const juce::String& suffix,
                       const juce::String& transaction, std::function<void (double)> write);
     void commitName();
+    // The session's undo history while the item lies in the session's
+    // current project, else null: after a tab switch or a removal nothing
+    // may write the item into another project's history.
+    juce::UndoManager* undoForEdits() const;
+    // Opens the transaction; false, with nothing opened, when the item may
+    // not be edited.
+    bool begin (const juce::String& transaction);
     void write (const juce::Identifier& property, const juce::var& value);
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 

@@ -132,3 +132,49 @@ TEST (MainComponentFx, TheItemMenuOpensThePropertiesOfTheClickedItem)
     EXPECT_EQ (panel->getNameEditor().getText(), "Ponte");
     delete dialog;
 }
+
+// The item properties leave the rest of the program usable, and Escape closes
+// them wherever the keyboard focus is inside, a text field's included.
+TEST (MainComponentFx, ItemPropertiesBlockNothingAndEscapeClosesThemFromAnyControl)
+{
+    using Focus = std::function<void (ItemProperties&)>;
+    const std::vector<std::pair<const char*, Focus>> cases {
+        { "the dialog itself", [] (ItemProperties&) {} },
+        { "the name field", [] (ItemProperties& p) { p.getNameEditor().grabKeyboardFocus(); } },
+        { "the gain's value box", [] (ItemProperties& p) { p.getGainSlider().showTextBox(); } },
+        { "the mute toggle", [] (ItemProperties& p) { p.getMuteToggle().grabKeyboardFocus(); } },
+    };
+
+    for (const auto& [where, focus] : cases)
+    {
+        SCOPED_TRACE (where);
+        shelltest::ShellRig rig;
+        auto track = rig.session.addTrack ("Voz");
+        juce::ValueTree item (IDs::ITEM);
+        item.setProperty (IDs::id, "take-1", nullptr);
+        item.setProperty (IDs::start, 0.0, nullptr);
+        item.setProperty (IDs::length, 2.0, nullptr);
+        track.appendChild (item, nullptr);
+
+        rig.main.showItemProperties (item);
+        juce::Component* dialog = nullptr;
+        auto* panel = waitForItemProperties (dialog);
+        ASSERT_NE (panel, nullptr);
+        juce::Component::SafePointer<juce::Component> window (dialog);
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+        EXPECT_FALSE (rig.main.isCurrentlyBlockedByAnotherModalComponent());
+
+        dialog->toFront (true);
+        focus (*panel);
+        orvantest::runMessageLoopUntil ([] { return false; }, 100);
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_TRUE (focused != nullptr && (focused == dialog || dialog->isParentOf (focused))) << "nothing of the dialog has the focus";
+
+        ASSERT_NE (dialog->getPeer(), nullptr);
+        dialog->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        rig.questions.settle();
+        EXPECT_TRUE (window == nullptr || ! window->isVisible());
+        EXPECT_TRUE (rig.main.getItemPropertiesWindows().isEmpty());
+        delete window.getComponent();
+    }
+}

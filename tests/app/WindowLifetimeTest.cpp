@@ -4,6 +4,8 @@
 #include "ShellTestSupport.h"
 #include "TestBuilders.h"
 #include "arrange/TimelineCanvas.h"
+#include "engine/FxInstance.h"
+#include "mixer/ItemProperties.h"
 #include "model/Identifiers.h"
 
 using shelltest::ShellRig;
@@ -64,4 +66,151 @@ TEST (WindowLifetime, AnItemMenuOpenWhileItsTabClosesChoosesNothing)
     chooseEntry (menu, split);
     EXPECT_EQ (track.getNumChildren(), 2);
     EXPECT_FALSE (rig.session.getUndoManager()->canUndo());
+}
+
+namespace
+{
+enum class Kind { fxChain, pianoRoll, itemProperties };
+enum class Event { deleted, creationUndone, tabSwitched };
+
+const char* nameOf (Kind kind)
+{
+    return kind == Kind::fxChain ? "effect chain" : kind == Kind::pianoRoll ? "piano roll" : "item properties";
+}
+
+const char* nameOf (Event event)
+{
+    return event == Event::deleted ? "deleted" : event == Event::creationUndone ? "creation undone" : "tab switched";
+}
+
+// The window of that kind the main component keeps for the node, or null.
+juce::Component* windowFor (ShellRig& rig, Kind kind, const juce::ValueTree& node)
+{
+    const auto id = node[IDs::id].toString();
+    if (kind == Kind::fxChain)
+        return rig.main.getFxChainWindow (id);
+    if (kind == Kind::pianoRoll)
+        return rig.main.getPianoRollWindow (id);
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (dialog->getName() == "Propriedades do item" && dialog->isVisible())
+                return dialog;
+    return nullptr;
+}
+} // namespace
+
+// A window that edits a track, an item or an effect goes when its node leaves
+// the project (deleted, or the step that made it undone) and when another
+// project becomes current; its going writes nothing into any undo history,
+// and the history the event left is kept whole (the redo steps too).
+TEST (WindowLifetime, AWindowClosesWhenItsNodeLeavesTheProject)
+{
+    for (auto kind : { Kind::fxChain, Kind::pianoRoll, Kind::itemProperties })
+        for (auto event : { Event::deleted, Event::creationUndone, Event::tabSwitched })
+        {
+            SCOPED_TRACE (juce::String (nameOf (kind)) + ", " + nameOf (event));
+            ShellRig rig;
+            ASSERT_TRUE (rig.main.addProjectTab ({}, "Outra"));
+            rig.main.selectProjectTab (0);
+            auto* undo = rig.session.getUndoManager();
+            auto base = rig.session.addTrack ("Base");
+
+            // The node, made in an undo step of its own.
+            undo->beginNewTransaction ("Criar");
+            juce::ValueTree node;
+            if (kind == Kind::fxChain)
+            {
+                node = rig.session.addTrack ("Voz");
+                rig.session.addBuiltinEffect (node, "eq", -1);
+            }
+            else
+            {
+                node = rig.session.createMidiItem (base, 0.0, 4.0);
+            }
+            undo->beginNewTransaction();
+
+            if (kind == Kind::fxChain)
+                rig.main.showFxChain (node);
+            else if (kind == Kind::pianoRoll)
+                rig.main.showPianoRoll (node);
+            else
+                rig.main.showItemProperties (node);
+            drainMessages();
+            juce::Component::SafePointer<juce::Component> window (windowFor (rig, kind, node));
+            ASSERT_NE (window, nullptr);
+            ASSERT_TRUE (window->isVisible());
+
+            // A name typed and not yet committed: the focus it loses as the
+            // window goes would commit it.
+            if (kind == Kind::itemProperties)
+            {
+                auto* dialog = dynamic_cast<juce::DialogWindow*> (window.getComponent());
+                auto* properties = dynamic_cast<ItemProperties*> (dialog->getContentComponent());
+                ASSERT_NE (properties, nullptr);
+                properties->getNameEditor().grabKeyboardFocus();
+                properties->getNameEditor().setText ("Renomeado", false);
+            }
+
+            auto& edit = rig.main.getEditState();
+            edit.selectedItemIds.clear();
+            if (event == Event::deleted)
+            {
+                if (kind == Kind::fxChain)
+                    edit.selTrack = node[IDs::id].toString();
+                else
+                    edit.selectedItemIds.add (node[IDs::id].toString());
+                rig.main.getEditCommands().deleteSelection();
+                ASSERT_FALSE (node.getParent().isValid());
+            }
+            else if (event == Event::creationUndone)
+            {
+                ASSERT_TRUE (undo->undo());
+            }
+            else
+            {
+                rig.main.getOscControl().oscMessageReceived (
+                    juce::OSCMessage ("/action", juce::String::fromUTF8 ("Próxima aba de projeto")));
+                ASSERT_EQ (rig.session.getActiveTab(), 1);
+            }
+
+            auto* current = rig.session.getUndoManager();
+            const auto undoSteps = current->getUndoDescriptions();
+            const auto redoSteps = current->getRedoDescriptions();
+            rig.questions.settle();
+            drainMessages();
+
+            EXPECT_EQ (windowFor (rig, kind, node), nullptr);
+            EXPECT_TRUE (window == nullptr || ! window->isVisible());
+            EXPECT_EQ (current->getUndoDescriptions(), undoSteps);
+            EXPECT_EQ (current->getRedoDescriptions(), redoSteps);
+            EXPECT_NE (node[IDs::name].toString(), "Renomeado");
+        }
+}
+
+// A track deleted with its effect chain open and brought back by an undo has
+// a live effect again; the chain shown for it then edits that one, not the
+// processor retired with the deletion.
+TEST (WindowLifetime, TheChainOfATrackBroughtBackByAnUndoEditsItsLiveEffect)
+{
+    ShellRig rig;
+    auto track = rig.session.addTrack ("Voz");
+    const auto fx = rig.session.addBuiltinEffect (track, "eq", -1);
+    const auto fxId = fx[IDs::id].toString();
+    rig.main.showFxChain (track);
+
+    rig.session.getUndoManager()->beginNewTransaction ("Apagar trilha");
+    rig.main.getEditState().selTrack = track[IDs::id].toString();
+    rig.main.getEditCommands().deleteSelection();
+    drainMessages();
+    ASSERT_TRUE (rig.session.getUndoManager()->undo());
+    drainMessages();
+    ASSERT_TRUE (track.isAChildOf (rig.session.getProject()));
+
+    rig.main.showFxChain (track);
+    auto* window = rig.main.getFxChainWindow (track[IDs::id].toString());
+    ASSERT_NE (window, nullptr);
+    auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (window->getChain().getEditor());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (rig.session.getFx (fxId), nullptr);
+    EXPECT_EQ (editor->getAudioProcessor(), rig.session.getFx (fxId)->processor.get());
 }
