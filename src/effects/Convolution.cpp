@@ -1,5 +1,7 @@
 #include "effects/Convolution.h"
 
+#include "platform/RegularFile.h"
+
 #include <cmath>
 
 const juce::Identifier ConvolutionProcessor::irFileProperty ("irFile");
@@ -21,7 +23,8 @@ constexpr double highestIrRate = 384000.0;
 // synthetic room plays instead.
 juce::int64 irFramesToLoad (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    // A named pipe or a device would keep the reader waiting.
+    if (! isRegularFile (file))
         return 0;
 
     juce::AudioFormatManager formats;

@@ -1,5 +1,7 @@
 #include "engine/MediaCache.h"
 
+#include "platform/RegularFile.h"
+#include "platform/Utf8.h"
 #include "platform/WindowsMediaReader.h"
 
 #include <algorithm>
@@ -60,6 +62,11 @@ std::shared_ptr<const MediaSource> MediaCache::get (const juce::File& file, juce
 
     if (! file.existsAsFile())
         return fail (juce::String::fromUTF8 ("Arquivo não encontrado: ") + key);
+
+    // A named pipe or a device is never decoded: its readers (ffmpeg among
+    // them) would wait on it for ever.
+    if (! isRegularFile (file))
+        return fail (utf8 ("Não foi possível ler o arquivo de áudio: ") + file.getFileName());
 
     juce::int64 modificationTime = 0, size = 0;
     const bool stamped = getFileStamp (file, modificationTime, size);

@@ -25,7 +25,8 @@ public:
     // The cached source of the file's full path, or the file decoded now, its
     // peaks built and inserted. Null on failure, with a complete sentence in
     // *error when error is not null. A file that failed to decode is not tried
-    // again until its modification time or size changes.
+    // again until its modification time or size changes. What is not a
+    // regular file (a named pipe, a socket, a device) is refused unopened.
     std::shared_ptr<const MediaSource> get (const juce::File& file, juce::String* error = nullptr);
 
     // Decodes the files that are not cached yet, each once, on up to

@@ -2,6 +2,7 @@
 
 #include "model/ItemOps.h"
 #include "model/ProjectTree.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -385,6 +386,13 @@ bool Session::importMidiFile (const juce::File& file, double start, juce::String
 
     juce::MidiFile midi;
     Placement place;
+
+    // Opening a named pipe would wait for a writer that may never come.
+    if (! isRegularFile (file))
+    {
+        error = unreadable;
+        return false;
+    }
 
     {
         juce::FileInputStream in (file);

@@ -1,5 +1,7 @@
 #include "platform/SafeXml.h"
 
+#include "platform/RegularFile.h"
+
 #include <expat.h>
 
 #include <vector>
@@ -132,7 +134,7 @@ std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file)
 {
     juce::MemoryBlock bytes;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (! isRegularFile (file) || ! file.loadFileAsData (bytes))
         return nullptr;
 
     return parseXmlSafely (bytes.getData(), bytes.getSize());

@@ -18,7 +18,8 @@ constexpr int maxXmlNesting = 256;
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t numBytes);
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text);
 
-// Reads the whole file and parses it; null when it cannot be read.
+// Reads the whole file and parses it; null when it cannot be read or is no
+// regular file (see isRegularFile).
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file);
 
 // The counterpart of juce::AudioProcessor::copyXmlToBinary: a 4-byte magic

@@ -1,5 +1,6 @@
 #include "script/ScriptEditor.h"
 
+#include "platform/RegularFile.h"
 #include "script/ScriptFolder.h"
 #include "script/ScriptHost.h"
 #include "ui/Palette.h"
@@ -78,6 +79,15 @@ bool ScriptEditor::isRunKey (const juce::KeyPress& key)
 
 void ScriptEditor::load (const juce::File& file)
 {
+    // Reading a named pipe or a device would wait for ever or never end. (A
+    // missing example, which the disk refused to write, shows as empty.)
+    if (file.exists() && ! isRegularFile (file))
+    {
+        Questions::current().showMessage ("Orvan", utf8 ("Não foi possível ler o script ") + file.getFullPathName() + ".",
+                                          Questions::Icon::warning);
+        return;
+    }
+
     currentFile = file;
     document.replaceAllContent (file.loadFileAsString());
     document.clearUndoHistory();

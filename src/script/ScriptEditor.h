@@ -17,7 +17,8 @@ public:
     // Runs the whole text; the output box then shows "OK\n" and the log, or
     // the log ending in the error line.
     void runScript();
-    // Asks for a script and shows it; cancelling or a missing file changes nothing.
+    // Asks for a script and shows it; cancelling or a missing file changes
+    // nothing, and what is no regular file is refused with a message.
     void openFile();
     // Asks where to save; the file gets the extension ".js". A failed write
     // is reported and leaves the current file as it was.

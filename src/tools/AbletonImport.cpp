@@ -1,5 +1,6 @@
 #include "tools/AbletonImport.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SafeXml.h"
 
 #include <algorithm>
@@ -158,7 +159,7 @@ std::unique_ptr<juce::XmlElement> readLiveSet (const juce::File& file, juce::Str
     const auto unreadable = juce::String::fromUTF8 ("Não foi possível ler ") + file.getFileName();
     juce::MemoryBlock data;
 
-    if (!file.existsAsFile() || file.getSize() > maxTextBytes || !file.loadFileAsData (data) || data.getSize() <= 3)
+    if (!isRegularFile (file) || file.getSize() > maxTextBytes || !file.loadFileAsData (data) || data.getSize() <= 3)
     {
         error = unreadable;
         return nullptr;

@@ -4,6 +4,7 @@
 #include "engine/MediaSource.h"
 #include "model/Identifiers.h"
 #include "model/Session.h"
+#include "platform/RegularFile.h"
 #include "platform/UserFolders.h"
 #include "ui/EditState.h"
 #include "ui/Fonts.h"
@@ -52,7 +53,8 @@ void MediaExplorer::SearchFilter::setSearchText (const juce::String& text)
 
 bool MediaExplorer::SearchFilter::isFileSuitable (const juce::File& file) const
 {
-    if (! isMediaFile (file))
+    // A named pipe called "x.wav" is no media: one click on it would wait for ever.
+    if (! isMediaFile (file) || ! isRegularFile (file))
         return false;
     const juce::ScopedLock sl (lock);
     return searchText.isEmpty() || file.getFileName().containsIgnoreCase (searchText);
@@ -248,7 +250,11 @@ void MediaExplorer::showFile (const juce::File& file)
     juce::String info;
     if (file.existsAsFile() && isMediaFile (file))
     {
-        if (isMidiFile (file))
+        if (! isRegularFile (file))
+        {
+            info = utf8 ("Não foi possível ler o arquivo");
+        }
+        else if (isMidiFile (file))
         {
             info = midiInfoText (file);
         }

@@ -55,9 +55,9 @@ struct ScriptedQuestions : Questions
         answerLater ([this, onChosen] { onChosen (fileToSave); });
     }
 
-    // The open choosers answer filesToOpen and folderToChoose (empty or
-    // juce::File(): cancelled); their titles, start folders and patterns are
-    // kept in order.
+    // The open choosers answer filesToOpen (the one-file chooser its first)
+    // and folderToChoose (empty or juce::File(): cancelled); their titles,
+    // start folders and patterns are kept in order.
     juce::Array<juce::File> filesToOpen;
     juce::File folderToChoose;
     juce::StringArray chooserTitles, chooserPatterns;
@@ -71,6 +71,13 @@ struct ScriptedQuestions : Questions
         for (const auto& file : filesToOpen)
             urls.add (juce::URL (file));
         answerLater ([onChosen, urls] { onChosen (urls); });
+    }
+
+    void chooseFileToOpen (const juce::String& title, const juce::File& start, const juce::String& pattern,
+                           std::function<void (juce::File)> onChosen) override
+    {
+        keepChooser (title, start, pattern);
+        answerLater ([onChosen, file = filesToOpen.isEmpty() ? juce::File() : filesToOpen.getFirst()] { onChosen (file); });
     }
 
     void chooseFolder (const juce::String& title, const juce::File& start, std::function<void (juce::File)> onChosen) override

@@ -1,6 +1,7 @@
 #include "tools/MediaExplorerWindow.h"
 
 #include "HeldQuestions.h"
+#include "NamedPipe.h"
 #include "TestSupport.h"
 #include "engine/AudioEngine.h"
 #include "engine/MediaSource.h"
@@ -65,7 +66,9 @@ struct ExplorerFixture : ::testing::Test
 TEST (MediaExplorerFilter, ListsMediaWhoseNameHoldsTheSearchAndEveryFolder)
 {
     MediaExplorer::SearchFilter filter;
-    const auto dir = juce::File ("/tmp/x");
+    // Real files: the filter looks at what a name is, not only at the name.
+    orvantest::TempFolder folder;
+    const auto& dir = folder.get();
     struct Case
     {
         const char* search;
@@ -77,6 +80,8 @@ TEST (MediaExplorerFilter, ListsMediaWhoseNameHoldsTheSearchAndEveryFolder)
         { "drum", "drum.txt", false },     { "", "drum.txt", false },      { "", "kick.WAV", true },
         { "", "song.MIDI", true },         { "", "clip.opus", true },       { "", "noextension", false },
     };
+    for (auto& c : cases)
+        dir.getChildFile (c.name).create();
     for (auto& c : cases)
     {
         filter.setSearchText (c.search);
@@ -331,4 +336,36 @@ TEST_F (ExplorerFixture, TheFolderButtonAsksForAFolderAndTakesOnlyAFolder)
     explorer.reset();
     questions.choose ({ folder.get() });
     EXPECT_EQ (settings->getValue ("mediaFolder"), chosen.getFullPathName());
+}
+
+// A named pipe named like media is no media file, nor a link to one: the
+// folder shows only the real files (and never opens the pipe to find out).
+TEST_F (ExplorerFixture, AFolderListsNoNamedPipeAsMedia)
+{
+    wav ("tambor.wav");
+    orvantest::NamedPipe pipe (folder.child ("x.wav"));
+    ASSERT_TRUE (pipe.wasMade());
+    ASSERT_TRUE (pipe.get().createSymbolicLink (folder.child ("atalho.mid"), false));
+
+    auto explorer = makeExplorer();
+    explorer->setFolder (folder.get());
+    juce::FileTreeComponent* tree = nullptr;
+    for (auto* child : explorer->getChildren())
+        if (auto* t = dynamic_cast<juce::FileTreeComponent*> (child))
+            tree = t;
+    ASSERT_NE (tree, nullptr);
+
+    const auto listed = [tree]
+    {
+        juce::StringArray names;
+        for (int i = 0; i < tree->getNumRowsInTree(); ++i)
+            if (auto* row = tree->getItemOnRow (i))
+                names.add (juce::File (row->getUniqueName()).getFileName());
+        return names;
+    };
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return listed().contains ("tambor.wav"); }));
+    // The rest of the folder comes in the same scan.
+    ASSERT_TRUE (orvantest::deliverPostedMessages());
+    EXPECT_EQ (listed().joinIntoString ("|"), "tambor.wav");
+    EXPECT_FALSE (pipe.wasOpened());
 }
