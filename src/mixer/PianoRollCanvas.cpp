@@ -1,5 +1,6 @@
 #include "mixer/PianoRollCanvas.h"
 #include "engine/TempoMap.h"
+#include "mixer/NoteSet.h"
 #include "model/Identifiers.h"
 #include "model/ItemOps.h"
 #include "model/Session.h"
@@ -411,6 +412,8 @@ void PianoRollCanvas::paintGrid (juce::Graphics& g, int noteAreaHeight)
 
 void PianoRollCanvas::paintNotes (juce::Graphics& g, int)
 {
+    const NoteSet selected (selection);
+
     for (const auto& note : item)
     {
         if (! note.hasType (IDs::NOTE))
@@ -421,8 +424,8 @@ void PianoRollCanvas::paintNotes (juce::Graphics& g, int)
         if (bounds.getRight() < (float) PianoRollView::keyboardWidth || bounds.getX() > (float) getWidth())
             continue;
 
-        const auto selected = selection.contains (note);
-        const auto base = selected ? juce::Colour (0xffffffff) : Palette::accent;
+        const auto isSelected = selected.contains (note);
+        const auto base = isSelected ? juce::Colour (0xffffffff) : Palette::accent;
         const auto velocity = (float) (int) note.getProperty (IDs::vel, 100);
         const juce::Rectangle<float> body (bounds.getX() + 0.5f, bounds.getY() + 0.5f,
                                            std::max (0.0f, bounds.getWidth() - 1.0f),
@@ -430,7 +433,7 @@ void PianoRollCanvas::paintNotes (juce::Graphics& g, int)
 
         g.setColour (base.interpolatedWith (Palette::windowBackground, (1.0f - velocity / 127.0f) * 0.45f));
         g.fillRoundedRectangle (body, 2.0f);
-        g.setColour (selected ? juce::Colours::white : Palette::accent.darker (0.6f));
+        g.setColour (isSelected ? juce::Colours::white : Palette::accent.darker (0.6f));
         g.drawRoundedRectangle (body, 2.0f, 1.0f);
     }
 }
@@ -463,6 +466,7 @@ void PianoRollCanvas::paintKeyboard (juce::Graphics& g, int noteAreaHeight)
 void PianoRollCanvas::paintVelocities (juce::Graphics& g)
 {
     const auto height = (float) getHeight();
+    const NoteSet selected (selection);
 
     for (const auto& note : item)
     {
@@ -475,7 +479,7 @@ void PianoRollCanvas::paintVelocities (juce::Graphics& g)
             continue;
 
         const auto h = (float) (int) note.getProperty (IDs::vel, 100) * (float) PianoRollView::laneBand / 127.0f;
-        g.setColour (selection.contains (note) ? juce::Colours::white : Palette::accent);
+        g.setColour (selected.contains (note) ? juce::Colours::white : Palette::accent);
         g.fillRect (juce::Rectangle<float> (x, height - 2.0f - h, 3.0f, h));
     }
 }

@@ -1,4 +1,5 @@
 #include "mixer/PianoRollEdits.h"
+#include "mixer/NoteSet.h"
 #include "model/Identifiers.h"
 #include "model/ItemOps.h"
 
@@ -13,13 +14,16 @@ int velocityOf (const juce::ValueTree& note)
     return note.getProperty (IDs::vel, 100);
 }
 
+// In the selection's order, each note once.
 juce::Array<juce::ValueTree> selectedInItem (const juce::ValueTree& item, const juce::Array<juce::ValueTree>& selection)
 {
     juce::Array<juce::ValueTree> notes;
+    notes.ensureStorageAllocated (selection.size());
+    NoteSet seen (selection.size());
 
     for (const auto& note : selection)
-        if (note.getParent() == item && note.hasType (IDs::NOTE))
-            notes.addIfNotAlreadyThere (note);
+        if (note.getParent() == item && note.hasType (IDs::NOTE) && seen.insert (note))
+            notes.add (note);
 
     return notes;
 }
@@ -78,15 +82,17 @@ void setVelocitiesAt (juce::ValueTree item, const juce::Array<juce::ValueTree>& 
                       float x, int velocity, juce::UndoManager* undo)
 {
     const auto onlySelected = ! selection.isEmpty();
+    const NoteSet selected (selection);
+    juce::Array<juce::ValueTree> hit;
 
-    for (auto note : item)
-    {
-        if (! note.hasType (IDs::NOTE) || (onlySelected && ! selection.contains (note)))
-            continue;
+    for (const auto& note : item)
+        if (note.hasType (IDs::NOTE) && (! onlySelected || selected.contains (note))
+            && std::abs (view.xOfBeat ((double) note.getProperty (IDs::beat, 0.0)) - x) < 4.0f)
+            hit.add (note);
 
-        if (std::abs (view.xOfBeat ((double) note.getProperty (IDs::beat, 0.0)) - x) < 4.0f)
-            note.setProperty (IDs::vel, juce::jlimit (1, 127, velocity), undo);
-    }
+    // Set only once the set is done with: a new property moves a note's storage.
+    for (auto note : hit)
+        note.setProperty (IDs::vel, juce::jlimit (1, 127, velocity), undo);
 }
 
 bool deleteNotes (juce::ValueTree item, const juce::Array<juce::ValueTree>& selection, juce::UndoManager* undo)
@@ -99,8 +105,18 @@ bool deleteNotes (juce::ValueTree item, const juce::Array<juce::ValueTree>& sele
     if (undo != nullptr)
         undo->beginNewTransaction ("Apagar notas");
 
-    for (const auto& note : notes)
-        item.removeChild (note, undo);
+    // From the last child back, by index: a removal by value searches the
+    // children, and one near the front moves all that follow it.
+    const NoteSet doomed (notes);
+    juce::Array<int> indices;
+    indices.ensureStorageAllocated (notes.size());
+
+    for (int i = 0; i < item.getNumChildren(); ++i)
+        if (doomed.contains (item.getChild (i)))
+            indices.add (i);
+
+    for (int i = indices.size(); --i >= 0;)
+        item.removeChild (indices.getUnchecked (i), undo);
 
     return true;
 }

@@ -170,3 +170,42 @@ TEST (PianoRollEdits, VelocityAndControllerRemovalWorkByPixels)
     EXPECT_EQ (f.ccs (74), "2.00=30");
     EXPECT_EQ (f.ccs (1), "1.00=40");
 }
+
+// A selection as the canvas may hold it (repeats, a note of another item, one
+// that undo took out, one without properties) edits each of its notes of the
+// item once; a delete is one step whose undo and redo give the trees exactly.
+TEST (PianoRollEdits, ASelectionEditsEachOfItsNotesOnceAndDeleteUndoesExactly)
+{
+    PianoRollFixture f;
+    auto a = f.note (60, 0.0), b = f.note (62, 1.0), kept = f.note (64, 2.0), c = f.note (65, 3.0);
+    setControllerEvent (f.item, 7, 0.5, 90, nullptr);
+    juce::ValueTree bare (IDs::NOTE);
+    f.item.addChild (bare, 1, nullptr);
+    auto elsewhere = f.session.createMidiItem (f.track, 10.0, 4.0);
+    auto stranger = addNote (elsewhere, 70, 0.0, 1.0, 100, nullptr);
+    juce::ValueTree gone (IDs::NOTE);
+    f.session.getUndoManager()->clearUndoHistory();
+
+    const juce::Array<juce::ValueTree> selection { c, a, c, stranger, gone, bare, a, b };
+
+    EXPECT_TRUE (transposeNotes (f.item, selection, 1, f.undo()));
+    EXPECT_EQ ((int) a[IDs::pitch], 61);
+    EXPECT_EQ ((int) c[IDs::pitch], 66);
+    EXPECT_EQ ((int) kept[IDs::pitch], 64);
+    EXPECT_EQ ((int) stranger[IDs::pitch], 70);
+
+    const auto before = f.item.createCopy();
+    EXPECT_TRUE (deleteNotes (f.item, selection, f.undo()));
+    const auto after = f.item.createCopy();
+    ASSERT_EQ (f.item.getNumChildren(), 2);
+    EXPECT_EQ (f.item.getChild (0), kept);
+    EXPECT_TRUE (f.item.getChild (1).hasType (IDs::CC));
+    EXPECT_EQ (elsewhere.getNumChildren(), 1);
+
+    f.undo()->undo();
+    EXPECT_TRUE (f.item.isEquivalentTo (before));
+    EXPECT_EQ (f.item.getChild (1), bare);
+    EXPECT_EQ (f.undo()->getUndoDescription(), "Transpor");
+    f.undo()->redo();
+    EXPECT_TRUE (f.item.isEquivalentTo (after));
+}
