@@ -17,7 +17,6 @@ BigClockWindow::BigClockWindow (Session& s, EditState& e)
     setResizable (true, false);
     setContentNonOwned (&face, false);
     centreWithSize (520, 200);
-    startTimerHz (25);
 }
 
 BigClockWindow::~BigClockWindow()
@@ -31,8 +30,26 @@ void BigClockWindow::closeButtonPressed()
     setVisible (false);
 }
 
+void BigClockWindow::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+
+    if (isVisible())
+    {
+        timerCallback();
+        startTimerHz (25);
+    }
+    else
+    {
+        stopTimer();
+    }
+}
+
 void BigClockWindow::timerCallback()
 {
+    if (! isShowing())
+        return;
+
     auto* engine = dynamic_cast<AudioEngine*> (session->getEngine());
     const double t = engine != nullptr && engine->isPlaying() ? engine->getPositionSeconds() : editState->cursor;
     const auto map = TempoMap::fromProject (session->getProject());

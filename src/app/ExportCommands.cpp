@@ -104,6 +104,8 @@ juce::File MainComponent::exportActionListHtml()
     if (! page.replaceWithText (actionListHtml (commandManager), false, false, "\n"))
         return {};
 
+    actionListPages.add (page);
+
     if (launcher == nullptr)
         launcher = std::make_shared<SystemProcessLauncher>();
     launcher->launch (SystemProcessLauncher::openUrlArguments (page.getFullPathName()));

@@ -158,6 +158,9 @@ MainComponent::~MainComponent()
         if (auto xml = commandManager.getKeyMappings()->createXml (true))
             user->setValue ("keyMappings", xml.get());
 
+    for (const auto& page : actionListPages)
+        page.deleteFile();
+
     session.changes.removeChangeListener (this);
     editState.removeChangeListener (this);
     commandManager.setFirstCommandTarget (nullptr);

@@ -269,7 +269,8 @@ public:
     void exportProjectMidiFile();
     // Every command with its category and keys as an HTML page, written under
     // a new name into actionListFolder() and opened in the user's browser.
-    // The page written, or juce::File() when it could not be.
+    // The page written, or juce::File() when it could not be. The pages are
+    // removed when the main component goes.
     juce::File exportActionListHtml();
     static juce::String actionListHtml (juce::ApplicationCommandManager& commands);
     // "Orvan" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache),
@@ -467,6 +468,8 @@ private:
     std::function<juce::Time()> clock { [] { return juce::Time::getCurrentTime(); } };
     int rendersRunning = 0;
     std::shared_ptr<ProcessLauncher> launcher;
+    // The action-list pages written; they go with the main component.
+    juce::Array<juce::File> actionListPages;
 
     // Made once the commands are registered; goes before the engine
     // transport and the EditState it polls.

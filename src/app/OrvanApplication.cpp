@@ -140,6 +140,12 @@ void OrvanApplication::runStartupStep (int step, juce::StringArray arguments)
             setSplashStatus ("Carregando lista de plugins...", 0.55f);
             pluginHost = parts->makePluginHost();
             pluginHost->loadKnownPlugins (settings.getUserSettings()->getValue ("knownPlugins", {}));
+            // A scan's results reach the disk at once: a crash later must not lose them.
+            pluginHost->onScanFinished = [this]
+            {
+                storeKnownPlugins();
+                settings.saveIfNeeded();
+            };
             break;
         case 3:
             setSplashStatus (utf8 ("Preparando a sessão..."), 0.70f);
@@ -301,6 +307,12 @@ void OrvanApplication::systemRequestedQuit()
     });
 }
 
+void OrvanApplication::storeKnownPlugins()
+{
+    if (pluginHost != nullptr)
+        settings.getUserSettings()->setValue ("knownPlugins", parts->knownPlugins (*pluginHost));
+}
+
 void OrvanApplication::shutdown()
 {
     auto* user = settings.getUserSettings();
@@ -308,8 +320,7 @@ void OrvanApplication::shutdown()
     if (engine != nullptr)
         if (auto state = parts->deviceState (*engine))
             user->setValue ("audioDevice", state.get());
-    if (pluginHost != nullptr)
-        user->setValue ("knownPlugins", parts->knownPlugins (*pluginHost));
+    storeKnownPlugins();
     settings.saveIfNeeded();
 
     if (updater != nullptr)

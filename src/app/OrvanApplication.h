@@ -79,6 +79,8 @@ private:
     // Takes the splash away once it has been shown for its whole time.
     void removeSplashAfterItsTime();
     void removeSplash();
+    // Puts the host's known list into the settings (not yet on disk).
+    void storeKnownPlugins();
 
     std::unique_ptr<Parts> parts;
     OrvanLookAndFeel lookAndFeel;

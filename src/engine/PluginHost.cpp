@@ -2,9 +2,37 @@
 
 #include "platform/SafeXml.h"
 
+namespace
+{
+// Finds plug-ins exactly as the list does without a scanner of its own; it is
+// there to hear when a scan ends.
+class ScanEndListener final : public juce::KnownPluginList::CustomScanner
+{
+public:
+    explicit ScanEndListener (std::function<void()>& callback) : onEnd (callback) {}
+
+    bool findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
+                             const juce::String& fileOrIdentifier) override
+    {
+        format.findAllTypesForFile (result, fileOrIdentifier);
+        return true;
+    }
+
+    void scanFinished() override
+    {
+        if (onEnd)
+            onEnd();
+    }
+
+private:
+    std::function<void()>& onEnd;
+};
+} // namespace
+
 PluginHost::PluginHost()
 {
     formatManager.addDefaultFormats();
+    knownList.setCustomScanner (std::make_unique<ScanEndListener> (onScanFinished));
 }
 
 void PluginHost::loadKnownPlugins (const juce::String& text)

@@ -2,6 +2,7 @@
 
 #include "OrvanJuce.h"
 
+#include <functional>
 #include <memory>
 
 // The program's one registry of hosted plug-ins: the VST3 format and the list
@@ -32,6 +33,11 @@ public:
 
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownList;
+
+    // Called when a scan through the known list ends (the plug-in manager's,
+    // finished or cancelled, or a drop of plug-in files on it), on the thread
+    // that ran it: the message thread for the manager's scans. Unset: nothing.
+    std::function<void()> onScanFinished;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (PluginHost)

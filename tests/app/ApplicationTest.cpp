@@ -203,6 +203,30 @@ TEST_F (ApplicationTest, ShutdownStoresSettingsFirstThenTearsDownInOrder)
     EXPECT_EQ (dynamic_cast<OrvanLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
 
+// A scan's results are on disk as soon as it ends, not only after a clean
+// shutdown: a crash later in the session would lose them.
+TEST_F (ApplicationTest, AFinishedPluginScanIsSavedAtOnce)
+{
+    start ("--no-splash --sem-atualizacao");
+    auto* host = app->getPluginHost();
+    ASSERT_NE (host, nullptr);
+    ASSERT_GT (host->formatManager.getNumFormats(), 0);
+    const auto onDisk = [] { return StartupSettings::options().getDefaultFile().loadFileAsString(); };
+    EXPECT_FALSE (onDisk().contains ("KNOWNPLUGINS"));
+
+    orvantest::TempFolder nothingToFind;
+    {
+        juce::PluginDirectoryScanner scan (host->knownList, *host->formatManager.getFormat (0),
+                                           juce::FileSearchPath (nothingToFind.get().getFullPathName()), false, {});
+        juce::String name;
+        while (scan.scanNextFile (true, name)) {}
+    }
+
+    EXPECT_TRUE (parts->log->contains ("knownPlugins"));
+    EXPECT_TRUE (onDisk().contains ("KNOWNPLUGINS"));
+    app->shutdown();
+}
+
 TEST_F (ApplicationTest, SplashShowsTheStepsAndGoesAfterItsTime)
 {
     const auto before = juce::Time::getMillisecondCounter();

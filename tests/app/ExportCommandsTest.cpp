@@ -305,3 +305,22 @@ TEST (ActionList, PageInAPrivateFolderUnderANewNameOpenedWithArguments)
     EXPECT_FALSE (html.contains ("\r"));
     EXPECT_TRUE (html.contains ("<tr><td>Tocar / parar</td><td>spacebar</td></tr>")) << html;
 }
+
+// The pages live as long as the program that wrote them; none is left behind.
+TEST (ActionList, PagesGoWithTheMainComponent)
+{
+    auto rig = std::make_unique<ShellRig>();
+    rig->main.setLauncher (std::make_shared<RecordingLauncher>());
+    const auto pages = MainComponent::actionListFolder();
+    const auto before = pages.getNumberOfChildFiles (juce::File::findFiles);
+
+    const auto first = rig->main.exportActionListHtml();
+    const auto second = rig->main.exportActionListHtml();
+    ASSERT_TRUE (first.existsAsFile());
+    ASSERT_TRUE (second.existsAsFile());
+
+    rig.reset();
+    EXPECT_FALSE (first.exists());
+    EXPECT_FALSE (second.exists());
+    EXPECT_EQ (pages.getNumberOfChildFiles (juce::File::findFiles), before);
+}

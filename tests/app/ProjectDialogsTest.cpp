@@ -219,6 +219,25 @@ TEST (SmallDialogs, BigClockIsOneWindowShowingCursorTexts)
     EXPECT_TRUE (clock->isVisible());
 }
 
+// Hidden, the clock does no work at all; shown again, it is right at once.
+TEST (SmallDialogs, AHiddenBigClockDoesNothingUntilShownAgain)
+{
+    ShellRig rig;
+    rig.commands.invokeDirectly (cmdBigClock, false);
+    auto* clock = rig.main.getBigClockWindow();
+    ASSERT_NE (clock, nullptr);
+    EXPECT_EQ (clock->getFace().minutesSeconds, "0:00.000");   // up to date as it opens
+
+    clock->closeButtonPressed();
+    rig.main.getEditState().cursor = 3.0;
+    orvantest::runMessageLoopUntil ([] { return false; }, 300);   // seven ticks at 25 Hz
+    EXPECT_EQ (clock->getFace().minutesSeconds, "0:00.000");
+
+    rig.commands.invokeDirectly (cmdBigClock, false);
+    EXPECT_EQ (clock->getFace().minutesSeconds, "0:03.000");
+    EXPECT_EQ (clock->getFace().barsBeats, "2.3.00");
+}
+
 TEST (AppFolder, MobileSaveAsksForANameAndOpenListsNewestFirst)
 {
     MobileMode mobile;
