@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   zam-plugins jackd2 sox ffmpeg flac liblo-tools
   libsndfile1-dev libmpg123-dev mpg123 lame clang
+  duktape-dev
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "engine/TempoMap.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
+#include "script/ScriptEngine.h"
 #include "ui/TextFormats.h"
 
 #include <cmath>
@@ -39,43 +40,16 @@ int index (const Args& a, int i)
     return std::isfinite (value) && std::abs (value) < 1.0e9 ? (int) value : -1;
 }
 
-// A value's text as a script sees it: whole numbers without ".0", flags as
-// true and false.
-juce::String textOf (const juce::var& v)
-{
-    if (v.isBool())
-        return (bool) v ? "true" : "false";
-
-    if (v.isDouble())
-    {
-        const double d = v;
-        if (std::isfinite (d) && d == std::floor (d) && std::abs (d) < 1.0e15)
-            return juce::String ((juce::int64) d);
-        if (std::isnan (d))
-            return "NaN";
-        if (std::isinf (d))
-            return d > 0 ? "Infinity" : "-Infinity";
-    }
-
-    return v.toString();
-}
-
+// Texts and flags reach the functions already converted by the engine; a
+// missing argument reads as the empty text and as false.
 juce::String text (const Args& a, int i)
 {
-    return textOf (argument (a, i));
+    return argument (a, i).toString();
 }
 
-// Truthiness as in the script: a text is true when not empty.
 bool flag (const Args& a, int i)
 {
-    const auto v = argument (a, i);
-    if (v.isString())
-        return v.toString().isNotEmpty();
-    if (v.isObject() || v.isArray() || v.isMethod())
-        return true;
-    if (v.isDouble())
-        return (double) v != 0.0 && ! std::isnan ((double) v);
-    return (bool) v;
+    return (bool) argument (a, i);
 }
 
 // Gains as the model keeps them: 0 at -100 dB or below, at most 4.
@@ -117,7 +91,7 @@ juce::var ScriptHost::importFileFromScript (const Args& args)
     return true;
 }
 
-void ScriptHost::addFunctions (juce::DynamicObject& orvan)
+void ScriptHost::addFunctions (ScriptEngine& orvan)
 {
     auto project = [this] { return session.getProject(); };
     auto track = [this] (const Args& a) { return getTracks (session.getProject()).getChild (index (a, 0)); };
@@ -127,41 +101,50 @@ void ScriptHost::addFunctions (juce::DynamicObject& orvan)
     auto undo = [this] { return session.getUndoManager(); };
     const auto undefined = juce::var::undefined();
 
-    orvan.setMethod ("log", [this] (const Args& a)
+    orvan.addFunction ("log", "t*", [this] (const Args& a)
     {
         juce::StringArray parts;
         for (int i = 0; i < a.numArguments; ++i)
-            parts.add (textOf (a.arguments[i]));
+            parts.add (a.arguments[i].toString());
 
         const auto line = parts.joinIntoString (" ");
+        const auto bytes = line.getNumBytesAsUTF8() + 1;
+
+        // The output box shows the whole log: a script logging without end
+        // would fill the memory long before its time runs out.
+        if (bytes > maxLogBytes - logBytes)
+            throw utf8 ("orvan.log: o registro do script passou de ") + juce::String ((int) (maxLogBytes >> 20))
+                  + " MB.";
+
+        logBytes += bytes;
         log << line << "\n";
         if (onLogLine)
             onLogLine (line);
         return juce::var::undefined();
     });
 
-    orvan.setMethod ("trackCount", [project] (const Args&) { return getTracks (project()).getNumChildren(); });
+    orvan.addFunction ("trackCount", "", [project] (const Args&) { return getTracks (project()).getNumChildren(); });
 
-    orvan.setMethod ("addTrack", [this] (const Args& a)
+    orvan.addFunction ("addTrack", "t", [this] (const Args& a)
     {
         auto added = session.addTrack (text (a, 0));
         return getTracks (session.getProject()).indexOf (added);
     });
 
-    orvan.setMethod ("trackName", [track, undefined] (const Args& a)
+    orvan.addFunction ("trackName", "n", [track, undefined] (const Args& a)
     {
         auto t = track (a);
         return t.isValid() ? juce::var (t[IDs::name].toString()) : undefined;
     });
 
-    orvan.setMethod ("setTrackName", [track, undo, undefined] (const Args& a)
+    orvan.addFunction ("setTrackName", "nt", [track, undo, undefined] (const Args& a)
     {
         if (auto t = track (a); t.isValid())
             t.setProperty (IDs::name, text (a, 1), undo());
         return undefined;
     });
 
-    orvan.setMethod ("setVolume", [track, undo, undefined] (const Args& a)
+    orvan.addFunction ("setVolume", "nn", [track, undo, undefined] (const Args& a)
     {
         const double db = finiteNumber (a, 1, "setVolume");
         if (auto t = track (a); t.isValid())
@@ -169,7 +152,7 @@ void ScriptHost::addFunctions (juce::DynamicObject& orvan)
         return undefined;
     });
 
-    orvan.setMethod ("setPan", [track, undo, undefined] (const Args& a)
+    orvan.addFunction ("setPan", "nn", [track, undo, undefined] (const Args& a)
     {
         const double pan = juce::jlimit (-1.0, 1.0, finiteNumber (a, 1, "setPan"));
         if (auto t = track (a); t.isValid())
@@ -177,21 +160,21 @@ void ScriptHost::addFunctions (juce::DynamicObject& orvan)
         return undefined;
     });
 
-    orvan.setMethod ("setMute", [track, undo, undefined] (const Args& a)
+    orvan.addFunction ("setMute", "nf", [track, undo, undefined] (const Args& a)
     {
         if (auto t = track (a); t.isValid())
             t.setProperty (IDs::mute, flag (a, 1), undo());
         return undefined;
     });
 
-    orvan.setMethod ("setSolo", [track, undo, undefined] (const Args& a)
+    orvan.addFunction ("setSolo", "nf", [track, undo, undefined] (const Args& a)
     {
         if (auto t = track (a); t.isValid())
             t.setProperty (IDs::solo, flag (a, 1), undo());
         return undefined;
     });
 
-    orvan.setMethod ("itemCount", [track] (const Args& a)
+    orvan.addFunction ("itemCount", "n", [track] (const Args& a)
     {
         int count = 0;
         for (const auto& child : track (a))
@@ -199,19 +182,19 @@ void ScriptHost::addFunctions (juce::DynamicObject& orvan)
         return count;
     });
 
-    orvan.setMethod ("itemStart", [item, undefined] (const Args& a)
+    orvan.addFunction ("itemStart", "nn", [item, undefined] (const Args& a)
     {
         auto i = item (a);
         return i.isValid() ? juce::var ((double) i[IDs::start]) : undefined;
     });
 
-    orvan.setMethod ("itemLength", [item, undefined] (const Args& a)
+    orvan.addFunction ("itemLength", "nn", [item, undefined] (const Args& a)
     {
         auto i = item (a);
         return i.isValid() ? juce::var ((double) i[IDs::length]) : undefined;
     });
 
-    orvan.setMethod ("moveItem", [item, undo, undefined] (const Args& a)
+    orvan.addFunction ("moveItem", "nnn", [item, undo, undefined] (const Args& a)
     {
         const double start = juce::jmax (0.0, finiteNumber (a, 2, "moveItem"));
         if (auto i = item (a); i.isValid())
@@ -219,23 +202,23 @@ void ScriptHost::addFunctions (juce::DynamicObject& orvan)
         return undefined;
     });
 
-    orvan.setMethod ("importFile", [this] (const Args& a) { return importFileFromScript (a); });
+    orvan.addFunction ("importFile", "tnn", [this] (const Args& a) { return importFileFromScript (a); });
 
-    orvan.setMethod ("addMarker", [this, undefined] (const Args& a)
+    orvan.addFunction ("addMarker", "nt", [this, undefined] (const Args& a)
     {
         session.addMarker (finiteNumber (a, 0, "addMarker"), text (a, 1));
         return undefined;
     });
 
-    orvan.setMethod ("addRegion", [this, undefined] (const Args& a)
+    orvan.addFunction ("addRegion", "nnt", [this, undefined] (const Args& a)
     {
         session.addRegion (finiteNumber (a, 0, "addRegion"), finiteNumber (a, 1, "addRegion"), text (a, 2));
         return undefined;
     });
 
-    orvan.setMethod ("cursor", [this] (const Args&) { return getCursorTime ? getCursorTime() : 0.0; });
+    orvan.addFunction ("cursor", "", [this] (const Args&) { return getCursorTime ? getCursorTime() : 0.0; });
 
-    orvan.setMethod ("setCursor", [this, undefined] (const Args& a)
+    orvan.addFunction ("setCursor", "n", [this, undefined] (const Args& a)
     {
         const double t = juce::jmax (0.0, finiteNumber (a, 0, "setCursor"));
         if (setCursorTime)
@@ -243,20 +226,20 @@ void ScriptHost::addFunctions (juce::DynamicObject& orvan)
         return undefined;
     });
 
-    orvan.setMethod ("bpm", [project] (const Args&) { return (double) project().getProperty (IDs::bpm, 120.0); });
+    orvan.addFunction ("bpm", "", [project] (const Args&) { return (double) project().getProperty (IDs::bpm, 120.0); });
 
-    orvan.setMethod ("setBpm", [project, undo, undefined] (const Args& a)
+    orvan.addFunction ("setBpm", "n", [project, undo, undefined] (const Args& a)
     {
         project().setProperty (IDs::bpm, juce::jlimit (20.0, 400.0, finiteNumber (a, 0, "setBpm")), undo());
         return undefined;
     });
 
-    orvan.setMethod ("bpmAt", [project] (const Args& a)
+    orvan.addFunction ("bpmAt", "n", [project] (const Args& a)
     {
         return TempoMap::fromProject (project()).segmentAt (number (a, 0)).bpm;
     });
 
-    orvan.setMethod ("addTempoChange", [this, undefined] (const Args& a)
+    orvan.addFunction ("addTempoChange", "nnnn", [this, undefined] (const Args& a)
     {
         const double time = juce::jmax (0.0, finiteNumber (a, 0, "addTempoChange"));
         const double bpm = juce::jlimit (1.0, 960.0, finiteNumber (a, 1, "addTempoChange"));
@@ -266,14 +249,14 @@ void ScriptHost::addFunctions (juce::DynamicObject& orvan)
         return undefined;
     });
 
-    orvan.setMethod ("barToTime", [project] (const Args& a)
+    orvan.addFunction ("barToTime", "n", [project] (const Args& a)
     {
         return TempoMap::fromProject (project()).timeAtBar (number (a, 0) - 1.0);
     });
 
-    orvan.setMethod ("projectLength", [project] (const Args&) { return getProjectLength (project()); });
+    orvan.addFunction ("projectLength", "", [project] (const Args&) { return getProjectLength (project()); });
 
-    orvan.setMethod ("action", [this] (const Args& a)
+    orvan.addFunction ("action", "t", [this] (const Args& a)
     {
         return invokeAction ? invokeAction (text (a, 0)) : false;
     });
@@ -282,13 +265,10 @@ void ScriptHost::addFunctions (juce::DynamicObject& orvan)
 bool ScriptHost::run (const juce::String& code, juce::String& output)
 {
     log.clear();
+    logBytes = 0;
 
-    juce::JavascriptEngine engine;
-    engine.maximumExecutionTime = timeLimit;
-
-    juce::DynamicObject::Ptr orvan (new juce::DynamicObject());
-    addFunctions (*orvan);
-    engine.registerNativeObject ("orvan", orvan.get());
+    ScriptEngine engine ("orvan", timeLimit, memoryLimit);
+    addFunctions (engine);
 
     if (auto* undo = session.getUndoManager())
         undo->beginNewTransaction ("Script");

@@ -4,20 +4,23 @@
 
 #include <functional>
 
+class ScriptEngine;
 class Session;
 
 // Runs JavaScript against the active project with one global object,
 // `orvan`, whose functions read and edit it (all edits of a run form one
-// undo step "Script"). Scripts run in JUCE's own small interpreter, an ES3
-// subset: var, function, if/else, for, while, do, break, continue, return,
-// new, typeof, arrays, objects, Math and JSON; no let, const, arrow
-// functions, classes, template strings, switch, for-in, delete, throw,
-// try/catch or regular expressions.
+// undo step "Script"). Scripts are ECMAScript 5.1 (ScriptEngine): var,
+// functions, closures, try/catch/throw, switch, for-in, regular expressions,
+// JSON, Math, Date; not the syntax that came later (let, arrow functions,
+// classes, template strings, modules). A run fails with an "ERRO: " line when
+// the script throws, passes its time or memory limit, or nests its calls too
+// deep.
 //
 // The functions of `orvan` (tracks and items counted from 0, bars from 1,
 // times in seconds, volumes in dB, pan -1..+1; an index that names nothing
 // makes a setter do nothing and a getter return undefined):
-//   log (values...)                    one line of the values joined by " "
+//   log (values...)                    one line of the values joined by " ";
+//                                      fails once a run's log passes 1 MB
 //   trackCount()                       number of tracks
 //   addTrack (name)                    appends a track; its index
 //   trackName (i) / setTrackName (i, name)
@@ -37,7 +40,9 @@ class Session;
 //   action (name)                      runs a command by its short name; true
 //                                      when one was found and run
 // A number that a function stores must be finite, or the script stops with
-// an error.
+// an error. Arguments are converted as the script's own operators would (a
+// text with String (x), a number with Number (x), a flag with !!x). The
+// errors of the functions can be caught in the script.
 //
 // Message thread only; a run blocks it until the script ends.
 class ScriptHost
@@ -55,12 +60,17 @@ public:
 
     // Runs the code in a fresh interpreter. True when it ended without
     // error. output receives every log line followed by "\n" and, on a
-    // failure (syntax, script exception, time limit, failed native call),
-    // "ERRO: " + the message + "\n". Edits made before a failure stay.
+    // failure (syntax, script exception, time or memory limit, calls nested
+    // too deep, failed native call), "ERRO: " + the Portuguese message +
+    // "\n". Edits made before a failure stay.
     bool run (const juce::String& code, juce::String& output);
 
     // A run is stopped after this long; 20 s unless a test shortens it.
     void setTimeLimit (juce::RelativeTime limit)    { timeLimit = limit; }
+
+    // What the script's values may take at once; 256 MB unless a test
+    // shortens it.
+    void setMemoryLimit (size_t bytes)              { memoryLimit = bytes; }
 
     // The n-th ITEM child of the track (other children not counted), or an
     // invalid tree.
@@ -69,12 +79,17 @@ public:
     // The body of orvan.importFile; throws the error text as a juce::String.
     juce::var importFileFromScript (const juce::var::NativeFunctionArgs& args);
 
+    // The most a run's log may hold: orvan.log fails past it.
+    static constexpr size_t maxLogBytes = 1 << 20;
+
 private:
-    void addFunctions (juce::DynamicObject& orvan);
+    void addFunctions (ScriptEngine& orvan);
 
     Session& session;
     juce::RelativeTime timeLimit { juce::RelativeTime::seconds (20.0) };
+    size_t memoryLimit = 256 << 20;
     juce::String log;
+    size_t logBytes = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ScriptHost)
 };

@@ -56,7 +56,7 @@ TEST_F (ScriptRun, FailuresEndWithAnErrorLineAfterWhatWasLogged)
 {
     // Nothing runs when the text does not parse.
     EXPECT_FALSE (host.run ("orvan.log ('antes'); var = ;", output));
-    EXPECT_TRUE (output.startsWith ("ERRO: Line 1")) << output;
+    EXPECT_TRUE (output.startsWith ("ERRO: Linha 1: ")) << output;
 
     struct Case { const char* code; const char* error; };
     const Case cases[] = {
@@ -84,7 +84,7 @@ TEST_F (ScriptRun, AnEndlessLoopIsStoppedAndItsEditsAreOneUndoStep)
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
 
     EXPECT_TRUE (output.startsWith (utf8 ("laço\nERRO: "))) << output;
-    EXPECT_TRUE (output.contains ("timed-out")) << output;
+    EXPECT_EQ (output, utf8 ("laço\nERRO: O script foi interrompido: passou do tempo limite de 0,3 segundo.\n"));
     EXPECT_EQ (getTracks (project()).getNumChildren(), 1);
     EXPECT_EQ (undo().getUndoDescription(), "Script");
 
@@ -112,6 +112,118 @@ TEST_F (ScriptRun, TheExampleScriptBuildsItsProject)
         markers.add (m.getType().toString() + " " + m[IDs::name].toString() + " "
                      + juce::String ((int) m.getProperty (IDs::time, m[IDs::start])) + " " + juce::String ((int) m[IDs::end]));
     EXPECT_EQ (markers.joinIntoString ("|"), "MARKER Intro 0 0|MARKER Verso 16 0|REGION Refrao 32 48");
+}
+
+TEST_F (ScriptRun, TheLanguageIsEcmaScript51)
+{
+    const char* code = R"(
+        var tipos = [];
+        var valores = { a: 1, b: 'dois', c: [3] };
+        for (var k in valores)
+            switch (typeof valores[k]) {
+                case 'number': tipos.push (k + ':n'); break;
+                case 'string': tipos.push (k + ':t'); break;
+                default: tipos.push (k + ':o');
+            }
+        orvan.log (tipos.join (' '));
+        orvan.log ('Faixa 12 e 7'.replace (/\d+/g, function (n) { return n * 2; }));
+        orvan.log (JSON.stringify ({ x: [1, 'y'] }), [3, 1, 2].sort ().map (function (n) { return n * n; }));
+        try { orvan.setBpm (1 / 0); } catch (e) { orvan.log ('pego:', e.message); }
+        function contador () { var n = 0; return function () { return ++n; }; }
+        var c = contador (); c (); orvan.log (c (), typeof undefined, null === undefined);
+    )";
+
+    ASSERT_TRUE (host.run (code, output)) << output;
+    EXPECT_EQ (output, utf8 ("a:n b:t c:o\nFaixa 24 e 14\n{\"x\":[1,\"y\"]} 1,4,9\n"
+                             "pego: orvan.setBpm: o argumento 1 precisa ser um número finito.\n2 undefined false\n"));
+}
+
+//==============================================================================
+// Scripts that would run out of stack, memory or time end as a failed run
+// with its error line; the program goes on, and so does the project.
+using ScriptLimits = ScriptFixture;
+
+TEST_F (ScriptLimits, RunawayScriptsFailAndTheProjectSurvives)
+{
+    const auto tooDeep = utf8 ("Erro de intervalo: chamadas aninhadas demais (uma recursão sem fim?).");
+    const auto outOfTime = utf8 ("O script foi interrompido: passou do tempo limite de 1 segundo.");
+    const auto outOfMemory = utf8 ("O script foi interrompido: passou do limite de memória de 4 MB.");
+
+    // The memory cases run under a smaller limit, which they reach sooner.
+    struct Case { const char* what; const char* code; juce::String error; size_t memory = 256 << 20; };
+    const Case cases[] = {
+        { "endless recursion", "function f (n) { return 1 + f (n + 1); } f (0);", "Linha 2: " + tooDeep },
+        { "mutual recursion", "function a (n) { return 1 + b (n); } function b (n) { return 1 + a (n); } a (0);",
+          "Linha 2: " + tooDeep },
+        { "recursion through orvan's conversions",
+          "var o = { toString: function () { orvan.setTrackName (0, o); return 'x'; } }; orvan.log (o);",
+          "Linha 2: " + tooDeep },
+        { "recursion through the built-ins' callbacks", "[1].map (function f () { return [1].map (f); });",
+          "Linha 2: " + tooDeep },
+        { "recursion through a getter",
+          "var o = {}; Object.defineProperty (o, 'x', { get: function () { return this.x; } }); o.x;",
+          "Linha 2: " + tooDeep },
+        { "endless tail call", "function f (n) { return f (n + 1); } f (0);", outOfTime },
+        { "a time-out caught and ignored", "for (;;) { try { for (;;) {} } catch (e) {} }", outOfTime },
+        { "a built-in walking a sparse array", "var a = []; a.length = 4294967295; a.forEach (function () {});",
+          outOfTime },
+        { "a join of four billion", "var a = []; a.length = 4294967295; a.join ('x');", outOfTime },
+        { "a huge string", "var s = 'x'; for (;;) s += s;", outOfMemory, 4 << 20 },
+        { "a huge array", "var a = []; for (;;) a.push (a.length);", outOfMemory, 4 << 20 },
+        { "arrays nested without end", "var a = []; for (;;) a = [a];", outOfMemory, 4 << 20 },
+        { "a log without end", "var linha = new Array (1001).join ('x'); for (;;) orvan.log (linha);",
+          utf8 ("orvan.log: o registro do script passou de 1 MB.") },
+        { "code nested too deep", "eval (new Array (100000).join ('(') + '1');",
+          utf8 ("Linha 1: Erro de intervalo: código aninhado demais.") },
+        { "JSON nested too deep", "JSON.parse (new Array (100000).join ('['));",
+          utf8 ("Linha 2: Erro de intervalo: valores aninhados demais no texto.") },
+        { "a regular expression that backtracks", "/(a*)*b/.test (new Array (50).join ('a'));",
+          utf8 ("Linha 2: Erro de intervalo: a expressão regular passou do limite de recursão.") },
+    };
+
+    host.setTimeLimit (juce::RelativeTime::seconds (1.0));
+    orvantest::addTrack (session, "Antes", false);
+
+    for (const auto& c : cases)
+    {
+        undo().clearUndoHistory();
+        host.setMemoryLimit (c.memory);
+        const auto started = juce::Time::getMillisecondCounter();
+
+        EXPECT_FALSE (host.run (juce::String ("orvan.setTrackName (0, 'Durante');\n") + c.code, output)) << c.what;
+        const auto lines = juce::StringArray::fromLines (output.trimEnd());
+        EXPECT_EQ (lines[lines.size() - 1], "ERRO: " + c.error) << c.what;
+        EXPECT_LE (output.getNumBytesAsUTF8(), ScriptHost::maxLogBytes + 100) << c.what;
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 15000u) << c.what;
+
+        // The edit before the runaway is kept, as one step.
+        EXPECT_EQ (track (0)[IDs::name].toString(), "Durante") << c.what;
+        undo().undo();
+        EXPECT_EQ (track (0)[IDs::name].toString(), "Antes") << c.what;
+        EXPECT_EQ (logOf ("orvan.log (orvan.trackCount (), orvan.trackName (0));"), "1 Antes\n") << c.what;
+    }
+}
+
+TEST_F (ScriptLimits, DeepRecursionThatEndsRuns)
+{
+    orvantest::addTrack (session, "A", false);
+    const char* scripts[] = {
+        "function f (n) { return n == 0 ? 0 : 1 + f (n - 1); } orvan.log (f (20000));",
+        "function a (n) { return n == 0 ? 0 : 1 + b (n - 1); } function b (n) { return 1 + a (n - 1); } orvan.log (a (20000));",
+        "function f (n) { orvan.setVolume (0, -n / 1000); return n == 0 ? orvan.trackCount () : 1 + f (n - 1); }"
+        " orvan.log (f (19999));",
+    };
+
+    for (const auto* code : scripts)
+        EXPECT_EQ (logOf (code), "20000\n") << code;
+    EXPECT_EQ ((double) track (0)[IDs::volume], 1.0);
+}
+
+TEST_F (ScriptLimits, TheMemoryLimitStopsAHugeStringFromTheFirstRun)
+{
+    EXPECT_FALSE (host.run ("var s = 'x'; for (;;) s += s;", output));
+    EXPECT_EQ (output, utf8 ("ERRO: O script foi interrompido: passou do limite de memória de 256 MB.\n"));
+    EXPECT_EQ (logOf ("orvan.log ('depois');"), "depois\n");
 }
 
 //==============================================================================
