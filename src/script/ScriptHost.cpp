@@ -112,11 +112,10 @@ void ScriptHost::addFunctions (ScriptEngine& orvan)
 
         // The output box shows the whole log: a script logging without end
         // would fill the memory long before its time runs out.
-        if (bytes > maxLogBytes - logBytes)
+        if (bytes > maxLogBytes - log.getDataSize())
             throw utf8 ("orvan.log: o registro do script passou de ") + juce::String ((int) (maxLogBytes >> 20))
                   + " MB.";
 
-        logBytes += bytes;
         log << line << "\n";
         if (onLogLine)
             onLogLine (line);
@@ -264,8 +263,7 @@ void ScriptHost::addFunctions (ScriptEngine& orvan)
 
 bool ScriptHost::run (const juce::String& code, juce::String& output)
 {
-    log.clear();
-    logBytes = 0;
+    log.reset();
 
     ScriptEngine engine ("orvan", timeLimit, memoryLimit);
     addFunctions (engine);
@@ -275,8 +273,8 @@ bool ScriptHost::run (const juce::String& code, juce::String& output)
 
     const auto result = engine.execute (code);
 
-    output = log;
-    log.clear();
+    output = log.toUTF8();
+    log.reset();
 
     if (result.failed())
     {

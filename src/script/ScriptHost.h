@@ -88,8 +88,8 @@ private:
     Session& session;
     juce::RelativeTime timeLimit { juce::RelativeTime::seconds (20.0) };
     size_t memoryLimit = 256 << 20;
-    juce::String log;
-    size_t logBytes = 0;
+    // A stream, not a text: appending to a juce::String copies all of it.
+    juce::MemoryOutputStream log;
 
     JUCE_DECLARE_NON_COPYABLE (ScriptHost)
 };

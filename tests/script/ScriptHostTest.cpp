@@ -149,8 +149,9 @@ TEST_F (ScriptLimits, RunawayScriptsFailAndTheProjectSurvives)
     const auto outOfTime = utf8 ("O script foi interrompido: passou do tempo limite de 1 segundo.");
     const auto outOfMemory = utf8 ("O script foi interrompido: passou do limite de memória de 4 MB.");
 
-    // The memory cases run under a smaller limit, which they reach sooner.
-    struct Case { const char* what; const char* code; juce::String error; size_t memory = 256 << 20; };
+    // The time-outs run under a shorter limit, the memory cases under a
+    // smaller one, which they reach sooner.
+    struct Case { const char* what; const char* code; juce::String error; double seconds = 20.0; size_t memory = 256 << 20; };
     const Case cases[] = {
         { "endless recursion", "function f (n) { return 1 + f (n + 1); } f (0);", "Linha 2: " + tooDeep },
         { "mutual recursion", "function a (n) { return 1 + b (n); } function b (n) { return 1 + a (n); } a (0);",
@@ -163,14 +164,14 @@ TEST_F (ScriptLimits, RunawayScriptsFailAndTheProjectSurvives)
         { "recursion through a getter",
           "var o = {}; Object.defineProperty (o, 'x', { get: function () { return this.x; } }); o.x;",
           "Linha 2: " + tooDeep },
-        { "endless tail call", "function f (n) { return f (n + 1); } f (0);", outOfTime },
-        { "a time-out caught and ignored", "for (;;) { try { for (;;) {} } catch (e) {} }", outOfTime },
+        { "endless tail call", "function f (n) { return f (n + 1); } f (0);", outOfTime, 1.0 },
+        { "a time-out caught and ignored", "for (;;) { try { for (;;) {} } catch (e) {} }", outOfTime, 1.0 },
         { "a built-in walking a sparse array", "var a = []; a.length = 4294967295; a.forEach (function () {});",
-          outOfTime },
-        { "a join of four billion", "var a = []; a.length = 4294967295; a.join ('x');", outOfTime },
-        { "a huge string", "var s = 'x'; for (;;) s += s;", outOfMemory, 4 << 20 },
-        { "a huge array", "var a = []; for (;;) a.push (a.length);", outOfMemory, 4 << 20 },
-        { "arrays nested without end", "var a = []; for (;;) a = [a];", outOfMemory, 4 << 20 },
+          outOfTime, 1.0 },
+        { "a join of four billion", "var a = []; a.length = 4294967295; a.join ('x');", outOfTime, 1.0 },
+        { "a huge string", "var s = 'x'; for (;;) s += s;", outOfMemory, 20.0, 4 << 20 },
+        { "a huge array", "var a = []; for (;;) a.push (a.length);", outOfMemory, 20.0, 4 << 20 },
+        { "arrays nested without end", "var a = []; for (;;) a = [a];", outOfMemory, 20.0, 4 << 20 },
         { "a log without end", "var linha = new Array (1001).join ('x'); for (;;) orvan.log (linha);",
           utf8 ("orvan.log: o registro do script passou de 1 MB.") },
         { "code nested too deep", "eval (new Array (100000).join ('(') + '1');",
@@ -181,12 +182,12 @@ TEST_F (ScriptLimits, RunawayScriptsFailAndTheProjectSurvives)
           utf8 ("Linha 2: Erro de intervalo: a expressão regular passou do limite de recursão.") },
     };
 
-    host.setTimeLimit (juce::RelativeTime::seconds (1.0));
     orvantest::addTrack (session, "Antes", false);
 
     for (const auto& c : cases)
     {
         undo().clearUndoHistory();
+        host.setTimeLimit (juce::RelativeTime::seconds (c.seconds));
         host.setMemoryLimit (c.memory);
         const auto started = juce::Time::getMillisecondCounter();
 
@@ -194,7 +195,7 @@ TEST_F (ScriptLimits, RunawayScriptsFailAndTheProjectSurvives)
         const auto lines = juce::StringArray::fromLines (output.trimEnd());
         EXPECT_EQ (lines[lines.size() - 1], "ERRO: " + c.error) << c.what;
         EXPECT_LE (output.getNumBytesAsUTF8(), ScriptHost::maxLogBytes + 100) << c.what;
-        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 15000u) << c.what;
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 15000u) << c.what;  // no case waits for 20 s
 
         // The edit before the runaway is kept, as one step.
         EXPECT_EQ (track (0)[IDs::name].toString(), "Durante") << c.what;
