@@ -1,8 +1,8 @@
 #include "script/ScriptEngine.h"
 
+#include "platform/Utf8.h"
 #include "script/ScriptErrors.h"
 #include "script/duktape/DuktapeHeap.h"
-#include "ui/TextFormats.h"
 
 #include <cmath>
 #include <string>

@@ -1,6 +1,6 @@
 #include "script/ScriptErrors.h"
 
-#include "ui/TextFormats.h"
+#include "platform/Utf8.h"
 
 #include <regex>
 

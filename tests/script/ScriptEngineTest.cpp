@@ -1,5 +1,5 @@
+#include "platform/Utf8.h"
 #include "script/ScriptEngine.h"
-#include "ui/TextFormats.h"
 
 #include <gtest/gtest.h>
 
