@@ -144,10 +144,15 @@ public:
     // The port a text names, from 1 to 65535, or 0 for anything else.
     static int oscPortFromText (const juce::String& text);
 
-    // The undo history as a menu at the main component: choosing an entry
+    // The undo history as a menu inside the main component, at the mouse
+    // when it is over the window (see undoHistoryPlace): choosing an entry
     // undoes or redoes up to it.
     void showUndoHistory();
     juce::PopupMenu getUndoHistoryMenu();
+    // Where the history menu opens for the main component's screen bounds
+    // and the mouse: at the mouse inside them, else near their top middle,
+    // below the menu bar and toolbar.
+    static juce::Point<int> undoHistoryPlace (juce::Rectangle<int> mainOnScreen, juce::Point<int> mouse);
 
     // Every menu of the menu bar as a submenu of one menu at the transport
     // bar, with 40 px rows for touch screens.

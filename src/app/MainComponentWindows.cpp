@@ -178,7 +178,17 @@ juce::PopupMenu MainComponent::getUndoHistoryMenu()
 
 void MainComponent::showUndoHistory()
 {
-    getUndoHistoryMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+    // Aimed at the whole component, the menu would open below the window.
+    const auto place = undoHistoryPlace (getScreenBounds(), juce::Desktop::getMousePosition());
+    getUndoHistoryMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this)
+                                            .withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (place)));
+}
+
+juce::Point<int> MainComponent::undoHistoryPlace (juce::Rectangle<int> mainOnScreen, juce::Point<int> mouse)
+{
+    if (mainOnScreen.contains (mouse))
+        return mouse;
+    return { mainOnScreen.getCentreX() - 120, mainOnScreen.getY() + juce::jmin (80, mainOnScreen.getHeight() / 4) };
 }
 
 juce::PopupMenu MainComponent::getMobileMenu()

@@ -52,6 +52,27 @@ juce::String MarkerLanes::tempoLabelText (double bpm, int num, int den, bool wit
     return text;
 }
 
+juce::Range<float> MarkerLanes::regionNameSpan (float from, float to, const std::vector<juce::Range<float>>& markerLabels)
+{
+    constexpr float gap = 4.0f;
+    float start = from;
+    for (bool moved = true; moved;)
+    {
+        moved = false;
+        for (const auto& label : markerLabels)
+            if (label.getStart() <= start && start < label.getEnd() + gap)
+            {
+                start = label.getEnd() + gap;
+                moved = true;
+            }
+    }
+    float end = to;
+    for (const auto& label : markerLabels)
+        if (label.getStart() > start && label.getStart() - gap < end)
+            end = label.getStart() - gap;
+    return { start, std::max (start, end) };
+}
+
 juce::String MarkerLanes::markerDragTooltip (const TempoMap& map, double o, bool snapping, double gridBeats)
 {
     auto text = "Compasso " + map.formatBarsBeats (o);

@@ -3,6 +3,7 @@
 #include "OrvanJuce.h"
 
 #include <optional>
+#include <vector>
 
 class TempoMap;
 
@@ -34,4 +35,11 @@ juce::String tempoLabelText (double bpm, int num, int den, bool withSignature);
 // and the position, and while snapping "  ·  grade ", the grid's name and
 // " (Alt: solto)".
 juce::String markerDragTooltip (const TempoMap& map, double o, bool snapping, double gridBeats);
+
+// Where a region's name may be written in the marker lane, which markers
+// share: the span from `from` to `to` (pixels) less the marker labels, which
+// are drawn over it. The name starts after the labels that cover its start
+// and ends before the next label that starts inside; empty when none of it
+// is left.
+juce::Range<float> regionNameSpan (float from, float to, const std::vector<juce::Range<float>>& markerLabels);
 } // namespace MarkerLanes

@@ -49,7 +49,9 @@ public:
     // The item menu as shown by a right press on the item; each entry's action
     // holds a copy of the tree and runs after the menu closes.
     juce::PopupMenu buildItemMenu (juce::ValueTree item);
+    // Shown at the mouse, or where the options say.
     void showItemMenu (juce::ValueTree item);
+    void showItemMenu (juce::ValueTree item, const juce::PopupMenu::Options& where);
     // Copies the item with a new id right after itself on its track and
     // selects the copy alone; one undo step "Duplicar item".
     void duplicateItem (juce::ValueTree item);

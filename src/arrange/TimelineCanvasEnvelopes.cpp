@@ -7,6 +7,7 @@
 #include "ui/EditState.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
+#include "ui/Questions.h"
 
 using namespace TimelineGeometry;
 
@@ -45,7 +46,7 @@ void TimelineCanvas::envelopeMouseDown (const juce::MouseEvent& e, juce::ValueTr
     if (e.mods.isPopupMenu())
     {
         buildEnvelopeMenu (envelope, hit >= 0 ? envelope.getChild (hit) : juce::ValueTree())
-            .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+            .showMenuAsync (Questions::atPointer (e));
         return;
     }
 

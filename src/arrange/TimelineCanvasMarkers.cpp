@@ -440,6 +440,34 @@ void TimelineCanvas::paintMarkers (juce::Graphics& g)
     const auto font = orvanFont (11.0f, juce::Font::bold);
     g.setFont (font);
 
+    std::vector<float> markerXs;
+    for (const auto& node : markers)
+        if (node.hasType (IDs::MARKER))
+            markerXs.push_back (v.timeToX (number (node, IDs::time)));
+
+    // The marker labels first, so that region names can keep clear of them.
+    struct MarkerLabel { juce::ValueTree node; float x, labelWidth, boxWidth; };
+    std::vector<MarkerLabel> labels;
+    std::vector<juce::Range<float>> labelSpans;
+    for (const auto& node : markers)
+    {
+        if (! node.hasType (IDs::MARKER))
+            continue;
+        const float x = v.timeToX (number (node, IDs::time));
+        const float labelWidth = std::max (font.getStringWidthFloat (node.getProperty (IDs::name).toString()) + 8.0f, 14.0f);
+        float boxWidth = labelWidth;
+        if (themedLook)
+        {
+            float next = width + 200.0f;
+            for (const float other : markerXs)
+                if (other > x + 0.5f && other < next)
+                    next = other;
+            boxWidth = std::max (std::min (next - x - 2.0f, labelWidth + 6.0f), 4.0f);
+        }
+        labels.push_back ({ node, x, labelWidth, boxWidth });
+        labelSpans.push_back ({ x, x + boxWidth });
+    }
+
     for (const auto& node : markers)
     {
         if (! node.hasType (IDs::REGION))
@@ -460,7 +488,8 @@ void TimelineCanvas::paintMarkers (juce::Graphics& g)
             g.setColour (colour.withAlpha (0.28f));
             g.fillRoundedRectangle (box, 4.0f);
             g.setColour (colour.brighter (0.6f));
-            g.drawText (name, juce::Rectangle<float> (box.getX() + 6.0f, 3.0f, std::max (box.getWidth() - 6.0f, 0.0f), 16.0f),
+            const auto span = MarkerLanes::regionNameSpan (box.getX() + 6.0f, box.getRight(), labelSpans);
+            g.drawText (name, juce::Rectangle<float> (span.getStart(), 3.0f, span.getLength(), 16.0f),
                         juce::Justification::centredLeft, true);
         }
         else
@@ -468,37 +497,24 @@ void TimelineCanvas::paintMarkers (juce::Graphics& g)
             g.setColour (colour.withAlpha (0.75f));
             g.fillRect (x1, 1.0f, x2 - x1, 20.0f);
             g.setColour (juce::Colours::black);
-            g.drawText (name, juce::Rectangle<float> (x1 + 4.0f, 1.0f, std::max (x2 - x1 - 6.0f, 0.0f), 20.0f),
+            const auto span = MarkerLanes::regionNameSpan (x1 + 4.0f, std::max (x2 - 2.0f, x1 + 4.0f), labelSpans);
+            g.drawText (name, juce::Rectangle<float> (span.getStart(), 1.0f, span.getLength(), 20.0f),
                         juce::Justification::centredLeft, true);
         }
     }
 
-    std::vector<float> markerXs;
-    for (const auto& node : markers)
-        if (node.hasType (IDs::MARKER))
-            markerXs.push_back (v.timeToX (number (node, IDs::time)));
-
-    for (const auto& node : markers)
+    for (const auto& label : labels)
     {
-        if (! node.hasType (IDs::MARKER))
-            continue;
-
-        const float x = v.timeToX (number (node, IDs::time));
+        const float x = label.x;
         if (x < -100.0f || x > width)
             continue;
 
-        const auto colour = colourOf (node, defaultMarkerColour);
-        const auto name = node.getProperty (IDs::name).toString();
-        const float labelWidth = std::max (font.getStringWidthFloat (name) + 8.0f, 14.0f);
+        const auto colour = colourOf (label.node, defaultMarkerColour);
+        const auto name = label.node.getProperty (IDs::name).toString();
 
         if (themedLook)
         {
-            float next = width + 200.0f;
-            for (const float other : markerXs)
-                if (other > x + 0.5f && other < next)
-                    next = other;
-
-            const float boxWidth = std::max (std::min (next - x - 2.0f, labelWidth + 6.0f), 4.0f);
+            const float boxWidth = label.boxWidth;
             g.setColour (colour.withAlpha (0.2f));
             g.fillRoundedRectangle (x, 3.0f, boxWidth, 16.0f, 4.0f);
             g.setColour (colour);
@@ -513,6 +529,7 @@ void TimelineCanvas::paintMarkers (juce::Graphics& g)
         }
         else
         {
+            const float labelWidth = label.labelWidth;
             g.setColour (colour);
             g.fillRoundedRectangle (x, 1.0f, labelWidth, 20.0f, 2.0f);
             g.setColour (juce::Colours::black);

@@ -8,6 +8,7 @@
 #include "ui/TextFormats.h"
 
 #include <cmath>
+#include "ui/Questions.h"
 
 namespace
 {
@@ -154,7 +155,12 @@ juce::PopupMenu TimelineCanvas::buildItemMenu (juce::ValueTree item)
 
 void TimelineCanvas::showItemMenu (juce::ValueTree item)
 {
-    buildItemMenu (item).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+    showItemMenu (item, juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+}
+
+void TimelineCanvas::showItemMenu (juce::ValueTree item, const juce::PopupMenu::Options& where)
+{
+    buildItemMenu (item).showMenuAsync (where);
 }
 
 void TimelineCanvas::duplicateItem (juce::ValueTree item)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "ui/Questions.h"
 
 using namespace TimelineGeometry;
 
@@ -162,7 +163,7 @@ void TimelineCanvas::mouseDown (const juce::MouseEvent& e)
 
     if (right)
     {
-        showItemMenu (item);
+        showItemMenu (item, Questions::atPointer (e));
         return;
     }
 

@@ -12,6 +12,7 @@
 #include "ui/TextFormats.h"
 #include "ui/TrackControls.h"
 #include "ui/VolumeSlider.h"
+#include "ui/Questions.h"
 
 namespace
 {
@@ -124,6 +125,26 @@ TrackHeader::~TrackHeader()
 {
     editState.removeChangeListener (this);
     track.removeListener (this);
+    for (auto& target : sendTargets)
+        target.removeListener (this);
+}
+
+void TrackHeader::watchSendTargets()
+{
+    juce::Array<juce::ValueTree> targets;
+    for (const auto& send : track.getChildWithName (IDs::SENDS))
+    {
+        const auto target = session.findTrackById (send.getProperty (IDs::target).toString());
+        if (target.isValid() && target != track)
+            targets.addIfNotAlreadyThere (target);
+    }
+    if (targets == sendTargets)
+        return;
+    for (auto& old : sendTargets)
+        old.removeListener (this);
+    sendTargets = targets;
+    for (auto& target : sendTargets)
+        target.addListener (this);
 }
 
 void TrackHeader::toggle (const juce::Identifier& property, const juce::String& transaction)
@@ -173,6 +194,7 @@ void TrackHeader::refreshFolderLevel()
 
 void TrackHeader::refresh()
 {
+    watchSendTargets();
     nameLabel.setText (track[IDs::name].toString(), juce::dontSendNotification);
     applySelectionColours();
 
@@ -403,19 +425,19 @@ void TrackHeader::mouseDown (const juce::MouseEvent& e)
             const auto lanes = session.getVisibleEnvelopes (track);
             const int lane = (e.y - L) / envelopeLaneHeight;
             if (lane < lanes.size())
-                TrackHeaderMenus::envelopeLaneMenu (session, lanes[lane]).showMenuAsync ({});
+                TrackHeaderMenus::envelopeLaneMenu (session, lanes[lane]).showMenuAsync (Questions::atPointer (e));
             return;
         }
     }
     editState.selTrack = track[IDs::id].toString();
     editState.sendChangeMessage();
     if (e.mods.isPopupMenu())
-        showMenu();
+        showMenu (Questions::atPointer (e));
 }
 
-void TrackHeader::showMenu()
+void TrackHeader::showMenu (const juce::PopupMenu::Options& where)
 {
-    buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+    buildMenu().showMenuAsync (where);
 }
 
 juce::PopupMenu TrackHeader::buildMenu()
@@ -446,6 +468,14 @@ void TrackHeader::mouseUp (const juce::MouseEvent&)
 
 void TrackHeader::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    // A send lane names the track it sends to.
+    if (tree != track && ! tree.isAChildOf (track))
+    {
+        if (property == IDs::name && sendTargets.contains (tree))
+            repaint();
+        return;
+    }
+
     // An effect switched in its chain window lights or clears bypass-all at once.
     if (tree == track || tree.hasType (IDs::ENVELOPE) || (tree.hasType (IDs::FX) && property == IDs::bypass))
     {
@@ -456,13 +486,17 @@ void TrackHeader::valueTreePropertyChanged (juce::ValueTree& tree, const juce::I
 
 void TrackHeader::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
 {
-    if (parent == track || parent.hasType (IDs::FXCHAIN) || parent.hasType (IDs::ENVELOPES))
+    if (parent != track && ! parent.isAChildOf (track))
+        return;   // inside a track this one sends to
+    if (parent == track || parent.hasType (IDs::FXCHAIN) || parent.hasType (IDs::ENVELOPES) || parent.hasType (IDs::SENDS))
         refresh();
 }
 
 void TrackHeader::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
 {
-    if (parent == track || parent.hasType (IDs::FXCHAIN))
+    if (parent != track && ! parent.isAChildOf (track))
+        return;
+    if (parent == track || parent.hasType (IDs::FXCHAIN) || parent.hasType (IDs::SENDS))
         refresh();
 }
 

@@ -35,8 +35,8 @@ public:
     // any change to its own track. Re-lays it out only when they did.
     void refreshFolderLevel();
 
-    // The context menu, shown at the header; it closes when the header goes.
-    void showMenu();
+    // The context menu; it closes when the header goes.
+    void showMenu (const juce::PopupMenu::Options& where);
     juce::PopupMenu buildMenu();
     // The lanes to show, show/hide all and the automation modes.
     juce::PopupMenu buildAutomationMenu();
@@ -69,6 +69,8 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     void toggle (const juce::Identifier& property, const juce::String& transaction);
+    // Listens to the tracks this one sends to, whose names its send lanes show.
+    void watchSendTargets();
     void applySelectionColours();
     void setSelectionColours();   // the label colours only, no repaint
     bool isSelected() const;
@@ -77,6 +79,7 @@ private:
     Session& session;
     EditState& editState;
     juce::ValueTree track;
+    juce::Array<juce::ValueTree> sendTargets;
 
     juce::Rectangle<int> nameFieldArea, numberArea, folderIconArea, meterStripArea, panelArea;
     int depth = 0;

@@ -291,17 +291,40 @@ void TransportBar::paint (juce::Graphics& g)
     paintAutomation (g);
 }
 
+namespace
+{
+juce::Font clockTimeFont()   { return orvanFont (11.5f); }
+juce::Font clockStatusFont() { return orvanFont (9.5f, juce::Font::bold); }
+} // namespace
+
+TransportBar::ClockBoxes TransportBar::getClockBoxes() const
+{
+    const auto cell = layout.clockCell;
+    const auto x = cell.getX(), y = cell.getY(), w = cell.getWidth(), h = cell.getHeight();
+    const auto H = std::max (h - 6, 0);
+    const auto top = h <= 6 ? 0 : std::min (H, (6 * h - 36) / 10);
+    const auto bottom = H - top;
+
+    ClockBoxes boxes;
+    boxes.bars = { x + 12, y + 5, std::max (w - 24, 0), std::max (top - 2, 0) };
+    boxes.dot = { x + 12, y + top + 3 + bottom / 2 - 3, 6, 6 };
+    const int timeWidth = (int) std::ceil (clockTimeFont().getStringWidthFloat (timeText));
+    const int statusWidth = (int) std::ceil (clockStatusFont().getStringWidthFloat (statusText.toUpperCase()));
+    boxes.time = { x + 23, y + top + 3, juce::jlimit (0, std::max (w - 35, 0), timeWidth), bottom };
+    // In a narrow cell the right-justified word ran over the time.
+    const int statusLeft = x + w - 12 - statusWidth;
+    if (statusText.isNotEmpty() && statusLeft >= boxes.time.getRight() + 8)
+        boxes.status = { statusLeft, y + top + 3, statusWidth, bottom };
+    return boxes;
+}
+
 void TransportBar::paintClock (juce::Graphics& g) const
 {
     const auto cell = layout.clockCell;
     if (cell.isEmpty())
         return;
     fillPanel (g, cell, Palette::stripBackground, 9.0f);
-
-    const auto x = cell.getX(), y = cell.getY(), w = cell.getWidth(), h = cell.getHeight();
-    const auto H = std::max (h - 6, 0);
-    const auto top = h <= 6 ? 0 : std::min (H, (6 * h - 36) / 10);
-    const auto bottom = H - top;
+    const auto boxes = getClockBoxes();
 
     const auto playing = enginePlaying();
     const auto recording = engineRecording();
@@ -315,20 +338,26 @@ void TransportBar::paintClock (juce::Graphics& g) const
 
     g.setColour (playing || recording ? Palette::text : Palette::text.withAlpha (0.9f));
     g.setFont (orvanFont (21.0f, juce::Font::bold));
-    g.drawText (barsText, x + 12, y + 5, std::max (w - 24, 0), std::max (top - 2, 0),
-                juce::Justification::bottomLeft, true);
+    g.drawText (barsText, boxes.bars, juce::Justification::bottomLeft, true);
 
     g.setColour (status);
-    g.fillEllipse ((float) x + 12.0f, (float) (y + top + 3) + (float) bottom / 2.0f - 3.0f, 6.0f, 6.0f);
+    g.fillEllipse ((float) boxes.dot.getX(), (float) boxes.time.getY() + (float) boxes.time.getHeight() / 2.0f - 3.0f,
+                   6.0f, 6.0f);
 
+    // The time may use the room up to the word (or the cell's end), and is
+    // cut with an ellipsis only where even that is too narrow.
     g.setColour (Palette::textDim);
-    g.setFont (orvanFont (11.5f));
-    g.drawText (timeText, x + 23, y + top + 3, std::max (w - 35, 0), bottom, juce::Justification::centredLeft, true);
+    g.setFont (clockTimeFont());
+    g.drawText (timeText, boxes.time.withRight (std::max (boxes.time.getX(), boxes.status.isEmpty() ? cell.getRight() - 12
+                                                                                                  : boxes.status.getX() - 8)),
+                juce::Justification::centredLeft, true);
 
-    g.setColour (status);
-    g.setFont (orvanFont (9.5f, juce::Font::bold));
-    g.drawText (statusText.toUpperCase(), x + 12, y + top + 3, std::max (w - 24, 0), bottom,
-                juce::Justification::centredRight, true);
+    if (! boxes.status.isEmpty())
+    {
+        g.setColour (status);
+        g.setFont (clockStatusFont());
+        g.drawText (statusText.toUpperCase(), boxes.status, juce::Justification::centredRight, false);
+    }
 }
 
 void TransportBar::drawCell (juce::Graphics& g, juce::Rectangle<int> cell, const juce::String& label,

@@ -61,6 +61,13 @@ public:
     const juce::String& getCompactText() const noexcept { return compactText; }
     const juce::String& getStatusText() const noexcept  { return statusText; }
     const TransportLayout& getLayout() const noexcept   { return layout; }
+
+    // Where the clock's texts go in its cell: the bar position on top, the
+    // state's dot, the time and the state's word below. The word is left out
+    // (empty box; the dot still tells the state) where the cell is too narrow
+    // for it beside the time. The time's box spans what the time text needs.
+    struct ClockBoxes { juce::Rectangle<int> bars, dot, time, status; };
+    ClockBoxes getClockBoxes() const;
     Icons::IconButton& getButton (TransportLayout::Button b) { return *buttons[(size_t) b]; }
     juce::TextButton& getTextButton (TransportLayout::TextButton b) { return *textButtons[(size_t) b]; }
 

@@ -52,7 +52,7 @@ ChannelStrip::ChannelStrip (Session& s, EditState& e, juce::ValueTree t, std::sh
       monoButton ({}, juce::Colour (0xff303030), juce::Colour (0xffe8c547)),
       sideButton ("LR", juce::Colour (0xff303030), juce::Colour (0xff4f9fd8)),
       infoButton ("i", juce::Colour (0xffd0d0d0), themedLook ? Palette::accent.darker (0.15f) : juce::Colour (0xff3f8f6a)),
-      routingButton (Icons::logo, "Roteamento e envios", false),
+      routingButton (Icons::logo, "Roteamento e envios", true),   // lit while the track sends
       monitorButton (Icons::speaker, "Monitorar entrada", true),
       armButton (Icons::record, utf8 ("Armar para gravação"), false),
       meter (state, false)
@@ -86,7 +86,7 @@ ChannelStrip::ChannelStrip (Session& s, EditState& e, juce::ValueTree t, std::sh
         Questions::current().showMessage ("Master", getLoudnessText ? getLoudnessText() : juce::String(),
                                           Questions::Icon::info);
     };
-    routingButton.onClick = [this] { showMenu(); };
+    routingButton.onClick = [this] { showMenu (juce::PopupMenu::Options().withTargetComponent (&routingButton)); };
     monitorButton.onClick = [this] { toggleProperty (IDs::monitor, "Monitorar entrada"); };
     armButton.onClick = [this] { toggleProperty (IDs::armed, "Armar trilha"); };
 
@@ -114,8 +114,9 @@ ChannelStrip::ChannelStrip (Session& s, EditState& e, juce::ValueTree t, std::sh
 
     readout.setJustificationType (juce::Justification::centred);
     readout.setFont (orvanFont (11.0f));
-    readout.setColour (juce::Label::textColourId, juce::Colour (0xffb0b0b0));
-    readout.setBorderSize (juce::BorderSize<int> (0));   // "-12.5" must fit the 27-pixel half row
+    readout.setColour (juce::Label::textColourId,
+                       withContrast (juce::Colour (0xffb0b0b0), themedLook ? Palette::trackPanel : Palette::stripBackground, 4.5));
+    readout.setBorderSize (juce::BorderSize<int> (0));
     readout.setEditable (false, true, false);
     readout.setTooltip ("Volume (duplo clique para digitar)");
     readout.onTextChange = [this] { applyTypedVolume (readout.getText()); };
@@ -280,9 +281,19 @@ juce::PopupMenu ChannelStrip::buildMenu()
     return menu;
 }
 
-void ChannelStrip::showMenu()
+void ChannelStrip::showMenu (const juce::PopupMenu::Options& where)
 {
-    buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&routingButton));
+    buildMenu().showMenuAsync (where);
+}
+
+void ChannelStrip::parentHierarchyChanged()
+{
+    // A value popup in a desktop window of its own shows as an opaque black
+    // square where the windowing system draws no transparency: it goes into
+    // the strip's window instead.
+    auto* top = getTopLevelComponent();
+    for (auto* slider : { &fader, &pan })
+        slider->setPopupDisplayEnabled (true, true, top != this ? top : nullptr, 2000);
 }
 
 //==============================================================================
@@ -321,7 +332,7 @@ void ChannelStrip::mouseDown (const juce::MouseEvent& e)
         repaint();
     }
     if (e.mods.isRightButtonDown())
-        showMenu();
+        showMenu (Questions::atPointer (e));
 }
 
 void ChannelStrip::mouseDoubleClick (const juce::MouseEvent& e)

@@ -40,7 +40,7 @@ public:
     void rebuildSends();
     // The routing and sends menu; its entries hold their own copies of the trees.
     juce::PopupMenu buildMenu();
-    void showMenu();
+    void showMenu (const juce::PopupMenu::Options& where);
     // Applies a text typed into the volume readout as one undo step "Volume".
     void applyTypedVolume (const juce::String& text);
 
@@ -68,6 +68,7 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
 private:
     void timerCallback() override;

@@ -60,14 +60,8 @@ void ChannelStrip::paintMasterScale (juce::Graphics& g, juce::Colour colour)
 {
     g.setColour (colour);
     g.setFont (orvanFont (9.5f));
-    const auto& scale = layout.scale;
-    for (const int dB : { 12, 6, 0, -6, -12, -18, -24, -30, -36, -42, -54 })
-    {
-        const float p = juce::jlimit (0.0f, 1.0f, (float) (dB + 60) / 66.0f);
-        const int y = juce::roundToInt ((float) scale.getBottom() - (float) scale.getHeight() * p);
-        g.drawText (juce::String (std::abs (dB)), juce::Rectangle<int> (scale.getX(), y - 5, scale.getWidth(), 10),
-                    juce::Justification::centredRight, false);
-    }
+    for (const auto& mark : StripLayout::scaleMarks (layout.scale))
+        g.drawText (juce::String (std::abs (mark.dB)), mark.box, juce::Justification::centredRight, false);
 }
 
 void ChannelStrip::paintCaptions (juce::Graphics& g, juce::Colour colour)
@@ -112,31 +106,34 @@ void ChannelStrip::paintClassic (juce::Graphics& g)
     }
     else
     {
+        // The light themes give the master light panels: every text keeps a
+        // readable contrast to what it is drawn on.
+        const auto onWindow = [] (juce::uint32 colour) { return withContrast (juce::Colour (colour), Palette::windowBackground, 4.5); };
         g.setColour (Palette::windowBackground);
         g.fillRect (layout.header);
-        g.setColour (juce::Colour (0xffd8d8d8));
+        g.setColour (onWindow (0xffd8d8d8));
         g.setFont (orvanFont (11.0f));
         g.drawText (masterPanText(),
                     layout.header.withHeight (juce::jmin (14, layout.header.getHeight())), juce::Justification::centred, true);
-        paintMasterScale (g, juce::Colour (0xff7a7a7a));
+        paintMasterScale (g, withContrast (juce::Colour (0xff7a7a7a), Palette::stripBackground, 4.5));
 
         g.setColour (Palette::windowBackground);
         g.fillRect (layout.name);
-        g.setColour (juce::Colour (0xffe8e8e8));
+        g.setColour (onWindow (0xffe8e8e8));
         g.setFont (orvanFont (13.0f));
         g.drawText ("MASTER", layout.name.withTrimmedTop (14), juce::Justification::centred, false);
-        g.setColour (juce::Colour (0xff3fbf6a));
+        g.setColour (onWindow (0xff3fbf6a));
         g.setFont (orvanFont (10.5f));
         g.drawText (firstLine (getLoudnessText ? getLoudnessText() : juce::String()),
                     layout.name.withHeight (juce::jmin (14, layout.name.getHeight())), juce::Justification::centred, true);
     }
 
-    g.setColour (juce::Colour (0xff9a9a9a));
+    g.setColour (withContrast (juce::Colour (0xff9a9a9a), Palette::stripBackground, 4.5));
     g.setFont (orvanFont (11.0f));
     g.drawText (peakHoldText (peakHold), layout.peakBox, juce::Justification::centredLeft, true);
 
     if (master)
-        paintCaptions (g, juce::Colour (0xffcfcfcf));
+        paintCaptions (g, withContrast (juce::Colour (0xffcfcfcf), Palette::stripBackground, 4.5));
 
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.drawVerticalLine (getWidth() - 1, 0.0f, (float) getHeight());

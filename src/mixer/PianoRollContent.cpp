@@ -96,6 +96,15 @@ void PianoRollContent::resized()
     auto area = getLocalBounds();
     const auto toolbarHeight = std::min (34, area.getHeight());
     area.removeFromTop (toolbarHeight);
+
+    // The help line is longer than the toolbar leaves at the window's usual
+    // width: it gets a band of its own under the notes, on two lines where
+    // one is not enough.
+    const auto helpWidth = std::max (0, getWidth() - 12);
+    const auto font = helpLabel.getFont();
+    const int lines = font.getStringWidthFloat (helpLabel.getText()) <= (float) helpWidth - 8.0f ? 1 : 2;
+    const auto helpBand = area.removeFromBottom (std::min (area.getHeight(), (int) std::ceil (font.getHeight() * (float) lines) + 8));
+    helpLabel.setBounds (helpBand.isEmpty() ? juce::Rectangle<int>() : helpBand.withX (6).withWidth (helpWidth));
     canvas.setBounds (area);
 
     auto row = juce::Rectangle<int> (6, 5, std::max (0, getWidth() - 12), std::max (0, toolbarHeight - 10));
@@ -110,5 +119,4 @@ void PianoRollContent::resized()
     place (quantizeButton, 90, 6);
     place (selectAllButton, 110, 6);
     place (deleteButton, 110, 10);
-    helpLabel.setBounds (row);
 }

@@ -6,6 +6,7 @@
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 #include "ui/TextFormats.h"
+#include "ui/Questions.h"
 
 namespace
 {
@@ -84,7 +85,7 @@ juce::PopupMenu SendRow::buildMenu() const
 void SendRow::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isRightButtonDown())
-        buildMenu().showMenuAsync (juce::PopupMenu::Options());
+        buildMenu().showMenuAsync (Questions::atPointer (e));
 }
 
 void SendRow::paint (juce::Graphics& g)

@@ -65,18 +65,21 @@ StripLayout StripLayout::forTrack (juce::Rectangle<int> bounds, bool themed, int
     bottomRow.removeFromLeft (juce::jmin (4, bottomRow.getWidth()));
     l.arm = bottomRow.removeFromLeft (juce::jmin (24, bottomRow.getWidth()));
 
+    // The peak hold and the volume each get a row of their own: side by side
+    // in the narrow strip their numbers ran together.
     l.peakBox = lc.top (14);
+    l.readout = lc.top (14);
     const int lw = left.getWidth();
-    l.readout = { left.getX() + lw / 2, l.peakBox.getY(), lw - lw / 2, l.peakBox.getHeight() };
 
-    const int sendArea = left.getHeight() >= minHeightForSends ? juce::jmin (maxVisibleSends, numSends) * 22 : 0;
-    auto sendBand = lc.top (sendArea);
+    const int rowsThatFit = juce::jmax (0, (left.getHeight() - minFaderHeight) / sendRowHeight);
+    const int visibleSends = juce::jmin (maxVisibleSends, numSends, rowsThatFit);
+    auto sendBand = lc.top (visibleSends * sendRowHeight);
     for (int i = 0; i < numSends; ++i)
     {
-        const auto slot = sendBand.removeFromTop (juce::jmin (22, sendBand.getHeight()));
+        const auto slot = sendBand.removeFromTop (juce::jmin (sendRowHeight, sendBand.getHeight()));
         SendSlot s;
         s.bounds = { left.getX(), slot.getY() + 1, lw, juce::jmax (0, slot.getHeight() - 2) };
-        s.visible = sendArea > 0 && i < maxVisibleSends;
+        s.visible = i < visibleSends;
         l.sends.push_back (s);
     }
 
@@ -133,6 +136,23 @@ StripLayout StripLayout::forMaster (juce::Rectangle<int> bounds, bool themed)
     l.fader = { mx + 4 + innerWidth - faderWidth, y, faderWidth, h };
     l.meter = { mx + 6 + scaleWidth, y, juce::jmax (0, innerWidth - scaleWidth - faderWidth - 4), juce::jmax (0, h - 4) };
     return l;
+}
+
+std::vector<StripLayout::ScaleMark> StripLayout::scaleMarks (juce::Rectangle<int> scale)
+{
+    std::vector<ScaleMark> marks;
+    for (const int dB : { 12, 6, 0, -6, -12, -18, -24, -30, -36, -42, -54 })
+    {
+        const float p = (float) (dB + 60) / 66.0f;
+        if (p > 1.0f || p < 0.0f)
+            continue;
+        const int y = juce::roundToInt ((float) scale.getBottom() - (float) scale.getHeight() * p);
+        const juce::Rectangle<int> box (scale.getX(), y - 5, scale.getWidth(), 10);
+        if (! marks.empty() && box.getY() < marks.back().box.getBottom())
+            continue;
+        marks.push_back ({ dB, box });
+    }
+    return marks;
 }
 
 double typedVolumeToGain (const juce::String& text)

@@ -22,11 +22,19 @@ struct StripLayout
     static constexpr int trackStripWidth = 88;
     static constexpr int masterStripWidth = 128;
     static constexpr int maxVisibleSends = 3;
-    // Send rows are shown only while this much height is left below the peak box.
-    static constexpr int minHeightForSends = 201;
+    static constexpr int sendRowHeight = 22;
+    // Send rows show as long as the fader keeps at least this height.
+    static constexpr int minFaderHeight = 88;
 
     static StripLayout forTrack (juce::Rectangle<int> bounds, bool themed, int numSends);
     static StripLayout forMaster (juce::Rectangle<int> bounds, bool themed);
+
+    // The master's dB marks beside its meter (which reads -60 to +6 dB): the
+    // value and the 10-pixel-high box its number is drawn in, top to bottom.
+    // A mark the meter cannot reach, or one that would touch the mark above
+    // it, is left out.
+    struct ScaleMark { int dB; juce::Rectangle<int> box; };
+    static std::vector<ScaleMark> scaleMarks (juce::Rectangle<int> scale);
 };
 
 // The gain a text typed into a strip's volume readout asks for: "-inf..."

@@ -4,6 +4,7 @@
 #include "script/ScriptFolder.h"
 #include "script/ScriptHost.h"
 #include "ui/Palette.h"
+#include "ui/PanelTexts.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
 
@@ -35,13 +36,7 @@ ScriptEditor::ScriptEditor (ScriptHost& h) : host (h)
     load (ScriptFolder::ensureExample());
 
     auto& code = *codeEditor;
-    using CE = juce::CodeEditorComponent;
-    code.setColour (CE::backgroundColourId, Palette::windowBackground);
-    code.setColour (CE::defaultTextColourId, Palette::text);
-    code.setColour (CE::lineNumberBackgroundId, Palette::panelBackground);
-    code.setColour (CE::lineNumberTextId, Palette::textDim);
-    code.setColour (CE::highlightColourId, Palette::accent.withAlpha (0.3f));
-    code.setColour (juce::CaretComponent::caretColourId, Palette::text);
+    applyColours();
     code.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain));
     code.setTabSize (4, true);
     addAndMakeVisible (code);
@@ -66,6 +61,51 @@ ScriptEditor::ScriptEditor (ScriptHost& h) : host (h)
 }
 
 ScriptEditor::~ScriptEditor() = default;
+
+juce::CodeEditorComponent::ColourScheme ScriptEditor::colourScheme()
+{
+    // The tokeniser's own scheme is made for a white page; these hues are
+    // pushed towards the theme's text until they read on its background.
+    struct Type { const char* name; juce::uint32 onDark, onLight; };
+    const Type types[] = {
+        { "Error",             0xffff6b6b, 0xffc62828 },
+        { "Comment",           0xff7fa87f, 0xff4a7a4a },
+        { "Keyword",           0xff79b8ff, 0xff1a4fb0 },
+        { "Operator",          0xffd0d0d0, 0xff404040 },
+        { "Identifier",        0xffe6e6e6, 0xff202020 },
+        { "Integer",           0xfff0a868, 0xff9a4a00 },
+        { "Float",             0xfff0c068, 0xff8a5a00 },
+        { "String",            0xffe08ee0, 0xff8e2a8e },
+        { "Bracket",           0xffc8c8ff, 0xff30307a },
+        { "Punctuation",       0xffc0d0c0, 0xff3a4a3a },
+        { "Preprocessor Text", 0xffe0a0a0, 0xff7a2a2a },
+    };
+    const auto background = Palette::windowBackground;
+    const bool dark = background.getPerceivedBrightness() < 0.5f;
+    juce::CodeEditorComponent::ColourScheme scheme;
+    for (const auto& t : types)
+        scheme.set (t.name, withContrast (juce::Colour (dark ? t.onDark : t.onLight), background, 4.5));
+    return scheme;
+}
+
+void ScriptEditor::applyColours()
+{
+    auto& code = *codeEditor;
+    using CE = juce::CodeEditorComponent;
+    code.setColourScheme (colourScheme());
+    code.setColour (CE::backgroundColourId, Palette::windowBackground);
+    code.setColour (CE::defaultTextColourId, Palette::text);
+    code.setColour (CE::lineNumberBackgroundId, Palette::panelBackground);
+    code.setColour (CE::lineNumberTextId, Palette::textDim);
+    code.setColour (CE::highlightColourId, Palette::accent.withAlpha (0.3f));
+    code.setColour (juce::CaretComponent::caretColourId, Palette::text);
+}
+
+void ScriptEditor::lookAndFeelChanged()
+{
+    if (codeEditor != nullptr)
+        applyColours();
+}
 
 juce::CodeEditorComponent& ScriptEditor::getCodeEditor()
 {

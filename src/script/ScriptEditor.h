@@ -36,10 +36,17 @@ public:
     // Ctrl+Return, which runs the script.
     static bool isRunKey (const juce::KeyPress& key);
 
+    // The code colours for the current theme: one hue per token type, each
+    // at least 4.5:1 against the editor's background.
+    static juce::CodeEditorComponent::ColourScheme colourScheme();
+
+    void lookAndFeelChanged() override;
+
 private:
     class CodeEditor;
 
     void load (const juce::File& file);
+    void applyColours();
 
     ScriptHost& host;
     juce::CodeDocument document;

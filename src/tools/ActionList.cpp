@@ -116,11 +116,14 @@ void ActionList::paint (juce::Graphics& g)
 
 void ActionList::visibilityChanged()
 {
-    if (! isShowing())
+    // A dialog makes its content visible before its own window shows and
+    // takes the focus for itself, so the search box asks for it once that
+    // is over.
+    if (! isVisible())
         return;
     juce::Component::SafePointer<juce::TextEditor> box (&searchBox);
     juce::MessageManager::callAsync ([box] {
-        if (box != nullptr)
+        if (box != nullptr && box->isShowing())
             box->grabKeyboardFocus();
     });
 }

@@ -170,7 +170,13 @@ void MenuHelp::timerCallback()
     if (shownItem.isNotEmpty() && shownItem != currentItem)
         hideBubble();
     if (shownItem == currentItem)
+    {
+        // A submenu that opened (or closed) since the bubble was placed must
+        // not end up under it.
+        if (isShowingBubble() && openMenuBounds() != placedBeside)
+            placeBubble();
         return;
+    }
 
     // Signed difference: the counter wraps after 49 days.
     if ((juce::int32) (juce::Time::getMillisecondCounter() - highlightTime) < 550)
@@ -192,12 +198,7 @@ void MenuHelp::showBubbleFor (const juce::String& item, const juce::String& help
     }
     bubble->setContent (item.upToFirstOccurrenceOf ("\t", false, false).trim(), help);
 
-    auto* menu = menuWindow.get();
-    const auto mouse = juce::Desktop::getMousePosition();
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (mouse);
-    const auto userArea = display != nullptr ? display->userArea : juce::Rectangle<int> (0, 0, 1920, 1080);
-    bubble->setTopLeftPosition (bubblePosition (menu->getScreenBounds(), mouse, userArea,
-                                                { bubble->getWidth(), bubble->getHeight() }));
+    placeBubble();
 
     if (! bubble->isOnDesktop())
         bubble->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresMouseClicks
@@ -206,17 +207,83 @@ void MenuHelp::showBubbleFor (const juce::String& item, const juce::String& help
     bubble->toFront (false);
 }
 
-juce::Point<int> MenuHelp::bubblePosition (juce::Rectangle<int> menu, juce::Point<int> mouse,
+void MenuHelp::placeBubble()
+{
+    placedBeside = openMenuBounds();
+    auto menus = placedBeside;
+    if (auto* menu = menuWindow.get(); menu != nullptr && ! menus.contains (menu->getScreenBounds()))
+        menus.add (menu->getScreenBounds());
+
+    const auto mouse = juce::Desktop::getMousePosition();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (mouse);
+    const auto userArea = display != nullptr ? display->userArea : juce::Rectangle<int> (0, 0, 1920, 1080);
+    bubble->setTopLeftPosition (bubblePosition (menus, mouse, userArea, { bubble->getWidth(), bubble->getHeight() }));
+}
+
+juce::Array<juce::Rectangle<int>> MenuHelp::openMenuBounds()
+{
+    // Menu windows are the temporary desktop windows among the modal
+    // components, topmost (innermost submenu) first; dialogs below them are
+    // not menus and are free to be covered.
+    juce::Array<juce::Rectangle<int>> result;
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+    {
+        auto* c = modal.getModalComponent (i);
+        auto* peer = c != nullptr ? c->getPeer() : nullptr;
+        if (peer == nullptr || ! c->isOnDesktop() || ! c->isVisible()
+            || (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+            break;
+        result.insert (0, c->getScreenBounds());
+    }
+    return result;
+}
+
+juce::Rectangle<int> MenuHelp::getBubbleBounds() const
+{
+    return isShowingBubble() ? bubble->getScreenBounds() : juce::Rectangle<int>();
+}
+
+juce::Point<int> MenuHelp::bubblePosition (const juce::Array<juce::Rectangle<int>>& menus, juce::Point<int> mouse,
                                            juce::Rectangle<int> userArea, juce::Point<int> size)
 {
-    int x = menu.getRight() + 6;
-    if (x + size.x > userArea.getRight())
-        x = menu.getX() - size.x - 6;
+    constexpr int gap = 6;
+    if (menus.isEmpty())
+        return { juce::jlimit (userArea.getX(), juce::jmax (userArea.getX(), userArea.getRight() - size.x), mouse.x + gap),
+                 juce::jlimit (userArea.getY(), juce::jmax (userArea.getY(), userArea.getBottom() - size.y), mouse.y + gap) };
 
-    int y = juce::jmin (mouse.y - 12, userArea.getBottom() - size.y);
-    if (mouse.y - 12 < userArea.getY())
-        y = userArea.getY();
-    return { x, y };
+    const auto menu = menus.getLast();
+    auto all = menu;
+    for (const auto& m : menus)
+        all = all.getUnion (m);
+
+    // Submenus keep the direction the first one took; the first one opens to
+    // the right where a menu as wide as this one still fits there.
+    const bool submenusGoRight = menus.size() >= 2 ? menu.getCentreX() >= menus[menus.size() - 2].getCentreX()
+                                                   : menu.getRight() + menu.getWidth() < userArea.getRight() - 32;
+
+    const auto clampX = [&] (int x) { return juce::jlimit (userArea.getX(), juce::jmax (userArea.getX(), userArea.getRight() - size.x), x); };
+    const auto clampY = [&] (int y) { return juce::jlimit (userArea.getY(), juce::jmax (userArea.getY(), userArea.getBottom() - size.y), y); };
+    const int besideY = clampY (mouse.y - 12);
+    const int leftOfAll = all.getX() - size.x - gap, rightOfAll = all.getRight() + gap;
+
+    const juce::Point<int> candidates[] = {
+        { submenusGoRight ? leftOfAll : rightOfAll, besideY },
+        { clampX (menu.getX()), all.getBottom() + gap },
+        { clampX (menu.getX()), all.getY() - size.y - gap },
+        { submenusGoRight ? rightOfAll : leftOfAll, besideY },
+    };
+    for (const auto& p : candidates)
+    {
+        const juce::Rectangle<int> r (p.x, p.y, size.x, size.y);
+        if (userArea.contains (r) && std::none_of (menus.begin(), menus.end(), [&r] (const auto& m) { return m.intersects (r); }))
+            return p;
+    }
+
+    int x = menu.getRight() + gap;
+    if (x + size.x > userArea.getRight())
+        x = menu.getX() - size.x - gap;
+    return { x, besideY };
 }
 
 void MenuHelp::Bubble::setContent (const juce::String& title, const juce::String& text)

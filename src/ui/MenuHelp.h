@@ -45,11 +45,22 @@ public:
     // the windows go.
     void shutdown();
 
-    // The bubble's position on the screen for a menu window's bounds, the
-    // mouse and the user area of the display under it: right of the menu, or
-    // left of it when it would leave the display.
-    static juce::Point<int> bubblePosition (juce::Rectangle<int> menu, juce::Point<int> mouse,
+    // The bubble's position on the screen. menus holds the screen bounds of
+    // the open menu windows, outermost first; the last one holds the
+    // highlighted item. The bubble goes where it covers none of them: beside
+    // the menus on the side away from the one submenus open towards, else
+    // below them, above them, or past the submenus; the mouse sets its height
+    // beside a menu. Only when none of these fits the user area of the
+    // display does it sit beside the last menu regardless.
+    static juce::Point<int> bubblePosition (const juce::Array<juce::Rectangle<int>>& menus, juce::Point<int> mouse,
                                             juce::Rectangle<int> userArea, juce::Point<int> bubbleSize);
+
+    // The screen bounds of the open popup-menu windows, outermost first.
+    static juce::Array<juce::Rectangle<int>> openMenuBounds();
+
+    // The bubble's bounds on the screen, or an empty rectangle when it is not
+    // showing.
+    juce::Rectangle<int> getBubbleBounds() const;
 
     // The bubble: a title and a description, laid out at most 300 px wide.
     class Bubble : public juce::Component
@@ -67,9 +78,11 @@ private:
     ~MenuHelp() override;
     void timerCallback() override;
     void showBubbleFor (const juce::String& item, const juce::String& help);
+    void placeBubble();
 
     std::unique_ptr<Bubble> bubble;
     juce::String currentItem, shownItem;
     juce::WeakReference<juce::Component> menuWindow;
+    juce::Array<juce::Rectangle<int>> placedBeside;   // the open menus when the bubble was last placed
     juce::uint32 highlightTime = 0;
 };

@@ -2,7 +2,10 @@
 
 #include "ui/Fonts.h"
 #include "ui/MenuHelp.h"
+#include "ui/PanelTexts.h"
 #include "ui/TextFormats.h"
+
+#include <map>
 
 namespace
 {
@@ -242,9 +245,76 @@ void OrvanLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& bu
     }
 }
 
+namespace
+{
+// True when an "i" of that font shows a darker row between its dot and its
+// stem. Glyphs land on whole pixel rows, so whether the sub-pixel gap
+// survives depends on the height alone.
+bool dotStaysApart (const juce::Font& font)
+{
+    const float height = font.getHeight();
+    const int w = 24, h = (int) std::ceil (height * 2.0f) + 8;
+    juce::Image image (juce::Image::SingleChannel, w, h, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, "i", 6.0f, std::ceil (height * 1.5f));
+        glyphs.draw (g);
+    }
+    int stem = 0, best = 0;
+    for (int x = 0; x < w; ++x)
+    {
+        int sum = 0;
+        for (int y = 0; y < h; ++y)
+            sum += image.getPixelAt (x, y).getAlpha();
+        if (sum > best)
+            best = sum, stem = x;
+    }
+    // Thin stems fall between two columns: what counts is the column's own
+    // strongest value.
+    int strongest = 0;
+    for (int y = 0; y < h; ++y)
+        strongest = std::max (strongest, (int) image.getPixelAt (stem, y).getAlpha());
+    enum { before, dot, gap } state = before;
+    for (int y = 0; y < h; ++y)
+    {
+        const int v = image.getPixelAt (stem, y).getAlpha();
+        if (state == before && v * 2 > strongest)
+            state = dot;
+        else if (state == dot && v * 2 <= strongest)
+            state = gap;
+        else if (state == gap && v * 2 > strongest)
+            return true;
+    }
+    return false;
+}
+
+// The bold face fills the gap under the dot of "i" at some heights, so that
+// "Adicionar" reads "Adlclonar": the nearest bold height that keeps it,
+// within a pixel and a half (smaller ones first, so the text still fits);
+// below 12 px, where no bold height does, the nearest plain one.
+juce::Font boldFontKeepingDots (float wanted)
+{
+    static std::map<int, juce::Font> chosen;   // message thread: by the wanted height in quarter pixels
+    const int key = juce::roundToInt (wanted * 4.0f);
+    if (const auto found = chosen.find (key); found != chosen.end())
+        return found->second;
+    const auto pick = [wanted]
+    {
+        for (const int style : { (int) juce::Font::bold, (int) juce::Font::plain })
+            for (const float step : { 0.0f, -0.5f, -1.0f, 0.5f, -1.5f, 1.0f })
+                if (const auto font = orvanFont (wanted + step, style); dotStaysApart (font))
+                    return font;
+        return orvanFont (wanted, juce::Font::bold);
+    };
+    return chosen.emplace (key, pick()).first->second;
+}
+} // namespace
+
 juce::Font OrvanLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    return orvanFont (juce::jmin (0.6f * (float) buttonHeight, 14.0f), juce::Font::bold);
+    return boldFontKeepingDots (juce::jmin (0.6f * (float) buttonHeight, 14.0f));
 }
 
 void OrvanLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
@@ -572,6 +642,58 @@ void OrvanLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text,
     g.drawRect (0, 0, width, height, 1);
 
     layoutTooltip (text).draw (g, { 10.0f, 7.0f, (float) width - 20.0f, (float) height - 14.0f });
+}
+
+juce::Rectangle<float> OrvanLookAndFeel::alertIconArea (juce::Rectangle<int> box)
+{
+    // The box keeps 80 px left of the text for an icon; the text starts 30 px
+    // down.
+    const float size = juce::jmin (44.0f, (float) box.getHeight() - 40.0f);
+    return size > 0.0f ? juce::Rectangle<float> ((float) box.getX() + 20.0f, (float) box.getY() + 28.0f, size, size)
+                       : juce::Rectangle<float>();
+}
+
+void OrvanLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                     juce::TextLayout& textLayout)
+{
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), 4.0f, 2.0f);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), 4.0f);
+
+    int iconSpace = 0;
+    const auto type = alert.getAlertType();
+    if (const auto area = alertIconArea (alert.getLocalBounds()); type != juce::MessageBoxIconType::NoIcon && ! area.isEmpty())
+    {
+        juce::Path icon;
+        juce::Colour colour;
+        juce::String mark;
+        if (type == juce::MessageBoxIconType::WarningIcon)
+        {
+            icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
+            icon = icon.createPathWithRoundedCorners (4.0f);
+            colour = Palette::warning;
+            mark = "!";
+        }
+        else
+        {
+            icon.addEllipse (area);
+            colour = Palette::accent;
+            mark = type == juce::MessageBoxIconType::InfoIcon ? "i" : "?";
+        }
+        g.setColour (colour);
+        g.fillPath (icon);
+        g.setColour (readableTextColour (colour, juce::Colours::white));
+        g.setFont (orvanFont (area.getHeight() * 0.62f, juce::Font::bold));
+        g.drawText (mark, area.withTrimmedTop (type == juce::MessageBoxIconType::WarningIcon ? area.getHeight() * 0.22f : 0.0f),
+                    juce::Justification::centred, false);
+        iconSpace = 80;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (bounds.getX() + iconSpace, 30, bounds.getWidth() - iconSpace,
+                                              bounds.getHeight() - getAlertWindowButtonHeight() - 20).toFloat());
 }
 
 void OrvanLookAndFeel::drawStretchableLayoutResizerBar (juce::Graphics& g, int w, int h, bool isVerticalBar,

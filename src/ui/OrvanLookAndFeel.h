@@ -75,6 +75,13 @@ public:
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
+    // AlertWindow: the icon whole in the left margin the box keeps for it,
+    // beside the text rather than under it.
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    // Where the icon goes in a box of that size (empty for a box without one).
+    static juce::Rectangle<float> alertIconArea (juce::Rectangle<int> box);
+
     // StretchableLayoutResizerBar
     void drawStretchableLayoutResizerBar (juce::Graphics&, int w, int h, bool isVerticalBar, bool isMouseOver,
                                           bool isMouseDragging) override;

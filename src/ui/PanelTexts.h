@@ -17,3 +17,11 @@ juce::String panText (double pan);
 // background's by at least 0.35; otherwise near-black on a light background
 // and near-white on a dark one.
 juce::Colour readableTextColour (juce::Colour background, juce::Colour preferred);
+
+// The contrast ratio of two opaque colours from their relative luminances,
+// 1 (the same) to 21 (black on white); 4.5 is the least for body text.
+double contrastRatio (juce::Colour a, juce::Colour b);
+
+// The colour moved towards white on a dark background, towards black on a
+// light one, just far enough for at least that contrast ratio.
+juce::Colour withContrast (juce::Colour colour, juce::Colour background, double ratio);

@@ -113,6 +113,16 @@ void Questions::askForm (const Form& form, std::function<void (int, const Form&)
 
         onAnswer (result == 0 ? juce::jmax (0, count - 1) : result - 1, filled);
     }), true);
+
+    // The box gives its focus to the first button; typing belongs in the
+    // first text field (a rename, a name), its text selected to be replaced.
+    for (const auto& field : form.fields)
+        if (field.choices.isEmpty())
+        {
+            if (auto* editor = box->getTextEditor (field.name); editor != nullptr && editor->isShowing())
+                editor->grabKeyboardFocus();
+            break;
+        }
 }
 
 void Questions::askText (const juce::String& title, const juce::String& message, const juce::String& initial,
@@ -192,6 +202,12 @@ void Questions::showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Op
 {
     auto shown = menu;
     shown.showMenuAsync (options);
+}
+
+juce::PopupMenu::Options Questions::atPointer (const juce::MouseEvent& press)
+{
+    return juce::PopupMenu::Options().withTargetComponent (press.eventComponent)
+        .withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (press.getScreenPosition()));
 }
 
 void Questions::showDialog (juce::DialogWindow::LaunchOptions& options)

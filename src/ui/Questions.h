@@ -118,6 +118,10 @@ public:
     // A popup menu; its items run their own actions.
     virtual void showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options);
 
+    // Where a context menu opened by a mouse press goes: at the pointer, in
+    // the look of the component pressed (which it closes with).
+    static juce::PopupMenu::Options atPointer (const juce::MouseEvent& press);
+
     // A dialog window launched asynchronously; it owns the content.
     virtual void showDialog (juce::DialogWindow::LaunchOptions& options);
 

@@ -12,6 +12,7 @@
 #include "ui/Palette.h"
 #include "ui/TextFormats.h"
 #include "ui/UndoHistoryMenu.h"
+#include "app/OrvanTooltipWindow.h"
 
 using shelltest::ShellRig;
 using shelltest::entry;
@@ -77,6 +78,26 @@ struct ClickTrack
 
     juce::ValueTree track;
     juce::File file;
+};
+
+// The main component in a real window, drawn in the program's look.
+struct WindowedShell
+{
+    struct DefaultLook
+    {
+        OrvanLookAndFeel look;
+        DefaultLook()  { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+        ~DefaultLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    } look;
+    ShellRig rig;
+    juce::DocumentWindow window { "Orvan", juce::Colours::black, juce::DocumentWindow::allButtons };
+
+    WindowedShell()
+    {
+        window.setContentNonOwned (&rig.main, true);
+        window.setVisible (true);
+    }
+    ~WindowedShell() { window.clearContentComponent(); }
 };
 
 // A UDP port nobody listens on just now.
@@ -462,13 +483,9 @@ TEST (MainWindows, FullScreenAndAlwaysOnTopShowTheWindowState)
 // and the help bubble beside the highlighted entry of a menu-bar menu.
 TEST (MainWindows, OpenedMenusHaveTallRowsAndShowHelpForTheHighlightedEntry)
 {
-    OrvanLookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
-        ShellRig rig;
-        juce::DocumentWindow window ("Orvan", juce::Colours::black, juce::DocumentWindow::allButtons);
-        window.setContentNonOwned (&rig.main, true);
-        window.setVisible (true);
+        WindowedShell shell;
+        auto& rig = shell.rig;
 
         // An open menu closes itself as soon as another program on the
         // display takes the keyboard focus, which windows of tests running
@@ -519,7 +536,73 @@ TEST (MainWindows, OpenedMenusHaveTallRowsAndShowHelpForTheHighlightedEntry)
         standIn.exitModalState (0);
         EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return ! help.isShowingBubble(); }));
         help.shutdown();
-        window.clearContentComponent();
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+// Typing right after the action list opens goes into its search box.
+TEST (MainWindows, TheActionListSearchTakesTheFocusAsItOpens)
+{
+    ShellRig rig;
+    rig.main.showActionList();
+    auto* list = dynamic_cast<ActionList*> (rig.main.getActionListDialog()->getContentComponent());
+    ASSERT_NE (list, nullptr);
+    EXPECT_TRUE (orvantest::runMessageLoopUntil ([list] { return list->getSearchBox().hasKeyboardFocus (false); }, 3000));
+    delete rig.main.getActionListDialog();
+}
+
+// The undo history opens inside the main window: at the mouse when it is
+// over the window, else near the window's top, never below the window.
+TEST (MainWindows, UndoHistoryOpensInsideTheWindow)
+{
+    {
+        WindowedShell shell;
+        auto& rig = shell.rig;
+        shell.window.setBounds (60, 40, 900, 600);
+        const auto inside = rig.main.getScreenBounds();
+
+        for (const auto mouse : { inside.getCentre(), inside.getBottomRight() + juce::Point<int> (30, 30) })
+        {
+            juce::Desktop::setMousePosition (mouse);
+            rig.main.showUndoHistory();
+            auto* menu = juce::Component::getCurrentlyModalComponent();
+            ASSERT_NE (menu, nullptr);
+            const auto bounds = menu->getScreenBounds();
+            EXPECT_TRUE (inside.contains (bounds)) << bounds.toString() << " in " << inside.toString();
+            if (inside.contains (mouse))
+            {
+                EXPECT_TRUE (menutest::openedAt (mouse));
+            }
+            orvantest::closeOpenMenus();
+        }
+    }
+}
+
+// While a menu is open no control shows its tooltip over it (a tip showing
+// goes at the tooltip window's next tick, when the tip it asks for is empty).
+TEST (MainWindows, NoTooltipWhileAMenuIsOpen)
+{
+    // Tooltips show only while the program has the focus.
+    juce::Component focused;
+    focused.setWantsKeyboardFocus (true);
+    focused.setBounds (40, 40, 100, 60);
+    focused.addToDesktop (0);
+    focused.setVisible (true);
+    focused.grabKeyboardFocus();
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 3000));
+
+    OrvanTooltipWindow tips;
+    juce::TextButton button ("Gravar");
+    button.setTooltip ("Gravar");
+    EXPECT_TRUE (tips.getTipFor (button).startsWith ("Gravar\n"));
+
+    // A stand-in for the menu's window: modal and temporary like it.
+    juce::Component menu;
+    menu.setBounds (200, 200, 150, 100);
+    menu.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    menu.setVisible (true);
+    menu.enterModalState (false);
+    EXPECT_EQ (tips.getTipFor (button), juce::String());
+    menu.exitModalState (0);
+    menu.removeFromDesktop();
+    EXPECT_TRUE (tips.getTipFor (button).startsWith ("Gravar\n"));
 }

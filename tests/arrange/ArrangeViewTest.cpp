@@ -1,3 +1,4 @@
+#include "MenuTestSupport.h"
 #include "TestBuilders.h"
 #include "TestSupport.h"
 #include "arrange/ArrangeView.h"
@@ -467,4 +468,60 @@ TEST_F (HeaderFixture, NameStaysReadableWhenTheSelectionChangesSilently)
         edit.selTrack = selected ? t[IDs::id].toString() : juce::String();
         EXPECT_GT (contrast(), 0.5f) << selected;
     }
+}
+
+// The header's menus open at the pointer: its own menu and the one of an
+// envelope lane below it.
+TEST_F (HeaderFixture, ContextMenusOpenAtThePointer)
+{
+    auto t = track ("A");
+    session.getEnvelope (t, "volume", true);
+    TrackHeader header (session, edit, t);
+    header.setSize (350, session.getItemLaneHeight (t) + 56);
+    menutest::OnScreen screen (header);
+
+    for (const auto at : { juce::Point<int> (200, 20), juce::Point<int> (220, session.getItemLaneHeight (t) + 30) })
+    {
+        const auto pointer = header.localPointToGlobal (at);
+        juce::Desktop::setMousePosition (pointer);
+        header.mouseDown (event (header, at, juce::ModifierKeys::rightButtonModifier));
+        EXPECT_TRUE (menutest::openedAt (pointer)) << at.toString();
+        orvantest::closeOpenMenus();
+    }
+}
+
+// A send lane names the track it sends to: renaming that track repaints the
+// header at once, not when the pointer next passes over it.
+TEST_F (HeaderFixture, ASendLaneFollowsTheRenameOfItsTarget)
+{
+    auto voice = track ("Voz");
+    auto bus = track ("Bus");
+    const auto send = session.addSend (voice, bus);
+    session.getEnvelope (voice, "send:" + send[IDs::id].toString(), true);
+    TrackHeader header (session, edit, voice);
+    header.setSize (350, session.getItemLaneHeight (voice) + 56);
+    header.setVisible (true);
+
+    // Counts the repaints the header asks for.
+    struct Repaints : juce::CachedComponentImage
+    {
+        int count = 0;
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { ++count; return false; }
+        bool invalidate (const juce::Rectangle<int>&) override { ++count; return false; }
+        void releaseResources() override {}
+    };
+    auto* repaints = new Repaints;
+    header.setCachedComponentImage (repaints);
+
+    bus.setProperty (IDs::name, "Reverb", nullptr);
+    EXPECT_GT (repaints->count, 0);
+    EXPECT_EQ (session.getParamLabel (voice, "send:" + send[IDs::id].toString()), "Send > Reverb");
+
+    // Other tracks' renames and the target's own edits ask for nothing.
+    repaints->count = 0;
+    track ("Outra").setProperty (IDs::name, "Outra 2", nullptr);
+    bus.setProperty (IDs::volume, 0.5, nullptr);
+    EXPECT_EQ (repaints->count, 0);
+    header.setCachedComponentImage (nullptr);
 }

@@ -1,3 +1,4 @@
+#include "MenuTestSupport.h"
 #include "TimelineTestSupport.h"
 #include "model/ItemOps.h"
 #include "ui/TextFormats.h"
@@ -176,4 +177,33 @@ TEST (ItemMenu, DeleteSplitLockAndFadeEntriesTouchOnlyThisItem)
     menu.invoke ("Excluir");
     EXPECT_FALSE (a.getParent().isValid());
     EXPECT_EQ (b.getParent(), track);
+}
+
+// Every context menu of the timeline opens at the pointer: on an item, on an
+// envelope lane, on a marker and in the tempo lane.
+TEST (TimelineContextMenus, OpenAtThePointer)
+{
+    CanvasRig rig;
+    auto a = rig.track ("A");
+    rig.item (a, 1.0, 2.0);
+    rig.session.getEnvelope (a, "volume", true);
+    rig.session.addMarker (5.0, "M");
+    menutest::OnScreen screen (rig.canvas);
+
+    struct Case { const char* what; juce::Point<int> at; };
+    const Case cases[] = {
+        { "item", { 150, rig.middleOf (a) } },
+        { "envelope lane", { 420, rig.middleOf (a) + 40 + 28 } },
+        { "marker", { 503, 10 } },
+        { "tempo lane", { 640, 70 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto pointer = rig.canvas.localPointToGlobal (c.at);
+        juce::Desktop::setMousePosition (pointer);   // for menus that ask the desktop where it is
+        rig.canvas.mouseDown (rig.event (c.at, juce::ModifierKeys::rightButtonModifier));
+        EXPECT_TRUE (menutest::openedAt (pointer)) << c.what;
+        rig.canvas.mouseUp (rig.event (c.at, {}));
+        orvantest::closeOpenMenus();
+    }
 }

@@ -440,3 +440,28 @@ TEST (MarkerLanes, MarkersAndRegionsArePaintedInTheirColours)
     }
     themedLook = themed;
 }
+
+// A region's name keeps clear of the marker labels drawn over the lane: a
+// marker at the region's start ("3" over "Região 14") pushes the name past
+// its label, one further in ends it.
+TEST (MarkerLanes, RegionNamesStartAfterAndEndBeforeMarkerLabels)
+{
+    using Span = juce::Range<float>;
+    struct Case { const char* what; std::vector<Span> labels; Span expected; };
+    const Case cases[] = {
+        { "no markers", {}, { 104.0f, 298.0f } },
+        { "marker at the start", { { 100.0f, 118.0f } }, { 122.0f, 298.0f } },
+        { "two labels in a row", { { 100.0f, 118.0f }, { 118.0f, 140.0f } }, { 144.0f, 298.0f } },
+        { "a marker further in", { { 200.0f, 230.0f } }, { 104.0f, 196.0f } },
+        { "both", { { 100.0f, 118.0f }, { 200.0f, 230.0f } }, { 122.0f, 196.0f } },
+        { "a marker before the region", { { 40.0f, 90.0f } }, { 104.0f, 298.0f } },
+        { "covered whole", { { 100.0f, 310.0f } }, { 314.0f, 314.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto span = MarkerLanes::regionNameSpan (104.0f, 298.0f, c.labels);
+        EXPECT_EQ (span, c.expected) << c.what;
+        for (const auto& label : c.labels)
+            EXPECT_TRUE (span.isEmpty() || ! span.intersects (label)) << c.what;
+    }
+}

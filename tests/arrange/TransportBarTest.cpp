@@ -6,6 +6,7 @@
 #include "engine/EngineIdentifiers.h"
 #include "ui/CommandIds.h"
 #include "ui/EditState.h"
+#include "ui/Fonts.h"
 #include "ui/OrvanLookAndFeel.h"
 #include "ui/Palette.h"
 #include "ui/TextFormats.h"
@@ -323,4 +324,33 @@ TEST_F (TransportEditsFixture, SelectionStaysOrderedAndAddsNoUndoStep)
     EXPECT_FALSE (undo().canUndo());
     sessiontest::drainMessages();
     EXPECT_GE (counter.count, 1);
+}
+
+// However narrow the bar, the clock's state word never runs over the time:
+// it goes where there is no room for both, the time keeps its width while
+// the cell has it, and the dot still tells the state.
+TEST_F (TransportBarFixture, TheClockWordsNeverOverlap)
+{
+    const auto timeFont = orvanFont (11.5f), statusFont = orvanFont (9.5f, juce::Font::bold);
+    bool wordDropped = false, wordShown = false;
+    for (int width = 300; width <= TransportBar::idealWidth (true); width += 6)
+    {
+        bar->setSize (width, 50);
+        const auto boxes = bar->getClockBoxes();
+        const auto cell = bar->getLayout().clockCell;
+        ASSERT_FALSE (bar->getStatusText().isEmpty());
+        EXPECT_TRUE (cell.contains (boxes.time.withWidth (std::max (0, boxes.time.getWidth())))) << width;
+        if (boxes.status.isEmpty())
+        {
+            wordDropped = true;
+            continue;
+        }
+        wordShown = true;
+        EXPECT_GE (boxes.time.getWidth(), timeFont.getStringWidth (bar->getTimeText())) << width;
+        EXPECT_GE (boxes.status.getWidth(), statusFont.getStringWidth (bar->getStatusText().toUpperCase())) << width;
+        EXPECT_GT (boxes.status.getX(), boxes.time.getRight()) << width;
+        EXPECT_TRUE (cell.contains (boxes.status)) << width;
+    }
+    EXPECT_TRUE (wordShown);
+    EXPECT_TRUE (wordDropped);
 }

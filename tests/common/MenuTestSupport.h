@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvanJuce.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -73,5 +74,44 @@ inline bool ticked (const juce::PopupMenu& menu, const juce::String& path)
 {
     const auto* item = find (menu, path);
     return item != nullptr && item->isTicked;
+}
+
+// A component in a window of its own on the screen, off the display's edges,
+// while this lives; menus that are still open go with it. Check what a
+// menu shows before the message loop runs: a real menu closes once another
+// program on the display takes the focus.
+struct OnScreen
+{
+    juce::Component window;
+
+    explicit OnScreen (juce::Component& content, juce::Rectangle<int> bounds = { 100, 80, 900, 560 })
+    {
+        window.setBounds (bounds);
+        window.addAndMakeVisible (content);
+        content.setTopLeftPosition (20, 30);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~OnScreen()
+    {
+        orvantest::closeOpenMenus();
+        window.removeAllChildren();
+        window.removeFromDesktop();
+    }
+};
+
+// The menu that opened last has its left or right edge at the pointer's x
+// and spans its y (one too tall for the room below moves up).
+inline ::testing::AssertionResult openedAt (juce::Point<int> pointer)
+{
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    if (menu == nullptr)
+        return ::testing::AssertionFailure() << "no menu opened";
+    const auto b = menu->getScreenBounds();
+    const bool edgeAtPointer = std::abs (b.getX() - pointer.x) <= 2 || std::abs (b.getRight() - pointer.x) <= 2;
+    if (edgeAtPointer && b.getY() <= pointer.y + 2 && b.getBottom() >= pointer.y - 2)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "menu at " << b.toString() << " for the pointer at " << pointer.toString();
 }
 } // namespace menutest

@@ -1,5 +1,7 @@
 #include "MixerTestSupport.h"
 #include "HeldQuestions.h"
+#include "MenuTestSupport.h"
+#include "ui/PanelTexts.h"
 #include "mixer/ChannelStrip.h"
 #include "mixer/MixerPanel.h"
 #include "mixer/SendRow.h"
@@ -452,4 +454,137 @@ TEST (MixerPanelTexts, LoudnessText)
     EXPECT_EQ (MixerPanel::loudnessText (-14.26, -15.0), "LUFS-S -14.3\nLUFS integrado: -15.0");
     EXPECT_EQ (MixerPanel::loudnessText (-99.0, -120.0), "LUFS-S -inf\nLUFS integrado: -inf");
     EXPECT_EQ (MixerPanel::loudnessText (-98.95, 0.0), "LUFS-S -99.0\nLUFS integrado: 0.0");
+}
+
+namespace
+{
+juce::MouseEvent pressAt (juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods, 1.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &c, &c, now, at.toFloat(), now, 1, false);
+}
+
+// The highest contrast any pixel of the area has to the background: the
+// cores of text strokes reach the text's own colour.
+double bestContrast (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    double best = 1.0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            best = std::max (best, contrastRatio (image.getPixelAt (x, y), background));
+    return best;
+}
+
+juce::Image paintedStrip (ChannelStrip& s)
+{
+    auto image = widgettest::blankImage (s.getWidth(), s.getHeight());
+    juce::Graphics g (image);
+    s.paintEntireComponent (g, false);
+    return image;
+}
+} // namespace
+
+// A right press on the strip or on a send row opens its menu at the pointer.
+TEST_F (ChannelStripTest, ContextMenusOpenAtThePointer)
+{
+    auto voice = track ("Voz");
+    send (voice, track ("Bus"));
+    auto s = strip (voice);
+    menutest::OnScreen screen (*s);
+    ASSERT_GT (s->getNumSendRows(), 0);
+    auto* row = s->getSendRow (0);
+    ASSERT_TRUE (row->isVisible());
+
+    struct Case { const char* what; juce::Component* target; juce::Point<int> at; };
+    const Case cases[] = { { "strip", s.get(), { 20, 16 } }, { "send row", row, { 30, 8 } } };
+    for (const auto& c : cases)
+    {
+        const auto pointer = c.target->localPointToGlobal (c.at);
+        juce::Desktop::setMousePosition (pointer);
+        c.target->mouseDown (pressAt (*c.target, c.at, juce::ModifierKeys::rightButtonModifier));
+        EXPECT_TRUE (menutest::openedAt (pointer)) << c.what;
+        orvantest::closeOpenMenus();
+    }
+}
+
+// At the mixer's usual height a track that sends shows its send row, and
+// the routing button is lit while the track sends.
+TEST_F (MixerPanelTest, SendsShowAtTheUsualHeightAndLightTheRoutingButton)
+{
+    auto voice = track ("Voz");
+    auto bus = track ("Bus");
+    MixerPanel panel (session, editState);
+    panel.setSize (900, 300);
+    auto* strip = panel.getTrackStrip (0);
+    ASSERT_NE (strip, nullptr);
+    auto buttonImage = [&panel]
+    {
+        auto& button = panel.getTrackStrip (0)->getButton (ChannelStrip::Control::routing);
+        auto image = widgettest::blankImage (button.getWidth(), button.getHeight());
+        juce::Graphics g (image);
+        button.paintEntireComponent (g, false);
+        return image;
+    };
+    const auto before = buttonImage();
+
+    send (voice, bus);
+    strip = panel.getTrackStrip (0);
+    ASSERT_EQ (strip->getNumSendRows(), 1);
+    EXPECT_TRUE (strip->getSendRow (0)->isVisible());
+    EXPECT_GT (strip->getSendRow (0)->getHeight(), 0);
+    EXPECT_TRUE (strip->getButton (ChannelStrip::Control::routing).getToggleState());
+
+    const auto after = buttonImage();
+    int changed = 0;
+    for (int y = 0; y < after.getHeight(); ++y)
+        for (int x = 0; x < after.getWidth(); ++x)
+            changed += after.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changed, after.getWidth() * after.getHeight() / 10) << "the routing button looks the same";
+}
+
+// Under a light flat theme the master's texts keep a readable contrast.
+TEST_F (ChannelStripTest, MasterTextsReadOnALightTheme)
+{
+    widgettest::ScopedTheme light ("Claro");
+    auto m = strip (getMaster (session.getProject()));
+    m->setSize (128, 400);
+    m->getLoudnessText = [] { return juce::String ("LUFS-S -14.2"); };
+    const auto image = paintedStrip (*m);
+    const auto& l = m->getLayout();
+
+    EXPECT_GE (bestContrast (image, l.name.withTrimmedTop (14), Palette::windowBackground), 4.5) << "MASTER";
+    EXPECT_GE (bestContrast (image, l.name.withHeight (14), Palette::windowBackground), 4.5) << "loudness";
+    EXPECT_GE (bestContrast (image, { l.masterMono.getX() - 6, l.masterMono.getBottom(), l.masterMono.getWidth() + 12, 10 },
+                             Palette::stripBackground), 4.5) << "MONO";
+    EXPECT_GE (contrastRatio (m->getReadout().findColour (juce::Label::textColourId), Palette::stripBackground), 4.5)
+        << "0.0dB";
+}
+
+// The volume box is wide enough for what one types into it, and the value
+// popups of the fader and the pan knob open inside the strip's window (a
+// popup window of their own shows an opaque square on displays without
+// transparency).
+TEST_F (ChannelStripTest, TypedVolumeBoxAndValuePopupsFit)
+{
+    auto s = strip (track ("Voz"));
+    auto& readout = s->getReadout();
+    EXPECT_GE (readout.getWidth(), readout.getFont().getStringWidth ("-12.5 dB")) << readout.getBounds().toString();
+
+    juce::Component window;
+    window.setSize (400, 700);
+    window.addAndMakeVisible (*s);
+    window.setVisible (true);
+    for (auto* slider : { &s->getFader(), &s->getPanKnob() })
+    {
+        const auto centre = slider->getLocalBounds().getCentre();
+        slider->mouseDown (pressAt (*slider, centre, juce::ModifierKeys::leftButtonModifier));
+        auto* popup = slider->getCurrentPopupDisplay();
+        ASSERT_NE (popup, nullptr);
+        EXPECT_FALSE (popup->isOnDesktop());
+        EXPECT_EQ (popup->getParentComponent(), &window);
+        slider->mouseUp (pressAt (*slider, centre, {}));
+    }
+    window.removeAllChildren();
 }

@@ -143,9 +143,24 @@ TEST (PianoRollContent, NarrowWindowStillLaysOut)
     EXPECT_EQ (content.getHelpLabel().getWidth(), 0);
     EXPECT_EQ (content.getCanvas().getBounds(), juce::Rectangle<int> (0, 20, 200, 0));
 
+    // At the usual width the help gets a line of its own under the notes.
     content.setSize (900, 560);
-    EXPECT_EQ (content.getHelpLabel().getBounds(), juce::Rectangle<int> (580, 5, 314, 24));
-    EXPECT_EQ (content.getCanvas().getBounds(), juce::Rectangle<int> (0, 34, 900, 526));
+    const auto help = content.getHelpLabel().getBounds();
+    EXPECT_EQ (help, juce::Rectangle<int> (6, 541, 888, 19));
+    EXPECT_EQ (content.getCanvas().getBounds(), juce::Rectangle<int> (0, 34, 900, 507));
+    EXPECT_FALSE (help.intersects (content.getDeleteButton().getBounds()));
+
+    // Laid out as the label paints it, the help ends with its own last word,
+    // not with "..." where it was cut.
+    const auto& label = content.getHelpLabel();
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (label.getFont(), label.getText(), 0.0f, 0.0f, (float) area.getWidth(), (float) area.getHeight(),
+                          label.getJustificationType(),
+                          juce::jmax (1, (int) ((float) area.getHeight() / label.getFont().getHeight())),
+                          label.getMinimumHorizontalScale());
+    ASSERT_GT (glyphs.getNumGlyphs(), 0);
+    EXPECT_EQ (glyphs.getGlyph (glyphs.getNumGlyphs() - 1).getCharacter(), (juce::juce_wchar) 'm');
 }
 
 TEST (PianoRollWindow, TitleIsFixedAtOpeningAndCloseOnlyHides)

@@ -23,27 +23,32 @@ TEST (StripLayout, ClassicTrackStripOf88By600)
     EXPECT_EQ (l.automation, R (57, 145, 26, 18));
     EXPECT_EQ (l.outputSide, R (57, 170, 26, 18));
 
-    // The 53-pixel left part: peak box and readout, one send, meter and fader.
+    // The 53-pixel left part: the peak box, the readout on a row of its own
+    // (side by side their numbers ran together), one send, meter and fader.
     EXPECT_EQ (l.peakBox, R (4, 34, 53, 14));
-    EXPECT_EQ (l.readout, R (30, 34, 27, 14));
+    EXPECT_EQ (l.readout, R (4, 48, 53, 14));
+    EXPECT_FALSE (l.readout.intersects (l.peakBox));
     ASSERT_EQ (l.sends.size(), 1u);
-    EXPECT_EQ (l.sends[0].bounds, R (4, 49, 53, 20));
+    EXPECT_EQ (l.sends[0].bounds, R (4, 63, 53, 20));
     EXPECT_TRUE (l.sends[0].visible);
-    EXPECT_EQ (l.meter, R (47, 72, 10, 474));
-    EXPECT_EQ (l.fader, R (6, 70, 39, 478));
+    EXPECT_EQ (l.meter, R (47, 86, 10, 460));
+    EXPECT_EQ (l.fader, R (6, 84, 39, 464));
     EXPECT_EQ (l.monitor, R (4, 548, 20, 24));
     EXPECT_EQ (l.arm, R (28, 548, 24, 24));
 }
 
 TEST (StripLayout, SendRowsNeedRoomAndAtMostThreeShow)
 {
-    // Below the peak box the left part keeps the strip height less 100.
+    // Below the readout the left part keeps the strip height less 114; rows
+    // show while the fader keeps 88 of it.
     struct Case { int height, sends, visible, lastHeight; };
     const Case cases[] = {
         { 600, 4, 3, 0 },     // the fourth row is hidden and gets no height
         { 600, 3, 3, 20 },
-        { 301, 2, 2, 20 },    // 201 left: shown
-        { 300, 2, 0, 0 },     // 200 left: all hidden
+        { 300, 2, 2, 20 },
+        { 270, 3, 3, 20 },    // the mixer's usual height
+        { 230, 3, 1, 0 },     // room for one row
+        { 223, 3, 0, 0 },
         { 120, 1, 0, 0 },
     };
     for (const auto& c : cases)
@@ -57,7 +62,7 @@ TEST (StripLayout, SendRowsNeedRoomAndAtMostThreeShow)
         // Hidden rows take nothing from the fader.
         if (c.visible == 0)
         {
-            EXPECT_EQ (l.fader.getY(), l.peakBox.getBottom()) << c.height;
+            EXPECT_EQ (l.fader.getY(), l.readout.getBottom()) << c.height;
         }
     }
 }
@@ -108,4 +113,30 @@ TEST (StripLayout, TypedVolumePeakTextAndLoudnessLine)
 
     EXPECT_EQ (firstLine ("LUFS-S -14.2\nLUFS integrado: -15.0"), "LUFS-S -14.2");
     EXPECT_EQ (firstLine ("sem quebra"), "sem quebra");
+}
+
+// The master's dB numbers: never over each other, at the meter's heights
+// for their values, none above the meter's +6 dB top.
+TEST (StripLayout, MasterScaleMarksNeverOverlap)
+{
+    for (const int height : { 600, 300, 220, 140, 60 })
+    {
+        const auto m = StripLayout::forMaster ({ 0, 0, 128, height }, false);
+        const auto marks = StripLayout::scaleMarks (m.scale);
+        ASSERT_FALSE (marks.empty()) << height;
+        EXPECT_EQ (marks.front().dB, 6) << height;
+        for (size_t i = 1; i < marks.size(); ++i)
+        {
+            EXPECT_LT (marks[i].dB, marks[i - 1].dB);
+            EXPECT_FALSE (marks[i].box.intersects (marks[i - 1].box)) << height << ": " << marks[i].dB;
+        }
+        for (const auto& mark : marks)
+        {
+            const float p = (float) (mark.dB + 60) / 66.0f;
+            EXPECT_EQ (mark.box.getCentreY(), juce::roundToInt ((float) m.scale.getBottom() - (float) m.scale.getHeight() * p))
+                << height << ": " << mark.dB;
+        }
+    }
+    // Tall enough, every mark from +6 down to -54 shows.
+    EXPECT_EQ (StripLayout::scaleMarks (StripLayout::forMaster ({ 0, 0, 128, 600 }, false).scale).size(), 10u);
 }

@@ -4,6 +4,9 @@
 #include "script/ScriptFolder.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptWindow.h"
+#include "ui/OrvanLookAndFeel.h"
+#include "ui/PanelTexts.h"
+#include "ui/Palette.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
 
@@ -225,3 +228,24 @@ TEST_F (ScriptWindowKeys, CtrlReturnRunsAndReturnBreaksTheLine)
     EXPECT_EQ (editor.getOutputText(), "OK\noutra\n");
 }
 } // namespace
+
+// Every token type reads on the code's background in every theme: at least
+// 4.5:1, also on the dark themes the tokeniser's own light-page colours
+// nearly vanish on.
+TEST_F (ScriptEditorFiles, CodeColoursReadInEveryTheme)
+{
+    for (const auto& theme : OrvanLookAndFeel::getThemeNames())
+    {
+        OrvanLookAndFeel::applyTheme (theme);
+        ScriptEditor editor (host);
+        const auto& code = editor.getCodeEditor();
+        const auto background = code.findColour (juce::CodeEditorComponent::backgroundColourId);
+        EXPECT_EQ (background, Palette::windowBackground) << theme;
+        const auto scheme = code.getColourScheme();
+        ASSERT_EQ (scheme.types.size(), juce::CPlusPlusCodeTokeniser().getDefaultColourScheme().types.size());
+        for (const auto& type : scheme.types)
+            EXPECT_GE (contrastRatio (type.colour, background), 4.5) << theme << ": " << type.name;
+        EXPECT_GE (contrastRatio (code.findColour (juce::CodeEditorComponent::defaultTextColourId), background), 4.5) << theme;
+    }
+    OrvanLookAndFeel::applyTheme ("Orvan");
+}

@@ -183,3 +183,24 @@ TEST (TcpButton, OnTextContrastsWithTheFill)
         }
     }
 }
+
+// The contrast ratio of the text guidelines, and colours moved just far
+// enough to reach a ratio on either kind of background.
+TEST (PanelTexts, ContrastRatiosAndColoursMovedToReachThem)
+{
+    using juce::Colour;
+    EXPECT_NEAR (contrastRatio (juce::Colours::black, juce::Colours::white), 21.0, 1e-9);
+    EXPECT_NEAR (contrastRatio (juce::Colours::white, juce::Colours::black), 21.0, 1e-9);
+    EXPECT_NEAR (contrastRatio (Colour (0xff777777), Colour (0xff777777)), 1.0, 1e-9);
+    EXPECT_NEAR (contrastRatio (Colour (0xff767676), juce::Colours::white), 4.54, 0.01);
+
+    struct Case { juce::uint32 colour, background; };
+    for (const auto c : { Case { 0xff0000cc, 0xff07080b }, Case { 0xff000000, 0xff202020 }, Case { 0xffe8e8e8, 0xffe6e6e6 },
+                          Case { 0xff3fbf6a, 0xfff0f0f0 }, Case { 0xff808080, 0xff808080 } })
+    {
+        const auto moved = withContrast (Colour (c.colour), Colour (c.background), 4.5);
+        EXPECT_GE (contrastRatio (moved, Colour (c.background)), 4.5) << juce::String::toHexString ((int) c.colour);
+    }
+    // A colour that reads already stays as it is.
+    EXPECT_EQ (withContrast (Colour (0xffeceef2), Colour (0xff07080b), 4.5), Colour (0xffeceef2));
+}

@@ -151,3 +151,19 @@ TEST (Questions, ThePromptsAreFormsPlacedOverTheirComponent)
     reply (0, form);
     EXPECT_EQ (confirmed, juce::StringArray ("Baixo1"));
 }
+
+// A box with a text field gives the field the focus, so that a rename can be
+// typed at once; its buttons would take it otherwise.
+TEST (Questions, TheFirstTextFieldTakesTheFocus)
+{
+    Questions questions;
+    questions.askText ("Renomear trilha", {}, "Baixo", nullptr, [] (const juce::String&) {});
+    auto* box = openAlert();
+    ASSERT_NE (box, nullptr);
+    auto* field = box->getTextEditor ("v");
+    ASSERT_NE (field, nullptr);
+    EXPECT_TRUE (orvantest::runMessageLoopUntil ([field] { return field->hasKeyboardFocus (false); }, 2000));
+    juce::Component::SafePointer<juce::Component> gone (box);
+    box->exitModalState (0);
+    orvantest::runMessageLoopUntil ([&gone] { return gone == nullptr; }, 2000);
+}

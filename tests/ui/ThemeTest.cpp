@@ -166,3 +166,105 @@ TEST_F (ThemeTest, TooltipTitleIsBoldAccentOnlyWithALineBreak)
     EXPECT_FALSE (titled.getLine (titled.getNumLines() - 1).runs[0]->font.isBold());
     EXPECT_LE (titled.getWidth(), 320.0f);
 }
+
+// A message box draws its icon whole, inside the box and left of the text,
+// instead of oversized and cut off at the box's corner over the first letters.
+TEST_F (ThemeTest, MessageBoxIconsSitWholeBesideTheText)
+{
+    OrvanLookAndFeel lf;
+    lf.applyPalette();
+    juce::LookAndFeel::setDefaultLookAndFeel (&lf);
+
+    struct Case { juce::MessageBoxIconType type; juce::Colour colour; };
+    for (const auto& c : { Case { juce::MessageBoxIconType::WarningIcon, Palette::warning },
+                           Case { juce::MessageBoxIconType::InfoIcon, Palette::accent },
+                           Case { juce::MessageBoxIconType::QuestionIcon, Palette::accent } })
+    {
+        juce::AlertWindow box ("Orvan", utf8 ("Não foi possível abrir o arquivo escolhido."), c.type);
+        box.addButton ("OK", 1);
+        const auto image = box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f);
+
+        // Where the icon's colour is, above the buttons.
+        int minX = image.getWidth(), minY = image.getHeight(), maxX = -1, maxY = -1;
+        for (int y = 0; y < image.getHeight() - 50; ++y)
+            for (int x = 0; x < image.getWidth() / 2; ++x)
+                if (countNear (image, c.colour, { x, y, 1, 1 }, 10) > 0)
+                {
+                    minX = std::min (minX, x); minY = std::min (minY, y);
+                    maxX = std::max (maxX, x); maxY = std::max (maxY, y);
+                }
+        ASSERT_GE (maxX, 0) << (int) c.type;
+        const juce::Rectangle<int> icon (minX, minY, maxX - minX + 1, maxY - minY + 1);
+        EXPECT_GE (icon.getX(), 8) << icon.toString();
+        EXPECT_GE (icon.getY(), 8) << icon.toString();
+        EXPECT_LE (icon.getRight(), 80) << icon.toString();   // the box keeps 80 px for it, left of the text
+        EXPECT_GE (icon.getWidth(), 30) << icon.toString();
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+// Bold button text keeps the dot of "i" apart from its stem at every button
+// height: at some heights the bold face filled the gap ("Adlclonar").
+TEST_F (ThemeTest, BoldButtonTextKeepsTheDotsOfI)
+{
+    OrvanLookAndFeel lf;
+    lf.applyPalette();
+    for (int height = 16; height <= 40; ++height)
+    {
+        juce::TextButton button ("i");
+        button.setLookAndFeel (&lf);
+        button.setBounds (0, 0, 40, height);
+        juce::Image image (juce::Image::RGB, 40, height, true);
+        {
+            juce::Graphics g (image);
+            button.paintEntireComponent (g, false);
+        }
+        button.setLookAndFeel (nullptr);
+
+        // The stem's column: the one with the most text colour in it.
+        const auto text = button.findColour (juce::TextButton::textColourOffId);
+        const auto background = image.getPixelAt (2, height / 2);
+        // 0 for the background, 1 for the text colour.
+        const auto ink = [&] (int x, int y)
+        {
+            return std::abs (image.getPixelAt (x, y).getBrightness() - background.getBrightness())
+                   / std::max (0.1f, std::abs (text.getBrightness() - background.getBrightness()));
+        };
+        int stem = 0;
+        float most = 0.0f;
+        for (int x = 8; x < 32; ++x)
+        {
+            float sum = 0.0f;
+            for (int y = 2; y < height - 2; ++y)
+                sum += ink (x, y);
+            if (sum > most)
+                most = sum, stem = x;
+        }
+        // Down that column: the dot, then a row with clearly less ink, then
+        // the stem; thin stems spread over two columns, so "clearly less" is
+        // against the column's own strongest ink.
+        const auto rowInk = [&] (int y) { return std::max ({ ink (stem - 1, y), ink (stem, y), ink (stem + 1, y) }); };
+        float strongest = 0.0f;
+        for (int y = 2; y < height - 2; ++y)
+            strongest = std::max (strongest, rowInk (y));
+        int phase = 0;
+        float lightest = 1.0f;
+        for (int y = 2; y < height - 2 && phase < 3; ++y)
+        {
+            const float v = rowInk (y) / strongest;
+            if (phase == 0 && v > 0.5f)
+                phase = 1;
+            else if (phase == 1 && v <= 0.5f)
+                phase = 2;
+            if (phase == 2)
+            {
+                lightest = std::min (lightest, v);
+                if (v > 0.5f)
+                    phase = 3;
+            }
+        }
+        EXPECT_EQ (phase, 3) << "height " << height << " font " << lf.getTextButtonFont (button, height).getHeight()
+                             << " lightest " << lightest << " stem " << stem;
+        EXPECT_LT (lightest, 0.5f) << "height " << height;
+    }
+}
