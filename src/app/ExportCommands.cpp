@@ -5,6 +5,7 @@
 #include "app/ProjectMidiExport.h"
 #include "model/Session.h"
 #include "platform/SystemProcessLauncher.h"
+#include "ui/KeyTexts.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
 
@@ -72,10 +73,7 @@ juce::String MainComponent::actionListHtml (juce::ApplicationCommandManager& com
             const auto* info = commands.getCommandForID (id);
             if (info == nullptr)
                 continue;
-            juce::StringArray keys;
-            for (const auto& key : commands.getKeyMappings()->getKeyPressesAssignedToCommand (id))
-                keys.add (key.getTextDescription());
-            html << "<tr><td>" << info->shortName << "</td><td>" << keys.joinIntoString (", ") << "</td></tr>";
+            html << "<tr><td>" << info->shortName << "</td><td>" << commandKeysText (commands, id) << "</td></tr>";
         }
     }
 

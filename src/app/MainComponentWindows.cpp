@@ -4,6 +4,7 @@
 #include "app/MainComponent.h"
 
 #include "model/Session.h"
+#include "ui/KeyMappingEditor.h"
 #include "ui/Palette.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
@@ -35,7 +36,7 @@ void MainComponent::showKeyMappings()
         return;
     }
 
-    auto* editor = new juce::KeyMappingEditorComponent (*commandManager.getKeyMappings(), true);
+    auto* editor = new KeyMappingEditor (*commandManager.getKeyMappings(), true);
     editor->setColours (Palette::controlBackground, Palette::text);
     editor->setSize (640, 560);
 

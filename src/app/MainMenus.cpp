@@ -5,6 +5,7 @@
 #include "model/Session.h"
 #include "platform/Utf8.h"
 #include "ui/GridDivisions.h"
+#include "ui/KeyTexts.h"
 #include "ui/OrvanLookAndFeel.h"
 #include "ui/Palette.h"
 #include "ui/SettingsNumbers.h"
@@ -83,15 +84,7 @@ void applyKeyTexts (juce::PopupMenu& menu, juce::ApplicationCommandManager& comm
         if (item.commandManager == nullptr || item.itemID == 0)
             continue;
 
-        juce::StringArray texts;
-
-        for (const auto& key : commands.getKeyMappings()->getKeyPressesAssignedToCommand (item.itemID))
-        {
-            auto text = key.getTextDescription();
-            texts.add (text.length() == 1 ? text.toUpperCase() : text);
-        }
-
-        item.shortcutKeyDescription = texts.joinIntoString (", ");
+        item.shortcutKeyDescription = commandKeysText (commands, item.itemID);
     }
 }
 } // namespace

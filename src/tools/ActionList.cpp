@@ -1,6 +1,7 @@
 #include "tools/ActionList.h"
 
 #include "ui/Fonts.h"
+#include "ui/KeyTexts.h"
 #include "ui/Palette.h"
 #include "ui/TextFormats.h"
 
@@ -67,11 +68,7 @@ void ActionList::refilter()
 
 juce::String ActionList::keysText (juce::CommandID id) const
 {
-    juce::StringArray keys;
-    if (auto* mappings = commandManager.getKeyMappings())
-        for (auto& key : mappings->getKeyPressesAssignedToCommand (id))
-            keys.add (key.getTextDescription());
-    return keys.joinIntoString (", ");
+    return commandKeysText (commandManager, id);
 }
 
 void ActionList::runSelected()

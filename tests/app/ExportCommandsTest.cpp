@@ -303,7 +303,7 @@ TEST (ActionList, PageInAPrivateFolderUnderANewNameOpenedWithArguments)
     EXPECT_TRUE (html.startsWith ("<html><head><meta charset='utf-8'><title>Orvan - lista de acoes</title>"));
     EXPECT_TRUE (html.endsWith ("</table></body></html>"));
     EXPECT_FALSE (html.contains ("\r"));
-    EXPECT_TRUE (html.contains ("<tr><td>Tocar / parar</td><td>spacebar</td></tr>")) << html;
+    EXPECT_TRUE (html.contains (utf8 ("<tr><td>Tocar / parar</td><td>Espaço</td></tr>"))) << html;
 }
 
 // The pages live as long as the program that wrote them; none is left behind.

@@ -86,6 +86,12 @@ TEST (MainMenus, CommandEntriesShowEveryAssignedKey)
     rig.commands.getKeyMappings()->addKeyPress (cmdGoToEditCursor, juce::KeyPress ('e', 0, 0));
     EXPECT_EQ (entry (menuNamed (rig, "Exibir"), u ("Ir para o cursor de edição"))->shortcutKeyDescription, "E");
     EXPECT_EQ (entry (menuNamed (rig, "Item"), "Mudo")->shortcutKeyDescription, "U");
+
+    // Keys with modifiers and named keys read as Brazilian shortcuts.
+    const auto file = menuNamed (rig, "Arquivo");
+    EXPECT_EQ (entry (file, "Nova aba de projeto")->shortcutKeyDescription, "Ctrl+Alt+N");
+    EXPECT_EQ (entry (file, u ("Configurações do projeto..."))->shortcutKeyDescription, "Alt+Enter");
+    EXPECT_EQ (entry (menuNamed (rig, "Inserir"), u ("Importar áudio..."))->shortcutKeyDescription, "Insert");
 }
 
 TEST (MainMenus, ProjectTabsListNamesDirtyMarksAndTheActiveTab)

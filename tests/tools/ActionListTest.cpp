@@ -180,9 +180,7 @@ TEST_F (ActionListFixture, UpAndDownMoveTheSelectionClampedToTheRows)
 
 TEST_F (ActionListFixture, ShowsEveryShortcutOfACommandJoined)
 {
-    const auto s = juce::KeyPress ('s', juce::ModifierKeys::noModifiers, 0).getTextDescription();
-    const auto ctrlD = juce::KeyPress ('d', juce::ModifierKeys::ctrlModifier, 0).getTextDescription();
-    EXPECT_EQ (list->keysText (5), s + ", " + ctrlD);
+    EXPECT_EQ (list->keysText (5), "S, Ctrl+D");
     EXPECT_EQ (list->keysText (1), juce::String());
 }
 
