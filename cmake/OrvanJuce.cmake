@@ -62,3 +62,10 @@ target_compile_definitions(orvan_juce
 
 # Warnings stay off for JUCE's own sources: GCC 12 reports false positives in them.
 target_compile_options(orvan_juce PRIVATE -w)
+
+# JACK lists the program under this client name (JUCE's default is its own).
+# Set on the one JUCE source that opens the client, so nothing else rebuilds.
+set_source_files_properties(
+  "${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+  TARGET_DIRECTORY orvan_juce
+  PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK_CLIENT_NAME=\"Orvan\"")

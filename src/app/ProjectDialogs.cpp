@@ -93,9 +93,14 @@ void MainComponent::showProjectSettings()
                              {}, 0 });
     form.fields.push_back ({ "notes", "Notas do projeto", project.getProperty ("notes", juce::String()).toString(), {}, 0 });
 
-    const auto* engine = getEngine();
-    const double rate = engine != nullptr ? engine->sampleRate.load() : 0.0;
-    form.textBlock = "Taxa de amostragem do dispositivo: " + (rate > 0.0 ? juce::String (juce::roundToInt (rate)) + " Hz" : juce::String ("-"))
+    // The engine keeps a rate of its own while no device runs; that one is
+    // no device's.
+    auto* engine = getEngine();
+    auto* device = engine != nullptr ? engine->getDeviceManager().getCurrentAudioDevice() : nullptr;
+    const double rate = device != nullptr ? engine->sampleRate.load() : 0.0;
+    form.textBlock = "Taxa de amostragem do dispositivo: "
+                     + (device == nullptr ? utf8 ("nenhum dispositivo de áudio aberto")
+                                          : rate > 0.0 ? juce::String (juce::roundToInt (rate)) + " Hz" : juce::String ("-"))
                      + utf8 ("\nDuração do projeto: ") + formatMinutesSeconds (getProjectLength (project));
     form.owner = this;
 

@@ -708,3 +708,18 @@ void OrvanLookAndFeel::drawStretchableLayoutResizerBar (juce::Graphics& g, int w
                                  : juce::Colours::white.withAlpha (isMouseOver ? 0.35f : 0.12f));
     g.fillRoundedRectangle (grip.withCentre ({ (float) w * 0.5f, (float) h * 0.5f }), 1.5f);
 }
+
+void OrvanLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
+                                           const juce::String& filename, juce::Image* icon,
+                                           const juce::String& fileSizeDescription,
+                                           const juce::String& fileTimeDescription, bool isDirectory,
+                                           bool isItemSelected, int itemIndex,
+                                           juce::DirectoryContentsDisplayComponent& list)
+{
+    // JUCE hands over its own text only; the file tells the time again. The
+    // row shows a date only when it is wide and a file (as JUCE draws it).
+    const bool showsDate = width > 450 && ! isDirectory && fileTimeDescription.isNotEmpty();
+    const auto time = showsDate ? dateTimeText (file.getLastModificationTime()) : fileTimeDescription;
+    juce::LookAndFeel_V4::drawFileBrowserRow (g, width, height, file, filename, icon, fileSizeDescription, time,
+                                              isDirectory, isItemSelected, itemIndex, list);
+}

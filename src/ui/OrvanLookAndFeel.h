@@ -82,6 +82,13 @@ public:
     // Where the icon goes in a box of that size (empty for a box without one).
     static juce::Rectangle<float> alertIconArea (juce::Rectangle<int> box);
 
+    // File lists (media explorer, file choosers): dates as Brazilian users
+    // read them, where JUCE writes "27 Dec '26 14:05".
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File& file,
+                             const juce::String& filename, juce::Image* icon, const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                             int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
     // StretchableLayoutResizerBar
     void drawStretchableLayoutResizerBar (juce::Graphics&, int w, int h, bool isVerticalBar, bool isMouseOver,
                                           bool isMouseDragging) override;

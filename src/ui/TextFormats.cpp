@@ -23,3 +23,8 @@ juce::String formatMinutesSeconds (double seconds)
            + juce::String (rest / 1000).paddedLeft ('0', 2) + "."
            + juce::String (rest % 1000).paddedLeft ('0', 3);
 }
+
+juce::String dateTimeText (juce::Time time)
+{
+    return time.formatted ("%d/%m/%Y %H:%M");
+}

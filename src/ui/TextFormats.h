@@ -10,3 +10,6 @@ juce::String gainToDbText (double gain);
 // Seconds as minutes:seconds.milliseconds ("1:15.500"), rounded to the
 // millisecond, minutes unpadded and without hours, "-" before a negative time.
 juce::String formatMinutesSeconds (double seconds);
+
+// A date and time as Brazilian users read them: "27/12/2026 14:05".
+juce::String dateTimeText (juce::Time time);

@@ -1,3 +1,4 @@
+#include "JackServer.h"
 #include "MenuTestSupport.h"
 #include "ShellTestSupport.h"
 #include "app/About.h"
@@ -45,7 +46,9 @@ TEST (ProjectSettings, FieldsShowTheProjectAndTheAnswerAppliesOnlyValidValues)
     EXPECT_EQ (form.fields[0].label, "Andamento inicial (BPM)");
     EXPECT_EQ (form.fields[1].text, "4/4");
     EXPECT_EQ (form.fields[2].text, utf8 ("refrão"));
-    EXPECT_EQ (form.textBlock, utf8 ("Taxa de amostragem do dispositivo: 48000 Hz\nDuração do projeto: 0:00.000"));
+    // No device is open here: the engine's own rate is no device's.
+    EXPECT_EQ (form.textBlock, utf8 ("Taxa de amostragem do dispositivo: nenhum dispositivo de áudio aberto\n"
+                                     "Duração do projeto: 0:00.000"));
     EXPECT_EQ (form.buttons, juce::StringArray ({ "OK", "Cancelar" }));
     EXPECT_DOUBLE_EQ ((double) project.getProperty (IDs::bpm), 97.5);
 
@@ -301,4 +304,23 @@ TEST (SmallDialogs, ShortcutHelpOpensTheOneKeyMappingDialog)
     rig.commands.invokeDirectly (cmdShortcutsHelp, false);
     EXPECT_EQ (rig.main.getKeyMappingsDialog(), dialog);
     delete dialog;
+}
+
+// With a device running the box shows the device's own rate.
+TEST (ProjectSettings, TheRateOfAnOpenDeviceShows)
+{
+    orvantest::JackServer jack;
+    if (! jack.isRunning())
+        GTEST_SKIP() << "JACK cannot start here (" << jack.problem << ")";
+
+    ShellRig rig;
+    const auto state = orvantest::JackServer::systemDeviceState();
+    ASSERT_EQ (rig.engine.openDevice (&state), juce::String());
+
+    rig.commands.invokeDirectly (cmdProjectSettings, false);
+    rig.questions.settle();
+    ASSERT_EQ (rig.questions.forms.size(), 1u);
+    EXPECT_TRUE (rig.questions.forms[0].textBlock.startsWith ("Taxa de amostragem do dispositivo: 48000 Hz\n"))
+        << rig.questions.forms[0].textBlock;
+    rig.engine.getDeviceManager().closeAudioDevice();
 }

@@ -51,6 +51,16 @@ public:
 
     bool isRunning() const { return problem.isEmpty(); }
 
+    // A saved device state that opens this server's "system" device.
+    static juce::XmlElement systemDeviceState()
+    {
+        juce::XmlElement state ("DEVICESETUP");
+        state.setAttribute ("deviceType", "JACK");
+        state.setAttribute ("audioOutputDeviceName", "system");
+        state.setAttribute ("audioInputDeviceName", "system");
+        return state;
+    }
+
     juce::String problem;
     const juce::String name;
 

@@ -268,3 +268,55 @@ TEST_F (ThemeTest, BoldButtonTextKeepsTheDotsOfI)
         EXPECT_LT (lightest, 0.5f) << "height " << height;
     }
 }
+
+// File lists (the media explorer's, the choosers') date a file as Brazilian
+// users read dates: the row looks exactly like one drawn with that text.
+TEST_F (ThemeTest, FileRowsShowDatesAsDayMonthYear)
+{
+    orvantest::TempFolder folder;
+    const auto file = folder.child ("take.wav");
+    ASSERT_TRUE (file.create());
+    ASSERT_TRUE (file.setLastModificationTime (juce::Time (2026, 11, 27, 14, 5)));
+    EXPECT_EQ (dateTimeText (juce::Time (2026, 11, 27, 14, 5)), "27/12/2026 14:05");
+    EXPECT_EQ (dateTimeText (juce::Time (2027, 0, 3, 9, 7)), "03/01/2027 09:07");
+
+    juce::TimeSliceThread thread ("lista");
+    juce::DirectoryContentsList contents (nullptr, thread);
+    juce::FileListComponent list (contents);
+    OrvanLookAndFeel lf;
+    const int w = 700, h = 22;
+    const auto frameworkText = juce::Time (2026, 11, 27, 14, 5).formatted ("%d %b '%y %H:%M");
+
+    const auto paint = [&] (auto&& draw)
+    {
+        juce::Image image (juce::Image::RGB, w, h, true);
+        juce::Graphics g (image);
+        draw (g);
+        return image;
+    };
+    const auto shown = paint ([&] (juce::Graphics& g)
+    {
+        lf.drawFileBrowserRow (g, w, h, file, "take.wav", nullptr, "1 byte", frameworkText, false, false, 0, list);
+    });
+    const auto asDayMonthYear = paint ([&] (juce::Graphics& g)
+    {
+        lf.juce::LookAndFeel_V4::drawFileBrowserRow (g, w, h, file, "take.wav", nullptr, "1 byte",
+                                                     "27/12/2026 14:05", false, false, 0, list);
+    });
+    const auto asFramework = paint ([&] (juce::Graphics& g)
+    {
+        lf.juce::LookAndFeel_V4::drawFileBrowserRow (g, w, h, file, "take.wav", nullptr, "1 byte", frameworkText,
+                                                     false, false, 0, list);
+    });
+
+    const auto same = [&] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE (same (shown, asDayMonthYear));
+    EXPECT_FALSE (same (shown, asFramework));
+}
