@@ -1,6 +1,5 @@
 #include "app/OrvanApplication.h"
 
-#include "OrvanBinaryData.h"
 #include "app/CommandLine.h"
 #include "platform/ReplacementFile.h"
 #include "app/MainComponent.h"
@@ -13,6 +12,7 @@
 #include "ui/MenuHelp.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
+#include "ui/Translation.h"
 
 //==============================================================================
 std::unique_ptr<AudioEngine> OrvanApplication::Parts::makeEngine()
@@ -93,9 +93,7 @@ void OrvanApplication::initialise (const juce::String&)
 
 void OrvanApplication::initialiseWith (const juce::StringArray& arguments)
 {
-    const auto translation = juce::String::fromUTF8 (OrvanBinaryData::translation_ptbr_txt,
-                                                     OrvanBinaryData::translation_ptbr_txtSize);
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (translation, false));
+    juce::LocalisedStrings::setCurrentMappings (makePortugueseTranslation().release());
 
     mobileMode = CommandLine::hasSwitch (arguments, "--mobile");
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);

@@ -1,6 +1,7 @@
 #include "mixer/PluginManagerWindow.h"
 #include "engine/PluginHost.h"
 #include "ui/Palette.h"
+#include "ui/Questions.h"
 
 PluginManagerWindow::PluginManagerWindow (PluginHost& host, juce::PropertiesFile* settings)
     : juce::DocumentWindow ("Plugins", Palette::panelBackground, juce::DocumentWindow::closeButton, true)
@@ -11,6 +12,13 @@ PluginManagerWindow::PluginManagerWindow (PluginHost& host, juce::PropertiesFile
     crashFile().getParentDirectory().createDirectory();
 
     list = new juce::PluginListComponent (host.formatManager, host.knownList, crashFile(), settings, true);
+    list->setOptionsButtonText (TRANS ("Options..."));
+    list->getOptionsButton().onClick = [this]
+    {
+        Questions::current().showMenu (optionsMenu(), juce::PopupMenu::Options()
+                                                          .withDeletionCheck (*list)
+                                                          .withTargetComponent (list->getOptionsButton()));
+    };
     list->setSize (720, 480);
     setContentOwned (list, true);
     setResizable (true, false);
@@ -27,4 +35,17 @@ juce::File PluginManagerWindow::crashFile()
 void PluginManagerWindow::closeButtonPressed()
 {
     setVisible (false);
+}
+
+juce::PopupMenu PluginManagerWindow::optionsMenu()
+{
+    auto menu = list->createOptionsMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        auto& item = it.getItem();
+        item.text = TRANS (item.text);
+    }
+
+    return menu;
 }

@@ -20,6 +20,10 @@ public:
 
     juce::PluginListComponent& getList() noexcept  { return *list; }
 
+    // The list's options menu, every text through the program's translation:
+    // JUCE writes the button and some of its entries without it.
+    juce::PopupMenu optionsMenu();
+
     void closeButtonPressed() override;
 
 private:

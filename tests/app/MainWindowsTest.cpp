@@ -1,3 +1,5 @@
+#include "FrameworkTexts.h"
+#include "JackServer.h"
 #include "ShellTestSupport.h"
 #include "TestBuilders.h"
 #include "OrvanBinaryData.h"
@@ -141,6 +143,38 @@ TEST (MainWindows, KeyMappingsIsOneDialogAtATimeAlsoFromTheActionList)
     rig.main.showKeyMappings();
     EXPECT_NE (rig.main.getKeyMappingsDialog(), nullptr);
     EXPECT_EQ (countWindowsNamed (title), 1);
+}
+
+// The editor reads in Portuguese, its key buttons as the menus write keys.
+TEST (MainWindows, TheKeyMappingEditorReadsInPortuguese)
+{
+    orvantest::ScopedTranslation portuguese;
+    ShellRig rig;
+    rig.main.showKeyMappings();
+    auto* editor = dynamic_cast<juce::KeyMappingEditorComponent*> (rig.main.getKeyMappingsDialog()->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+
+    auto* tree = orvantest::findInside<juce::TreeView> (*editor);
+    ASSERT_NE (tree, nullptr);
+    ASSERT_NE (tree->getRootItem(), nullptr);
+    for (int i = 0; i < tree->getRootItem()->getNumSubItems(); ++i)
+        tree->getRootItem()->getSubItem (i)->setOpen (true);
+    // Tall enough that every row has its component.
+    editor->setSize (640, 40000);
+
+    juce::StringArray shown;
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&]
+    {
+        shown = orvantest::shownTexts (*editor);
+        return shown.contains ("Ctrl+Alt+N");
+    })) << shown.joinIntoString (" | ");
+
+    for (const char* text : { "Alt+Enter", "Insert", "Alt+Seta para a esquerda", "Ctrl+F4", "Espaço",
+                              "restaurar padrões" })
+        EXPECT_TRUE (shown.contains (utf8 (text))) << text << " in " << shown.joinIntoString (" | ");
+    for (const auto& text : shown)
+        EXPECT_FALSE (text.contains (" + ") || text.contains ("ctrl") || text.contains ("cursor")) << text;
+    EXPECT_EQ (orvantest::leftInEnglish (shown).joinIntoString (" | "), juce::String());
 }
 
 // The editor's own texts, its questions included, reach the user through the
@@ -605,4 +639,63 @@ TEST (MainWindows, NoTooltipWhileAMenuIsOpen)
     menu.exitModalState (0);
     menu.removeFromDesktop();
     EXPECT_TRUE (tips.getTipFor (button).startsWith ("Gravar\n"));
+}
+
+namespace
+{
+// The texts of the audio-device dialog the program opens just now, which is
+// then closed.
+juce::StringArray audioDeviceDialogTexts (ShellRig& rig)
+{
+    rig.commands.invokeDirectly (cmdAudioDevice, false);
+    juce::DocumentWindow* dialog = nullptr;
+    orvantest::runMessageLoopUntil ([&]
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* w = dynamic_cast<juce::DocumentWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (w->getName() == utf8 ("Dispositivo de áudio"))
+                    dialog = w;
+        return dialog != nullptr;
+    });
+    if (dialog == nullptr)
+        return {};
+    // The selector fills its panels once it has looked at the devices.
+    orvantest::runMessageLoopUntil ([] { return false; }, 200);
+    const auto texts = orvantest::shownTexts (*dialog->getContentComponent());
+    juce::Component::SafePointer<juce::Component> gone (dialog);
+    dialog->exitModalState (0);
+    orvantest::runMessageLoopUntil ([&] { return gone == nullptr; });
+    return texts;
+}
+} // namespace
+
+// The device dialog in Portuguese, the texts JUCE builds around its
+// translation included ("<< none >>" is made of "none").
+TEST (MainWindows, TheAudioDeviceDialogReadsInPortuguese)
+{
+    orvantest::ScopedTranslation portuguese;
+    {
+        ShellRig rig;
+        const auto texts = audioDeviceDialogTexts (rig);
+        ASSERT_FALSE (texts.isEmpty());
+        EXPECT_TRUE (texts.contains ("Tipo de driver:")) << texts.joinIntoString (" | ");
+        EXPECT_EQ (orvantest::leftInEnglish (texts).joinIntoString (" | "), juce::String()) << texts.joinIntoString (" | ");
+        for (const auto& text : texts)
+            EXPECT_FALSE (text.contains ("none")) << text;
+    }
+
+    orvantest::JackServer jack;
+    if (! jack.isRunning())
+        GTEST_SKIP() << "JACK cannot start here (" << jack.problem << "); the dialog of an open device is not seen";
+
+    ShellRig rig;
+    const auto state = orvantest::JackServer::systemDeviceState();
+    ASSERT_EQ (rig.engine.openDevice (&state), juce::String());
+
+    const auto texts = audioDeviceDialogTexts (rig);
+    for (const char* text : { "Testar", "Toca um tom de teste", "Taxa de amostragem:", "Tamanho do buffer:",
+                              "<< nenhum >>" })
+        EXPECT_TRUE (texts.contains (utf8 (text))) << text << " in " << texts.joinIntoString (" | ");
+    EXPECT_EQ (orvantest::leftInEnglish (texts).joinIntoString (" | "), juce::String()) << texts.joinIntoString (" | ");
+    rig.engine.getDeviceManager().closeAudioDevice();
 }

@@ -1,7 +1,9 @@
+#include "FrameworkTexts.h"
 #include "MixerTestSupport.h"
 #include "engine/PluginHost.h"
 #include "mixer/FxChainComponent.h"
 #include "mixer/PluginManagerWindow.h"
+#include "ui/Questions.h"
 #include "OrvanBinaryData.h"
 
 namespace
@@ -239,4 +241,47 @@ TEST (PluginManager, TheListsScanAndCrashTextsAreTranslated)
                               "Deactivated after failing to initialise correctly", "Remove plug-in from list",
                               "Show folder containing plug-in", "Name", "Manufacturer" })
         EXPECT_NE (portuguese.translate (text), text);
+}
+
+// What the manager puts on screen reads in Portuguese, the texts JUCE writes
+// without its translation function included: the options button and menu,
+// the table and the window that asks where to scan.
+TEST (PluginManager, TheWindowItsOptionsAndTheScanFoldersReadInPortuguese)
+{
+    struct MenuQuestions : Questions
+    {
+        MenuQuestions()  { Questions::install (this); }
+        ~MenuQuestions() override { Questions::install (nullptr); }
+        void showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&) override { shown = menu; }
+        juce::PopupMenu shown;
+    } questions;
+
+    orvantest::ScopedTranslation portuguese;
+    PluginHost host;
+    PluginManagerWindow window (host, nullptr);
+
+    const auto texts = orvantest::shownTexts (*window.getContentComponent());
+    EXPECT_TRUE (texts.contains (juce::String::fromUTF8 ("Opções..."))) << texts.joinIntoString (" | ");
+    EXPECT_TRUE (texts.contains ("Fabricante")) << texts.joinIntoString (" | ");
+    EXPECT_EQ (orvantest::leftInEnglish (texts).joinIntoString (" | "), juce::String());
+
+    window.getList().getOptionsButton().onClick();
+    const auto entries = orvantest::menuTexts (questions.shown);
+    EXPECT_TRUE (entries.contains ("Remover todos os plugins VST3")) << entries.joinIntoString (" | ");
+    EXPECT_TRUE (entries.contains ("Procurar plugins VST3 novos ou atualizados")) << entries.joinIntoString (" | ");
+    EXPECT_TRUE (entries.contains ("Limpar lista"));
+    EXPECT_EQ (orvantest::leftInEnglish (entries).joinIntoString (" | "), juce::String());
+
+    auto* vst3 = vst3Of (host);
+    ASSERT_NE (vst3, nullptr);
+    window.getList().scanFor (*vst3);
+    auto* folders = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (folders, nullptr);
+    const auto asked = orvantest::shownTexts (*folders);
+    for (const char* text : { "Escolher pastas para procurar...", "mudar...", "Procurar", "Cancelar" })
+        EXPECT_TRUE (asked.contains (text)) << text << " in " << asked.joinIntoString (" | ");
+    EXPECT_EQ (orvantest::leftInEnglish (asked).joinIntoString (" | "), juce::String());
+
+    folders->exitModalState (0);
+    orvantest::runMessageLoopUntil ([] { return false; }, 100);
 }

@@ -1,3 +1,4 @@
+#include "FrameworkTexts.h"
 #include "TestSupport.h"
 #include "ui/Questions.h"
 
@@ -166,4 +167,43 @@ TEST (Questions, TheFirstTextFieldTakesTheFocus)
     juce::Component::SafePointer<juce::Component> gone (box);
     box->exitModalState (0);
     orvantest::runMessageLoopUntil ([&gone] { return gone == nullptr; }, 2000);
+}
+
+// JUCE's own chooser (no system one here) and its question before it
+// overwrites a file read in Portuguese.
+TEST (Questions, TheFrameworkChooserAndItsOverwriteQuestionReadInPortuguese)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the system's own chooser would open";
+
+    orvantest::ScopedTranslation portuguese;
+    orvantest::TempFolder folder;
+    const auto existing = folder.child ("mix.wav");
+    ASSERT_TRUE (existing.create());
+    Questions questions;
+    bool answered = false;
+    questions.chooseFileToSave ("Renderizar", existing, "*.wav", [&] (juce::File) { answered = true; });
+
+    auto* dialog = orvantest::openFileChooser();
+    ASSERT_NE (dialog, nullptr);
+    const auto texts = orvantest::shownTexts (*dialog);
+    for (const char* text : { "Nome:", "Salvar", "Cancelar", "Nova pasta", "Pasta pessoal" })
+        EXPECT_TRUE (texts.contains (text)) << text << " in " << texts.joinIntoString (" | ");
+    EXPECT_EQ (orvantest::leftInEnglish (texts).joinIntoString (" | "), juce::String());
+
+    auto* save = orvantest::buttonInside (*dialog, "Salvar");
+    ASSERT_NE (save, nullptr);
+    save->triggerClick();
+
+    auto* overwrite = openAlert();
+    ASSERT_NE (overwrite, nullptr);
+    const auto asked = orvantest::shownTexts (*overwrite);
+    for (const char* text : { "O arquivo já existe", "Substituir", "Cancelar" })
+        EXPECT_TRUE (asked.contains (juce::String::fromUTF8 (text))) << text << " in " << asked.joinIntoString (" | ");
+    EXPECT_EQ (orvantest::leftInEnglish (asked).joinIntoString (" | "), juce::String());
+
+    overwrite->exitModalState (0);
+    dialog->exitModalState (0);
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return answered; }));
+    orvantest::runMessageLoopUntil ([] { return false; }, 50);
 }
