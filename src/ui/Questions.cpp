@@ -286,6 +286,26 @@ void Questions::chooseFileToOpen (const juce::String& title, const juce::File& i
 void Questions::chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
                                    const juce::String& pattern, std::function<void (juce::Array<juce::URL>)> onChosen)
 {
+    // Without a system chooser JUCE's own would not take a typed path.
+    if (! juce::FileChooser::isPlatformDialogAvailable())
+    {
+        filesBox = std::make_unique<FilesOpenBox> (title, initialFolder, pattern);
+        filesBox->launch ([this, onChosen, done = filesBox.get()] (juce::Array<juce::File> files)
+        {
+            juce::Array<juce::URL> urls;
+            for (const auto& file : files)
+                urls.add (juce::URL (file));
+            if (onChosen != nullptr)
+                onChosen (urls);
+            juce::MessageManager::callAsync ([this, done]
+            {
+                if (filesBox.get() == done)
+                    filesBox.reset();
+            });
+        });
+        return;
+    }
+
     launchChooser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                        | juce::FileBrowserComponent::canSelectMultipleItems,
                    title, initialFolder, pattern, [onChosen] (const juce::FileChooser& fc)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvanJuce.h"
+#include "ui/FilesOpenBox.h"
 
 #include <functional>
 #include <vector>
@@ -137,4 +138,5 @@ private:
                         const juce::String& pattern, std::function<void (const juce::FileChooser&)> onChosen);
 
     std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<FilesOpenBox> filesBox;
 };
