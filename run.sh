@@ -8,6 +8,7 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 
 cmake --preset release
-cmake --build build/release --parallel "$(nproc)" --target Orvan
+# ORVAN_JOBS limits the parallel build jobs; every core by default.
+cmake --build build/release --parallel "${ORVAN_JOBS:-$(nproc)}" --target Orvan
 
 exec build/release/src/Orvan "$@"

@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
-JOBS="$(nproc)"
+# ORVAN_JOBS limits the parallel build and test jobs; every core by default.
+JOBS="${ORVAN_JOBS:-$(nproc)}"
 XVFB=(xvfb-run -a -s "-screen 0 1280x800x24")
 
 # Tests whose faults show only under a sanitizer run in builds of their own
