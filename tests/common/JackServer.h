@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -13,7 +15,9 @@ namespace orvantest
 {
 // A JACK server of this test's own, on the dummy backend at 48 kHz with
 // 256-sample periods, under a name no other test uses. Stopped and forgotten
-// when the object goes.
+// when the object goes. One runs at a time on the machine: servers that
+// start side by side share JACK's registry in shared memory, and then
+// clients find the wrong server's ports or a damaged heap.
 class JackServer
 {
 public:
@@ -21,6 +25,11 @@ public:
         : name ("orvan-test-" + juce::String ((int) getpid()) + "-"
                 + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()))
     {
+        // Not inherited by the server, so the lock goes with this object.
+        lock = ::open ("/tmp/orvan-test-jack.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        if (lock >= 0)
+            ::flock (lock, LOCK_EX);
+
         if (! orvantest::haveTool ("jackd") || ! orvantest::haveTool ("jack_wait"))
         {
             problem = "jackd or jack_wait is not installed";
@@ -47,6 +56,8 @@ public:
     {
         stop();
         unsetenv ("JACK_DEFAULT_SERVER");
+        if (lock >= 0)
+            ::close (lock);
     }
 
     bool isRunning() const { return problem.isEmpty(); }
@@ -66,6 +77,7 @@ public:
 
 private:
     juce::ChildProcess server;
+    int lock = -1;
 
     // jackd cleans up its shared memory on SIGTERM, not on the SIGKILL of
     // ChildProcess::kill, so the server is found among this process's
