@@ -53,5 +53,10 @@ if ! pgrep -x -r R,S,D,T jackd >/dev/null 2>&1; then
   rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-* /dev/shm/jack_* 2>/dev/null || true
 fi
 
+# Tests that check which control has the keyboard focus need the display's
+# input focus, which windows of tests running side by side on the same display
+# take from each other: they run on their own display, one after another.
+FOCUS_TESTS='Questions\.TheFirstTextFieldTakesTheFocus|MainWindows\.TheActionListSearchTakesTheFocusAsItOpens|MainComponentFx\.ItemPropertiesBlockNothingAndEscapeClosesThemFromAnyControl'
 cd build/test
-"${XVFB[@]}" ctest --output-on-failure --parallel "$JOBS" --timeout 900
+"${XVFB[@]}" ctest --output-on-failure --parallel "$JOBS" --timeout 900 -E "$FOCUS_TESTS"
+"${XVFB[@]}" ctest --output-on-failure --timeout 900 -R "$FOCUS_TESTS"
