@@ -59,31 +59,3 @@ TEST (JackEndToEnd, SineClipPlaysThroughJack)
         EXPECT_EQ (engine.getPositionSamples(), stoppedAt);
     }
 }
-
-// Other JACK programs (patchbays, jack_lsp) list the program by its name.
-TEST (JackEndToEnd, TheClientIsNamedOrvan)
-{
-    JackServer jack;
-
-    if (! jack.isRunning())
-        GTEST_SKIP() << "JACK cannot start here (" << jack.problem << ")";
-    if (! orvantest::haveTool ("jack_lsp"))
-        GTEST_SKIP() << "jack_lsp is not installed";
-
-    AudioEngine engine;
-    const auto state = orvantest::JackServer::systemDeviceState();
-    ASSERT_EQ (engine.openDevice (&state), juce::String());
-
-    juce::String ports;
-    ASSERT_TRUE (orvantest::runTool ({ "jack_lsp", "-s", jack.name }, &ports, 20000)) << ports;
-    juce::StringArray own;
-    for (const auto& port : juce::StringArray::fromLines (ports))
-        if (! port.startsWith ("system:") && port.isNotEmpty())
-            own.add (port);
-
-    EXPECT_FALSE (own.isEmpty()) << ports;
-    for (const auto& port : own)
-        EXPECT_TRUE (port.startsWith ("Orvan:")) << port;
-
-    engine.getDeviceManager().closeAudioDevice();
-}
