@@ -38,16 +38,7 @@ struct ItemFixture
         session.addTempoChange (time, bpm, num, den);
     }
 
-    static juce::Array<juce::ValueTree> items (const juce::ValueTree& holder)
-    {
-        juce::Array<juce::ValueTree> result;
-
-        for (const auto& child : holder)
-            if (child.hasType (IDs::ITEM))
-                result.add (child);
-
-        return result;
-    }
+    static juce::Array<juce::ValueTree> items (const juce::ValueTree& holder) { return orvantest::itemsOf (holder); }
 };
 
 using orvantest::UndoProbe;
