@@ -33,7 +33,7 @@ if [ -z "${ORVAN_SKIP_SANITIZERS:-}" ]; then
   run_sanitized address test_remote 'OscDatagram\.|OscReception\.'
   # Views, windows and menus that outlive what they were opened for.
   run_sanitized address "test_ui test_arrange test_mixer test_app test_script" \
-    'ViewLifetime\.|WindowLifetime\.|ExtraCommands\.AMarkerNamedAfterItsTabClosed|ScriptFunctions\.EditsAfterAnActionThatClosedTheTab|ScriptLimits\.|ScriptEngineCalls\.|ScriptErrors\.|OutputSideFixture\.MenuOutlivesItsBuilder|MarkerLanes\.AnAnswerAfterTheCanvasOrTheChangeIsGone|MenuFixture\.InsertBelowSelectsTheNewTrackAfterTheHeadersAreRebuilt|FxChainFixture\.TheEditorOutlivesNoProcessor|MainComponentFx\.OneChainWindowPerTrackAndMasterGoneWithTheProject|MainComponent\.TabSwitchParksTheViewAndClosesTreeWindows'
+    'ViewLifetime\.|WindowLifetime\.|NavigationCommands\.AMarkerNamedAfterItsTabClosed|ScriptFunctions\.EditsAfterAnActionThatClosedTheTab|ScriptLimits\.|ScriptEngineCalls\.|ScriptErrors\.|OutputSideFixture\.MenuOutlivesItsBuilder|MarkerLanes\.AnAnswerAfterTheCanvasOrTheChangeIsGone|MenuFixture\.InsertBelowSelectsTheNewTrackAfterTheHeadersAreRebuilt|FxChainFixture\.TheEditorOutlivesNoProcessor|MainComponentFx\.OneChainWindowPerTrackAndMasterGoneWithTheProject|MainComponent\.TabSwitchParksTheViewAndClosesTreeWindows'
 fi
 
 # The readers of outside data (projects, templates, effect states, MIDI,

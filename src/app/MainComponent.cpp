@@ -4,7 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/Fonts.h"
 #include "ui/OrvanLookAndFeel.h"
 #include "ui/Palette.h"
@@ -65,6 +65,9 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
       transportCommands (makeCommandContext()),
       editCommands (makeCommandContext(), itemClipboard),
       timeSelectionCommands (makeCommandContext(), itemClipboard),
+      navigationCommands (makeCommandContext(), transportCommands),
+      trackCommands (makeCommandContext(), randomColours),
+      itemCommands (makeCommandContext(), timeSelectionCommands, randomColours),
       automationRecorder (session, [this]() -> TransportControl* { return engineTransport.get(); })
 {
     shownProject = session.getProject();
@@ -85,7 +88,7 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
     {
         closeWindowsWhere ([this] (const juce::ValueTree& node) { return ! node.isAChildOf (shownProject); });
     };
-    buildCoreActions();
+    buildActions();
     automationRecorder.start();
 
     addAndMakeVisible (resizerBar);

@@ -5,11 +5,13 @@
 #include "app/ProjectTabs.h"
 #include "arrange/ArrangeView.h"
 #include "ui/AutomationRecorder.h"
-#include "ui/CoreCommandTable.h"
-#include "ui/EditCommands.h"
+#include "ui/commands/CommandTable.h"
+#include "ui/commands/ItemCommands.h"
+#include "ui/commands/NavigationCommands.h"
+#include "ui/commands/RandomColours.h"
+#include "ui/commands/TrackCommands.h"
+#include "ui/commands/EditCommands.h"
 #include "ui/EditState.h"
-#include "ui/ExtraCommandTable.h"
-#include "ui/ExtraCommands.h"
 #include "ui/EngineTransport.h"
 #include "arrange/TransportBar.h"
 #include "mixer/MixerPanel.h"
@@ -20,9 +22,9 @@
 #include "mixer/PianoRollWindow.h"
 #include "mixer/PluginManagerWindow.h"
 #include "ui/ItemClipboard.h"
-#include "ui/RecentCommands.h"
-#include "ui/TimeSelectionCommands.h"
-#include "ui/TransportCommands.h"
+#include "ui/commands/RecentCommands.h"
+#include "ui/commands/TimeSelectionCommands.h"
+#include "ui/commands/TransportCommands.h"
 #include "remote/OscControl.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptWindow.h"
@@ -365,11 +367,6 @@ public:
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
 
-    // The extra command set; each answers false for ids it does not know.
-    void getExtraCommands (juce::Array<juce::CommandID>& commands);
-    bool getExtraCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result);
-    bool performExtra (const InvocationInfo& info);
-
     // MenuBarModel
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
@@ -378,10 +375,8 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     CommandContext makeCommandContext();
-    void buildCoreActions();
-    CoreCommandTable::State commandState() const;
-    ExtraCommandTable::State extraCommandState();
-    void buildExtraActions();
+    void buildActions();
+    CommandTable::State commandState() const;
     void newProject();
     void launchOpenChooser();
     void launchImportChooser();
@@ -456,17 +451,19 @@ private:
 
     // The commands: the engine they drive (none without an engine), the
     // clipboard the item and time-selection commands share, and one action
-    // per core command id.
+    // per command id but the never active crossfade editor.
     std::unique_ptr<EngineTransport> engineTransport;
     ItemClipboard itemClipboard;
     RecentCommands recentCommands;
     TransportCommands transportCommands;
     EditCommands editCommands;
     TimeSelectionCommands timeSelectionCommands;
+    RandomColours randomColours;
+    NavigationCommands navigationCommands;
+    TrackCommands trackCommands;
+    ItemCommands itemCommands;
     AutomationRecorder automationRecorder;
-    std::map<juce::CommandID, std::function<void()>> coreActions;
-    std::map<juce::CommandID, std::function<void()>> extraActions;   // made on first use
-    std::unique_ptr<ExtraCommands> extraCommands;
+    std::map<juce::CommandID, std::function<void()>> actions;
 
     juce::RecentlyOpenedFilesList recentFiles;
     AutosaveTimer autosaveTimer;

@@ -1,13 +1,13 @@
-// The command target side of MainComponent: the core command set as one
-// action per id, the command info, dispatch with the recent-commands list,
-// and the lookup by name that OSC and scripts use.
+// The command target side of MainComponent: one action per command id, the
+// command info, dispatch with the recent-commands list, and the lookup by
+// name that OSC and scripts use.
 #include "app/MainComponent.h"
 
 #include "engine/AudioEngine.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
-#include "ui/CommandLookup.h"
+#include "ui/commands/CommandLookup.h"
 #include "ui/Palette.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
@@ -21,12 +21,17 @@ CommandContext MainComponent::makeCommandContext()
     context.settings = [this]() -> juce::PropertySet* { return settings.getUserSettings(); };
     context.zoomToFit = [this] { zoomToFit(); };
     context.showPianoRoll = [this] (juce::ValueTree item) { showPianoRoll (item); };
+    context.askText = [this] (const juce::String& title, const juce::String& initial, const juce::String& message,
+                              std::function<void (juce::String)> onOk)
+    {
+        askText (title, initial, [onOk] (const juce::String& text) { onOk (text); }, message);
+    };
     return context;
 }
 
-CoreCommandTable::State MainComponent::commandState() const
+CommandTable::State MainComponent::commandState() const
 {
-    CoreCommandTable::State state;
+    CommandTable::State state;
 
     if (auto* undo = session.getUndoManager())
     {
@@ -43,15 +48,34 @@ CoreCommandTable::State MainComponent::commandState() const
     state.snapToGrid = editState.snapToGrid;
     state.autoCrossfade = editState.autoCrossfade;
     state.rippleMode = editState.rippleMode;
+    state.showGrid = editState.showGrid;
+    state.itemGrouping = editState.itemGrouping;
+    state.itemLocking = editState.itemLocking;
+    state.followPlayback = editState.followPlayback;
+    state.paused = editState.paused;
+    state.transportVisible = editState.transportVisible;
+    state.timeFormat = editState.timeFormat;
+    state.numTabs = juce::jmax (1, session.getNumTabs());
+    state.activeTab = session.getActiveTab();
+
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+    {
+        state.fullScreen = window->isFullScreen();
+        state.alwaysOnTop = window->isAlwaysOnTop();
+    }
+
     return state;
 }
 
-void MainComponent::buildCoreActions()
+void MainComponent::buildActions()
 {
     auto& edit = editState;
     auto& editing = editCommands;
     auto& items = timeSelectionCommands;
     auto& transport = transportCommands;
+    auto& nav = navigationCommands;
+    auto& tracks = trackCommands;
+    auto& itemCmds = itemCommands;
 
     const auto toggle = [this] (bool& field)
     {
@@ -73,7 +97,21 @@ void MainComponent::buildCoreActions()
         };
     };
 
-    coreActions = {
+    const auto unit = [&edit] (int format) { return [&edit, format] { edit.timeFormat = format; edit.sendChangeMessage(); }; };
+    const auto tab = [this] (int index) { return [this, index] { if (index < session.getNumTabs()) selectProjectTab (index); }; };
+    const auto window = [this] { return findParentComponentOfClass<juce::DocumentWindow>(); };
+    const auto timeSelection = [this, &items] (bool trim)
+    {
+        return [this, &items, trim]
+        {
+            if (editState.loopA < editState.loopB)
+                items.trimOrSplitAtTimeSelection (trim);
+            else
+                showMessage (juce::String::fromUTF8 ("Defina a seleção de tempo arrastando na régua."));
+        };
+    };
+
+    actions = {
         { cmdNewProject, [this] { newProject(); } },
         { cmdOpenProject, [this]
           {
@@ -89,16 +127,32 @@ void MainComponent::buildCoreActions()
         { cmdSaveAs, [this] { doSave (true, {}); } },
         { cmdImport, [this] { launchImportChooser(); } },
         { cmdRender, [this] { doRender(); } },
+        { cmdProjectSettings, [this] { showProjectSettings(); } },
+        { cmdNewProjectTab, [this] { addProjectTab ({}, {}); } },
+        { cmdSaveNewVersion, [this] { saveNewVersion(); } },
+        { cmdCloseProjectTab, [this] { closeProjectTab (session.getActiveTab()); } },
+        { cmdCleanProjectFolder, [this] { cleanProjectDirectory(); } },
+        { cmdExportMidi, [this] { exportProjectMidiFile(); } },
+        { cmdConsolidateTracks, [this] { commandManager.invokeDirectly (cmdRender, false); } },
+        { cmdNextProjectTab, [this] { const auto n = juce::jmax (1, session.getNumTabs()); selectProjectTab ((session.getActiveTab() + 1) % n); } },
+        { cmdPrevProjectTab, [this] { const auto n = juce::jmax (1, session.getNumTabs()); selectProjectTab ((session.getActiveTab() + n - 1) % n); } },
+        { cmdGoToProjectTab1, tab (0) },
+        { cmdGoToProjectTab2, tab (1) },
+        { cmdGoToProjectTab3, tab (2) },
+        { cmdGoToProjectTab4, tab (3) },
+
         { cmdAudioDevice, [this] { showAudioDeviceDialog(); } },
         { cmdPlugins, [this] { showPluginManager(); } },
         { cmdActionList, [this] { showActionList(); } },
         { cmdKeyMappings, [this] { showKeyMappings(); } },
         { cmdScripts, [this] { showScriptWindow(); } },
         { cmdOscSettings, [this] { showOscSettings(); } },
+        { cmdToggleItemGrouping, toggle (edit.itemGrouping) },
+        { cmdToggleItemLocking, toggle (edit.itemLocking) },
+        { cmdToggleFollowPlayback, toggle (edit.followPlayback) },
 
         { cmdUndo, undoOrRedo (false) },
         { cmdRedo, undoOrRedo (true) },
-        { cmdNewTrack, [&editing] { editing.newTrack(); } },
         { cmdDeleteSelection, [&editing] { editing.deleteSelection(); } },
         { cmdSplitAtCursor, [&editing] { editing.splitItemsAtCursor(); } },
         { cmdSelectAllItems, [&editing] { editing.selectAllItems(); } },
@@ -107,19 +161,12 @@ void MainComponent::buildCoreActions()
         { cmdPasteItems, [&editing] { editing.pasteItems(); } },
         { cmdDuplicateItems, [&editing] { editing.duplicateItems(); } },
         { cmdMuteItems, [&editing] { editing.muteItems(); } },
-        { cmdInsertMarker, [&editing] { editing.insertMarker(); } },
-        { cmdInsertRegionFromLoop, [&editing] { editing.insertRegionFromLoop(); } },
-        { cmdPrevMarker, [&editing] { editing.jumpToMarker (false); } },
-        { cmdNextMarker, [&editing] { editing.jumpToMarker (true); } },
-        { cmdInsertEmptyMidiItem, [&editing] { editing.insertEmptyMidiItem(); } },
         { cmdItemProperties, [this]
           {
               if (! editState.selectedItemIds.isEmpty())
                   showItemProperties (findById (session.getProject(), editState.selectedItemIds[0]));
           } },
         { cmdNextTake, [&editing] { editing.nextTake(); } },
-        { cmdInsertTempoChange, [this] { if (timeline != nullptr) timeline->editTempoChange (editState.cursor, {}); } },
-        { cmdFreezeTrack, [&editing] { editing.freezeTrack(); } },
         { cmdGroupItems, [&items] { items.applyItemCommand ("group"); } },
         { cmdUngroupItems, [&items] { items.applyItemCommand ("ungroup"); } },
         { cmdLockItems, [&items] { items.applyItemCommand ("lock"); } },
@@ -128,6 +175,42 @@ void MainComponent::buildCoreActions()
         { cmdSplitAtTransients, [this] { showDynamicSplit (getSelectedItems()); } },
         { cmdRemoveLoopRange, [&editing] { editing.removeLoopRange(); } },
         { cmdInsertLoopSpace, [&editing] { editing.insertLoopSpace(); } },
+        { cmdToggleAutoCrossfade, toggle (edit.autoCrossfade) },
+        { cmdCycleRipple, [&edit]
+          {
+              edit.rippleMode = edit.rippleMode == 0 ? 1 : edit.rippleMode == 1 ? 2 : 0;
+              edit.sendChangeMessage();
+          } },
+        { cmdUndoHistory, [this] { showUndoHistory(); } },
+        { cmdCutTimeSelection, [&items] { items.cutCopyTimeSelection (true); } },
+        { cmdCopyTimeSelection, [&items] { items.cutCopyTimeSelection (false); } },
+
+        { cmdNewTrack, [&editing] { editing.newTrack(); } },
+        { cmdInsertEmptyMidiItem, [&editing] { editing.insertEmptyMidiItem(); } },
+        { cmdFreezeTrack, [&editing] { editing.freezeTrack(); } },
+        { cmdTrackFx, [this] { showFxChain (session.findTrackById (editState.selTrack)); } },
+        { cmdMasterFx, [this] { showFxChain (session.getProject().getChildWithName (IDs::MASTER)); } },
+        { cmdInsertTracks, [&tracks] { tracks.insertTracks(); } },
+        { cmdInsertTrackFirst, [&tracks] { tracks.insertTrackAt (true); } },
+        { cmdInsertTrackLast, [&tracks] { tracks.insertTrackAt (false); } },
+        { cmdDuplicateTracks, [&items] { items.duplicateTracks(); } },
+        { cmdRemoveTracks, [&tracks] { tracks.removeTrack(); } },
+        { cmdNewFolderTrack, [&tracks] { tracks.newFolderTrack(); } },
+        { cmdRandomTrackColours, [&tracks] { tracks.colourTrack (true); } },
+        { cmdCustomTrackColour, [this] { chooseColour (false); } },
+        { cmdDefaultTrackColour, [&tracks] { tracks.colourTrack (false); } },
+        { cmdSelectNextTrack, [&tracks] { tracks.selectTrackStep (1); } },
+        { cmdToggleVolumeEnvelope, [&tracks] { tracks.toggleEnvelope ("volume"); } },
+        { cmdTogglePanEnvelope, [&tracks] { tracks.toggleEnvelope ("pan"); } },
+        { cmdClearEnvelopes, [&tracks] { tracks.clearEnvelopes(); } },
+        { cmdSelectPrevTrack, [&tracks] { tracks.selectTrackStep (-1); } },
+
+        { cmdInsertMarker, [&editing] { editing.insertMarker(); } },
+        { cmdInsertRegionFromLoop, [&editing] { editing.insertRegionFromLoop(); } },
+        { cmdPrevMarker, [&editing] { editing.jumpToMarker (false); } },
+        { cmdNextMarker, [&editing] { editing.jumpToMarker (true); } },
+        { cmdInsertTempoChange, [this] { if (timeline != nullptr) timeline->editTempoChange (editState.cursor, {}); } },
+        { cmdInsertNamedMarker, [&nav] { nav.insertNamedMarker(); } },
 
         { cmdPlayStop, [&transport]
           {
@@ -144,8 +227,7 @@ void MainComponent::buildCoreActions()
               edit.sendChangeMessage();
               transport.applyMetronome();
           } },
-        { cmdTrackFx, [this] { showFxChain (session.findTrackById (editState.selTrack)); } },
-        { cmdMasterFx, [this] { showFxChain (session.getProject().getChildWithName (IDs::MASTER)); } },
+        { cmdPause, [&nav] { nav.pause(); } },
 
         { cmdToggleMixer, [this]
           {
@@ -157,19 +239,53 @@ void MainComponent::buildCoreActions()
         { cmdZoomIn, [&edit] { edit.zoom (1.5, edit.cursor, (float) ((edit.cursor - edit.viewStart) * edit.pps)); } },
         { cmdZoomOut, [&edit] { edit.zoom (2.0 / 3.0, edit.cursor, (float) ((edit.cursor - edit.viewStart) * edit.pps)); } },
         { cmdZoomToProject, [this] { zoomToFit(); } },
-        { cmdToggleAutoCrossfade, toggle (edit.autoCrossfade) },
-        { cmdCycleRipple, [&edit]
-          {
-              edit.rippleMode = edit.rippleMode == 0 ? 1 : edit.rippleMode == 1 ? 2 : 0;
-              edit.sendChangeMessage();
-          } },
-        { cmdUndoHistory, [this] { showUndoHistory(); } },
         { cmdMediaExplorer, [this] { showMediaExplorer(); } },
         { cmdMarkerManager, [this] { showManager (0); } },
         { cmdTrackManager, [this] { showManager (1); } },
-    };
+        { cmdToggleGrid, toggle (edit.showGrid) },
+        { cmdToggleTransport, [this] { editState.transportVisible = ! editState.transportVisible; resized(); editState.sendChangeMessage(); } },
+        { cmdGoTo, [&nav] { nav.goTo(); } },
+        { cmdGoToEditCursor, [&nav] { nav.goToEditCursor(); } },
+        { cmdNextBar, [&nav] { nav.stepBar (true); } },
+        { cmdPrevBar, [&nav] { nav.stepBar (false); } },
+        { cmdZoomToTimeSelection, [&nav] { nav.zoomToTimeSelection(); } },
+        { cmdZoomToSelectedItems, [&nav] { nav.zoomToSelectedItems(); } },
+        { cmdTallerTracks, [&tracks] { tracks.scaleTrackHeights (1.25); } },
+        { cmdShorterTracks, [&tracks] { tracks.scaleTrackHeights (0.8); } },
+        { cmdMinimiseTracks, [&tracks] { tracks.scaleTrackHeights (0.0); } },
+        { cmdFullScreen, [window] { if (auto* w = window()) w->setFullScreen (! w->isFullScreen()); } },
+        { cmdAlwaysOnTop, [window] { if (auto* w = window()) w->setAlwaysOnTop (! w->isAlwaysOnTop()); } },
+        { cmdBigClock, [this] { showBigClock(); } },
+        { cmdTimeUnitMinSec, unit (1) },
+        { cmdTimeUnitBarsBeats, unit (0) },
+        { cmdTimeUnitSeconds, unit (2) },
+        { cmdTimeUnitSamples, unit (3) },
+        { cmdTimeUnitTimecode, unit (4) },
 
-    jassert (coreActions.size() == CoreCommandTable::rows().size());
+        { cmdTrimToTimeSelection, timeSelection (true) },
+        { cmdSplitAtTimeSelection, timeSelection (false) },
+        { cmdJoinSplits, [&items] { items.joinItemSplits(); } },
+        { cmdCropToActiveTake, [&itemCmds] { itemCmds.cropToActiveTake(); } },
+        { cmdDeleteActiveTake, [&itemCmds] { itemCmds.deleteActiveTake(); } },
+        { cmdPrevTake, [&itemCmds] { itemCmds.previousTake(); } },
+        { cmdExplodeTakes, [&itemCmds] { itemCmds.explodeTakes(); } },
+        { cmdNormalizeItems, [&items] { items.normalizeItems(); } },
+        { cmdQuantizeItems, [&itemCmds] { itemCmds.quantizeItems(); } },
+        { cmdRandomItemColours, [&itemCmds] { itemCmds.colourItems (true); } },
+        { cmdCustomItemColour, [this] { chooseColour (true); } },
+        { cmdDefaultItemColour, [&itemCmds] { itemCmds.colourItems (false); } },
+        { cmdMoveItems, [&itemCmds] { itemCmds.moveItemsByPrompt(); } },
+        { cmdNudgeItemsLeft, [&itemCmds] { itemCmds.nudgeItemsByGrid (false); } },
+        { cmdNudgeItemsRight, [&itemCmds] { itemCmds.nudgeItemsByGrid (true); } },
+
+        { cmdAbout, [this] { showAbout(); } },
+        { cmdShortcutsHelp, [this] { showKeyMappings(); } },
+
+        { cmdRecentActions, [this] { showRecentActionsMenu(); } },
+};
+
+    // The crossfade editor is never active and never performed.
+    jassert (actions.size() == CommandTable::rows().size() - 1);
 }
 
 //==============================================================================
@@ -180,37 +296,25 @@ juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
 
 void MainComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    CoreCommandTable::appendIds (commands);
-    getExtraCommands (commands);
+    CommandTable::appendIds (commands);
 }
 
 void MainComponent::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
-    if (! CoreCommandTable::fillInfo (commandID, commandState(), result))
-        getExtraCommandInfo (commandID, result);
+    CommandTable::fillInfo (commandID, commandState(), result);
 }
 
 bool MainComponent::perform (const InvocationInfo& info)
 {
-    bool performed = false;
+    const auto action = actions.find (info.commandID);
 
-    if (const auto action = coreActions.find (info.commandID); action != coreActions.end())
-    {
-        action->second();
-        performed = true;
-    }
-    else
-    {
-        performed = performExtra (info);
-    }
+    if (action == actions.end())
+        return false;
 
-    if (performed)
-    {
-        recentCommands.add (info.commandID);
-        commandManager.commandStatusChanged();
-    }
-
-    return performed;
+    action->second();
+    recentCommands.add (info.commandID);
+    commandManager.commandStatusChanged();
+    return true;
 }
 
 bool MainComponent::invokeCommandByName (const juce::String& name)

@@ -6,7 +6,7 @@
 #include "tools/ActionList.h"
 #include "tools/ManagerWindow.h"
 #include "tools/MediaExplorerWindow.h"
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/TextFormats.h"
 
 void MainComponent::showActionList()

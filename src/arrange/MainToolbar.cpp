@@ -1,6 +1,6 @@
 #include "arrange/MainToolbar.h"
 
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/EditState.h"
 #include "ui/Palette.h"
 #include "ui/TextFormats.h"

@@ -4,7 +4,7 @@
 #include "engine/TempoMap.h"
 #include "model/Identifiers.h"
 #include "model/Session.h"
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/EditState.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"

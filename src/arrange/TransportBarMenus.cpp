@@ -6,7 +6,7 @@
 #include "arrange/TransportTexts.h"
 #include "engine/TempoMap.h"
 #include "model/Session.h"
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/EditState.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"

@@ -4,7 +4,7 @@
 #include "model/Identifiers.h"
 #include "model/ProjectFile.h"
 #include "model/ProjectTree.h"
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/TextFormats.h"
 
 using shelltest::ShellRig;

@@ -4,7 +4,7 @@
 #include "mixer/ItemProperties.h"
 #include "mixer/PluginManagerWindow.h"
 #include "model/Identifiers.h"
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "ShellTestSupport.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
-#include "ui/CommandIds.h"
-#include "ui/CoreCommandTable.h"
+#include "ui/commands/CommandIds.h"
+#include "ui/commands/CommandTable.h"
 
 using shelltest::ShellRig;
 
@@ -60,12 +60,12 @@ juce::String projectText (ShellRig& rig)
 }
 } // namespace
 
-TEST (MainComponentCommands, ListsTheCoreSetFirstInItsOrder)
+TEST (MainComponentCommands, ListsTheCommandTableInItsOrder)
 {
     ShellRig rig;
     juce::Array<juce::CommandID> listed, core;
     rig.main.getAllCommands (listed);
-    CoreCommandTable::appendIds (core);
+    CommandTable::appendIds (core);
     ASSERT_GE (listed.size(), core.size());
     for (int i = 0; i < core.size(); ++i)
         EXPECT_EQ (listed[i], core[i]);
@@ -98,7 +98,7 @@ TEST (MainComponentCommands, RunsCommandsByTheirRegisteredNames)
     {
         EXPECT_TRUE (rig.main.invokeCommandByName ("Ripple: desligado"));
         EXPECT_EQ (edit.rippleMode, expected);
-        EXPECT_EQ (infoOf (rig, cmdCycleRipple).shortName, CoreCommandTable::rippleName (expected));
+        EXPECT_EQ (infoOf (rig, cmdCycleRipple).shortName, CommandTable::rippleName (expected));
     }
     EXPECT_FALSE (rig.main.invokeCommandByName ("Ripple: por trilha"));
 

@@ -2,7 +2,7 @@
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "script/ScriptEditor.h"
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/TextFormats.h"
 
 using shelltest::ShellRig;

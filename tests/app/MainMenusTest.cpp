@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/MenuHelp.h"
 
 using shelltest::ShellRig;

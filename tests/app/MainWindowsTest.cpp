@@ -8,7 +8,7 @@
 #include "model/ProjectTree.h"
 #include "model/SessionTestSupport.h"
 #include "tools/ActionList.h"
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/MenuHelp.h"
 #include "ui/OrvanLookAndFeel.h"
 #include "ui/Palette.h"

@@ -4,7 +4,7 @@
 #include "model/ProjectTree.h"
 #include "model/SessionTestSupport.h"
 #include "tools/MediaExplorerWindow.h"
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/EditState.h"
 
 using shelltest::ShellRig;

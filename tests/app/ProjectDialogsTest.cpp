@@ -7,7 +7,7 @@
 #include "engine/EngineIdentifiers.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/Palette.h"
 #include "ui/TextFormats.h"
 

@@ -3,7 +3,7 @@
 #include "tools/ActionList.h"
 #include "tools/ManagerWindow.h"
 #include "tools/MediaExplorerWindow.h"
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 #include "model/ProjectTree.h"
 #include "ui/TextFormats.h"
 

@@ -1,6 +1,6 @@
 #include "model/SessionTestSupport.h"
 #include "arrange/MainToolbar.h"
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/EditState.h"
 #include "ui/GridDivisions.h"
 #include "ui/OrvanLookAndFeel.h"

@@ -4,7 +4,7 @@
 #include "arrange/TransportBar.h"
 #include "arrange/TransportEdits.h"
 #include "engine/EngineIdentifiers.h"
-#include "ui/CommandIds.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/EditState.h"
 #include "ui/Fonts.h"
 #include "ui/OrvanLookAndFeel.h"

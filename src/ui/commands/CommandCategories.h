@@ -2,10 +2,9 @@
 
 #include "OrvanJuce.h"
 
-// The categories and key modifiers both command tables are written with. The
+// The categories and key modifiers the command table is written with. The
 // category names are the system's own texts (UTF-8): the action list searches
-// them and the command manager groups by them, so both tables must spell them
-// alike.
+// them and the command manager groups by them.
 namespace CommandCategories
 {
 constexpr int ctrl = juce::ModifierKeys::commandModifier;

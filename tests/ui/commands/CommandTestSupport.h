@@ -2,7 +2,7 @@
 
 #include "model/Envelopes.h"
 #include "model/SessionTestSupport.h"
-#include "ui/CommandContext.h"
+#include "ui/commands/CommandContext.h"
 #include "ui/ItemClipboard.h"
 
 namespace commandtest

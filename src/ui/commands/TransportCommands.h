@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvanJuce.h"
-#include "ui/CommandContext.h"
+#include "ui/commands/CommandContext.h"
 
 // Play, stop and record as the commands run them, the loop switch and the
 // jumps to the start and end: EditState changes turned into engine calls,

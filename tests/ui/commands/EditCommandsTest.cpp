@@ -1,5 +1,5 @@
 #include "CommandTestSupport.h"
-#include "ui/EditCommands.h"
+#include "ui/commands/EditCommands.h"
 
 using commandtest::CommandFixture;
 using commandtest::Spans;

@@ -1,4 +1,4 @@
-#include "ui/TransportCommands.h"
+#include "ui/commands/TransportCommands.h"
 
 #include "engine/TempoMap.h"
 #include "model/Identifiers.h"

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "ui/CommandLookup.h"
-#include "ui/CoreCommandTable.h"
-#include "ui/RecentCommands.h"
+#include "ui/commands/CommandLookup.h"
+#include "ui/commands/CommandTable.h"
+#include "ui/commands/RecentCommands.h"
 
 #include <set>
 
@@ -10,14 +10,14 @@ namespace
 juce::Array<juce::CommandID> coreIds()
 {
     juce::Array<juce::CommandID> ids;
-    CoreCommandTable::appendIds (ids);
+    CommandTable::appendIds (ids);
     return ids;
 }
 
-juce::ApplicationCommandInfo infoOf (juce::CommandID id, const CoreCommandTable::State& state = {})
+juce::ApplicationCommandInfo infoOf (juce::CommandID id, const CommandTable::State& state = {})
 {
     juce::ApplicationCommandInfo info (id);
-    EXPECT_TRUE (CoreCommandTable::fillInfo (id, state, info));
+    EXPECT_TRUE (CommandTable::fillInfo (id, state, info));
     return info;
 }
 
@@ -25,14 +25,14 @@ juce::ApplicationCommandInfo infoOf (juce::CommandID id, const CoreCommandTable:
 // main component does.
 struct TableTarget : juce::ApplicationCommandTarget
 {
-    CoreCommandTable::State state;
+    CommandTable::State state;
     juce::Array<juce::CommandID> performed;
 
     ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
-    void getAllCommands (juce::Array<juce::CommandID>& ids) override { CoreCommandTable::appendIds (ids); }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override { CommandTable::appendIds (ids); }
     void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
     {
-        CoreCommandTable::fillInfo (id, state, info);
+        CommandTable::fillInfo (id, state, info);
     }
     bool perform (const InvocationInfo& info) override
     {
@@ -42,25 +42,46 @@ struct TableTarget : juce::ApplicationCommandTarget
 };
 } // namespace
 
-TEST (CoreCommandTable, HasFiftyNineUniqueIdsInTheTargetOrderEachNamedAndFiled)
+TEST (CommandTable, ListsEveryCommandOnceGroupedByCategoryInTheOrderUsersKnow)
 {
-    juce::Array<juce::CommandID> expected;
-    const auto range = [&expected] (int from, int to)
+    // The order the commands were always listed in; the action list, the key
+    // editor and the lookup by name walk them category by category, and
+    // each category in that order.
+    juce::Array<juce::CommandID> known;
+    const auto range = [&known] (int from, int to)
     {
         for (int id = from; id <= to; ++id)
-            expected.add (id);
+            known.add (id);
     };
     range (0x1000, 0x1006);
     range (0x2000, 0x201B);
     range (0x3000, 0x3007);
     range (0x1007, 0x100B);
     range (0x4000, 0x400A);
+    range (0x5000, 0x5047);
+    EXPECT_EQ (known.size(), 131);
+
+    juce::StringArray categoriesInOrder;
+    for (const auto id : known)
+        categoriesInOrder.addIfNotAlreadyThere (infoOf (id).categoryName);
+
+    juce::Array<juce::CommandID> expected;
+    for (const auto& category : categoriesInOrder)
+        for (const auto id : known)
+            if (infoOf (id).categoryName == category)
+                expected.add (id);
 
     EXPECT_EQ (coreIds(), expected);
-    EXPECT_EQ (expected.size(), 59);
+    const juce::StringArray shownCategories { juce::String ("Arquivo"), juce::String::fromUTF8 ("Opções"),
+                                              juce::String ("Editar"), juce::String ("Trilha"),
+                                              juce::String ("Marcadores"), juce::String ("Transporte"),
+                                              juce::String ("Exibir"), juce::String ("Item"), juce::String ("Ajuda"),
+                                              juce::String::fromUTF8 ("Ações") };
+    EXPECT_EQ (categoriesInOrder, shownCategories);
 
-    const std::set<juce::String> categories { "Arquivo", "Editar", "Trilha", "Marcadores", "Transporte", "Exibir",
-                                              juce::String::fromUTF8 ("Opções") };
+    const std::set<juce::String> categories { "Arquivo", "Editar", "Exibir", "Marcadores", "Item", "Trilha",
+                                              juce::String::fromUTF8 ("Opções"), "Transporte",
+                                              juce::String::fromUTF8 ("Ações"), "Ajuda" };
     std::set<juce::String> names;
 
     for (const auto id : expected)
@@ -75,12 +96,15 @@ TEST (CoreCommandTable, HasFiftyNineUniqueIdsInTheTargetOrderEachNamedAndFiled)
         EXPECT_TRUE (names.insert (info.shortName).second) << "two commands named " << info.shortName;
     }
 
-    juce::ApplicationCommandInfo other (0x5000);
-    EXPECT_FALSE (CoreCommandTable::fillInfo (0x5000, {}, other));
-    EXPECT_EQ (CoreCommandTable::find (0x100C), nullptr);
+    for (const auto unknown : { 0x100C, 0x5048, 0x4FFF })
+    {
+        juce::ApplicationCommandInfo other (unknown);
+        EXPECT_FALSE (CommandTable::fillInfo (unknown, {}, other)) << unknown;
+        EXPECT_EQ (CommandTable::find (unknown), nullptr) << unknown;
+    }
 }
 
-TEST (CoreCommandTable, NoDefaultKeyPressIsAssignedTwice)
+TEST (CommandTable, NoDefaultKeyPressIsAssignedTwice)
 {
     std::map<juce::String, juce::String> owners;
 
@@ -109,9 +133,9 @@ TEST (CoreCommandTable, NoDefaultKeyPressIsAssignedTwice)
     EXPECT_TRUE (infoOf (cmdFreezeTrack).defaultKeypresses.isEmpty());
 }
 
-TEST (CoreCommandTable, StateGivesNamesTicksAndActivity)
+TEST (CommandTable, StateGivesNamesTicksAndActivity)
 {
-    CoreCommandTable::State state;
+    CommandTable::State state;
     state.undoDescription = "Nova trilha";
     state.canUndo = true;
 
@@ -120,7 +144,7 @@ TEST (CoreCommandTable, StateGivesNamesTicksAndActivity)
     EXPECT_EQ (infoOf (cmdRedo, state).shortName, "Refazer ");
     EXPECT_TRUE ((infoOf (cmdRedo, state).flags & juce::ApplicationCommandInfo::isDisabled) != 0);
 
-    const auto ticked = [] (juce::CommandID id, const CoreCommandTable::State& s)
+    const auto ticked = [] (juce::CommandID id, const CommandTable::State& s)
     { return (infoOf (id, s).flags & juce::ApplicationCommandInfo::isTicked) != 0; };
 
     struct RippleCase { int mode; const char* name; bool ticked; };
@@ -132,9 +156,9 @@ TEST (CoreCommandTable, StateGivesNamesTicksAndActivity)
         EXPECT_EQ (ticked (cmdCycleRipple, state), c.ticked) << c.mode;
     }
 
-    CoreCommandTable::State off;
+    CommandTable::State off;
     off.mixerVisible = off.snapToGrid = off.autoCrossfade = false;
-    CoreCommandTable::State on;
+    CommandTable::State on;
     on.loopOn = on.recording = on.metronomeOn = true;
 
     for (const auto id : { cmdToggleLoop, cmdRecord, cmdToggleMetronome })

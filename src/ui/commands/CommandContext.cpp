@@ -1,4 +1,4 @@
-#include "ui/CommandContext.h"
+#include "ui/commands/CommandContext.h"
 
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"

@@ -2,8 +2,8 @@
 
 // The numbers of the program's commands. They are what the key mappings,
 // menus, the toolbar, the action list and the settings file store, so a
-// number never changes meaning. The short names that OSC and scripts use
-// are in CoreCommandTable.
+// number never changes meaning. The short names that OSC and scripts use,
+// and the category of each command, are in CommandTable.
 enum CommandIds : int
 {
     // File and options
@@ -73,7 +73,8 @@ enum CommandIds : int
     cmdMarkerManager = 0x4009,
     cmdTrackManager = 0x400A,
 
-    // The extra set, 0x5000 to 0x5047 (ExtraCommandTable)
+    // Commands of every category, 0x5000 on; a new command takes the next
+    // free number
     cmdProjectSettings = 0x5000,
     cmdToggleGrid = 0x5001,
     cmdToggleItemGrouping = 0x5002,

@@ -1,5 +1,5 @@
 #include "CommandTestSupport.h"
-#include "ui/TransportCommands.h"
+#include "ui/commands/TransportCommands.h"
 
 using commandtest::CommandFixture;
 using commandtest::Spans;

@@ -1,4 +1,4 @@
-#include "ui/RecentCommands.h"
+#include "ui/commands/RecentCommands.h"
 
 void RecentCommands::add (juce::CommandID id)
 {

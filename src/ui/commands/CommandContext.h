@@ -28,6 +28,12 @@ struct CommandContext
     std::function<void (juce::ValueTree item)> showPianoRoll;
     // Shows the whole project in the timeline.
     std::function<void()> zoomToFit;
+    // A one-line prompt: title, initial text, message, and the callback that
+    // receives the text entered when "OK" is pressed; unset: the commands
+    // that prompt do nothing.
+    std::function<void (const juce::String& title, const juce::String& initial, const juce::String& message,
+                        std::function<void (juce::String)> onOk)>
+        askText;
 
     TransportControl* engine() const { return transport ? transport() : nullptr; }
 

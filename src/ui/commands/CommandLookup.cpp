@@ -1,4 +1,4 @@
-#include "ui/CommandLookup.h"
+#include "ui/commands/CommandLookup.h"
 
 namespace
 {

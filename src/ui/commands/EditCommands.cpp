@@ -1,4 +1,4 @@
-#include "ui/EditCommands.h"
+#include "ui/commands/EditCommands.h"
 
 #include "engine/TempoMap.h"
 #include "model/Identifiers.h"

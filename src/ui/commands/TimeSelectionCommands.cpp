@@ -1,4 +1,4 @@
-#include "ui/TimeSelectionCommands.h"
+#include "ui/commands/TimeSelectionCommands.h"
 
 #include "model/Identifiers.h"
 #include "model/ItemOps.h"

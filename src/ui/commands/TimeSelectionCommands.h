@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvanJuce.h"
-#include "ui/CommandContext.h"
+#include "ui/commands/CommandContext.h"
 #include "ui/ItemClipboard.h"
 
 // The commands on the selected items and on the time selection: group,

@@ -1,7 +1,7 @@
 #include "CommandTestSupport.h"
 #include "model/ItemOps.h"
-#include "ui/EditCommands.h"
-#include "ui/TimeSelectionCommands.h"
+#include "ui/commands/EditCommands.h"
+#include "ui/commands/TimeSelectionCommands.h"
 
 using commandtest::CommandFixture;
 using commandtest::Spans;

@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
-#include "ui/CommandIds.h"
-#include "ui/ExtraCommandTable.h"
+#include "ui/commands/CommandIds.h"
+#include "ui/commands/CommandTable.h"
 
 #include <map>
 #include <set>
@@ -19,7 +19,7 @@ juce::ApplicationCommandInfo infoOf (ShellRig& rig, juce::CommandID id)
 bool flag (const juce::ApplicationCommandInfo& info, int bit) { return (info.flags & bit) != 0; }
 } // namespace
 
-TEST (ExtraCommandSet, BothSetsTogetherHave131UniqueIdsAndNamesAndNoKeyTwice)
+TEST (MainComponentCommandSet, Has131UniqueIdsAndNamesAndNoKeyTwice)
 {
     ShellRig rig;
     juce::Array<juce::CommandID> ids;
@@ -29,9 +29,21 @@ TEST (ExtraCommandSet, BothSetsTogetherHave131UniqueIdsAndNamesAndNoKeyTwice)
     std::set<juce::CommandID> unique (ids.begin(), ids.end());
     EXPECT_EQ (unique.size(), 131u);
 
-    // The extra block follows the core one, in ascending order.
-    for (int i = 0; i < 72; ++i)
-        EXPECT_EQ (ids[59 + i], 0x5000 + i);
+    // Every command from 0x5000 on is there, and within its category they
+    // follow in ascending order.
+    std::map<juce::String, juce::CommandID> lastOfCategory;
+    int numFrom5000 = 0;
+    for (const auto id : ids)
+    {
+        if (id < 0x5000)
+            continue;
+
+        ++numFrom5000;
+        auto& last = lastOfCategory[infoOf (rig, id).categoryName];
+        EXPECT_GT (id, last);
+        last = id;
+    }
+    EXPECT_EQ (numFrom5000, 72);
 
     const std::set<juce::String> categories { "Arquivo", "Editar", "Exibir", "Marcadores", "Item", "Trilha",
                                               juce::String::fromUTF8 ("Opções"), "Transporte",
@@ -71,14 +83,14 @@ TEST (ExtraCommandSet, BothSetsTogetherHave131UniqueIdsAndNamesAndNoKeyTwice)
     EXPECT_EQ (infoOf (rig, cmdGoToProjectTab4).shortName, "Ir para a aba de projeto 4");
 }
 
-TEST (ExtraCommandSet, PerformAnswersFalseForTheCrossfadeEditorAndUnknownIds)
+TEST (MainComponentCommandSet, PerformAnswersFalseForTheCrossfadeEditorAndUnknownIds)
 {
     ShellRig rig;
 
     for (const auto id : { (int) cmdCrossfadeEditor, 0x5048, 0x4FFF, 0x7000 })
     {
         juce::ApplicationCommandTarget::InvocationInfo info (id);
-        EXPECT_FALSE (rig.main.performExtra (info)) << id;
+        EXPECT_FALSE (rig.main.perform (info)) << id;
     }
 
     EXPECT_TRUE (flag (infoOf (rig, cmdCrossfadeEditor), juce::ApplicationCommandInfo::isDisabled));
@@ -86,10 +98,10 @@ TEST (ExtraCommandSet, PerformAnswersFalseForTheCrossfadeEditorAndUnknownIds)
     EXPECT_FALSE (rig.main.getRecentCommands().contains (cmdCrossfadeEditor));
 
     juce::ApplicationCommandInfo other (0x100C);
-    EXPECT_FALSE (rig.main.getExtraCommandInfo (0x100C, other));
+    EXPECT_FALSE (CommandTable::fillInfo (0x100C, {}, other));
 }
 
-TEST (ExtraCommandSet, TogglesAndUnitsChangeTheEditStateAndShowAsTicks)
+TEST (MainComponentCommandSet, TogglesAndUnitsChangeTheEditStateAndShowAsTicks)
 {
     ShellRig rig;
     auto& edit = rig.main.getEditState();
@@ -124,7 +136,7 @@ TEST (ExtraCommandSet, TogglesAndUnitsChangeTheEditStateAndShowAsTicks)
     EXPECT_FALSE (ticked (cmdTimeUnitMinSec));
 }
 
-TEST (ExtraCommandSet, TabCommandsFollowTheOpenTabsAndWrap)
+TEST (MainComponentCommandSet, TabCommandsFollowTheOpenTabsAndWrap)
 {
     ShellRig rig;
     const auto active = [&rig] (juce::CommandID id)
@@ -159,7 +171,7 @@ TEST (ExtraCommandSet, TabCommandsFollowTheOpenTabsAndWrap)
     EXPECT_TRUE (flag (infoOf (rig, cmdGoToProjectTab2), juce::ApplicationCommandInfo::isTicked));
 }
 
-TEST (ExtraCommandSet, TimeSelectionCommandsWithoutASelectionSayHowToMakeOne)
+TEST (MainComponentCommandSet, TimeSelectionCommandsWithoutASelectionSayHowToMakeOne)
 {
     ShellRig rig;
     rig.main.getEditState().loopA = rig.main.getEditState().loopB = 3.0;

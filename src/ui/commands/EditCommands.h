@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvanJuce.h"
-#include "ui/CommandContext.h"
+#include "ui/commands/CommandContext.h"
 #include "ui/ItemClipboard.h"
 
 // The editing commands of the core set: tracks, deleting, splitting,
