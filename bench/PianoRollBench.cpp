@@ -1,4 +1,4 @@
-#include "mixer/PianoRollCanvas.h"
+#include "editors/PianoRollCanvas.h"
 #include "model/ItemOps.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"

@@ -1,5 +1,5 @@
 #include "app/MainComponent.h"
-#include "mixer/PianoRollWindow.h"
+#include "editors/PianoRollWindow.h"
 #include "model/Identifiers.h"
 #include "model/Session.h"
 

@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 #include "engine/PluginHost.h"
 #include "mixer/FxChainWindow.h"
-#include "mixer/ItemProperties.h"
+#include "editors/ItemProperties.h"
 #include "mixer/PluginManagerWindow.h"
 #include "model/Identifiers.h"
 #include "ui/commands/CommandIds.h"

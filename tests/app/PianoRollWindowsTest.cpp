@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
 #include "arrange/TimelineGeometry.h"
-#include "mixer/PianoRollWindow.h"
+#include "editors/PianoRollWindow.h"
 #include "model/Identifiers.h"
 
 TEST (MainComponentPianoRoll, OneWindowPerItemGoneWithTheProject)

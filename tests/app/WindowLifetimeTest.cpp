@@ -5,7 +5,7 @@
 #include "TestBuilders.h"
 #include "arrange/TimelineCanvas.h"
 #include "engine/FxInstance.h"
-#include "mixer/ItemProperties.h"
+#include "editors/ItemProperties.h"
 #include "model/Identifiers.h"
 
 using shelltest::ShellRig;

@@ -1,7 +1,7 @@
 # Fails when an include in the source tree or a link line of a library runs
 # against the order of the layers:
 #   platform <- effects <- engine <- model <- ui <- views <- app
-# The views (arrange, mixer, tools, script, remote, update) share one rank, so
+# The views (arrange, mixer, editors, tools, script, remote, update) share one rank, so
 # none of them may include or link another.
 #
 #   cmake -DSOURCE_DIR=<src> -DLINKS_FILE=<file> -P CheckLayers.cmake
@@ -12,7 +12,7 @@ set(layer_effects 1)
 set(layer_engine 2)
 set(layer_model 3)
 set(layer_ui 4)
-foreach(view arrange mixer tools script remote update)
+foreach(view arrange mixer editors tools script remote update)
   set(layer_${view} 5)
 endforeach()
 set(layer_app 6)

@@ -57,6 +57,7 @@ write_tree("${WORK_DIR}/bad"
   "src/ui/Worse.h" "\"app/Shell.h\""
   "src/arrange/Bad.cpp" "\"mixer/Strip.h\""
   "src/mixer/Bad.cpp" "\"app/Shell.h\""
+  "src/editors/Bad.cpp" "\"mixer/Strip.h\""
   "src/stray/Loose.cpp" "\"model/Session.h\"")
 set(bad_links "orvan_engine=orvan_model,orvan_effects
 orvan_mixer=orvan_ui,orvan_arrange
@@ -74,6 +75,7 @@ foreach(expected
     "ui/Worse.h includes app/Shell.h"
     "arrange/Bad.cpp includes mixer/Strip.h"
     "mixer/Bad.cpp includes app/Shell.h"
+    "editors/Bad.cpp includes mixer/Strip.h"
     "src/stray has no place in the order of the layers"
     "orvan_engine links orvan_model"
     "orvan_mixer links orvan_arrange"

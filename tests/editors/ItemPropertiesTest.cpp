@@ -1,6 +1,6 @@
-#include "MixerTestSupport.h"
+#include "../mixer/MixerTestSupport.h"
 #include "engine/EngineIdentifiers.h"
-#include "mixer/ItemProperties.h"
+#include "editors/ItemProperties.h"
 #include "ui/TextFormats.h"
 
 namespace

@@ -1,5 +1,5 @@
-#include "mixer/PianoRollEdits.h"
-#include "mixer/NoteSet.h"
+#include "editors/PianoRollEdits.h"
+#include "editors/NoteSet.h"
 #include "model/Identifiers.h"
 #include "model/ItemOps.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvanJuce.h"
-#include "mixer/PianoRollCanvas.h"
+#include "editors/PianoRollCanvas.h"
 
 class Session;
 

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "mixer/PianoRollView.h"
+#include "editors/PianoRollView.h"
 #include "model/Identifiers.h"
 #include "model/ItemOps.h"
 

@@ -1,4 +1,4 @@
-#include "mixer/PianoRollContent.h"
+#include "editors/PianoRollContent.h"
 #include "model/ItemOps.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"

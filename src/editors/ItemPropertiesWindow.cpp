@@ -1,5 +1,5 @@
-#include "mixer/ItemPropertiesWindow.h"
-#include "mixer/ItemProperties.h"
+#include "editors/ItemPropertiesWindow.h"
+#include "editors/ItemProperties.h"
 #include "ui/Palette.h"
 
 ItemPropertiesWindow::ItemPropertiesWindow (Session& session, juce::ValueTree itemTree)

@@ -1,6 +1,6 @@
-#include "mixer/PianoRollCanvas.h"
+#include "editors/PianoRollCanvas.h"
 #include "engine/TempoMap.h"
-#include "mixer/NoteSet.h"
+#include "editors/NoteSet.h"
 #include "model/Identifiers.h"
 #include "model/ItemOps.h"
 #include "model/Session.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvanJuce.h"
-#include "mixer/PianoRollContent.h"
+#include "editors/PianoRollContent.h"
 
 class Session;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvanJuce.h"
-#include "mixer/PianoRollView.h"
+#include "editors/PianoRollView.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 #include "PianoRollTestSupport.h"
-#include "mixer/PianoRollWindow.h"
+#include "editors/PianoRollWindow.h"
 #include "ui/Palette.h"
 
 namespace

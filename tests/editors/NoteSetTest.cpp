@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "mixer/NoteSet.h"
+#include "editors/NoteSet.h"
 #include "model/Identifiers.h"
 
 // Membership is by node, never by value: two notes alike in every property are

@@ -1,5 +1,5 @@
 #include "PianoRollTestSupport.h"
-#include "mixer/PianoRollCanvas.h"
+#include "editors/PianoRollCanvas.h"
 
 namespace
 {

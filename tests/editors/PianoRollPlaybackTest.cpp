@@ -1,5 +1,5 @@
 #include "PianoRollTestSupport.h"
-#include "mixer/PianoRollCanvas.h"
+#include "editors/PianoRollCanvas.h"
 
 // Edits in the roll reach what plays: the session rebuilds the graph from the
 // item's notes after each change.

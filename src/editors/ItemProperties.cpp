@@ -1,4 +1,4 @@
-#include "mixer/ItemProperties.h"
+#include "editors/ItemProperties.h"
 #include "engine/EngineIdentifiers.h"
 #include "engine/MediaSource.h"
 #include "model/Identifiers.h"

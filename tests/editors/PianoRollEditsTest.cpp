@@ -1,5 +1,5 @@
 #include "PianoRollTestSupport.h"
-#include "mixer/PianoRollEdits.h"
+#include "editors/PianoRollEdits.h"
 
 using namespace PianoRollEdits;
 

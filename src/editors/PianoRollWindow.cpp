@@ -1,4 +1,4 @@
-#include "mixer/PianoRollWindow.h"
+#include "editors/PianoRollWindow.h"
 #include "model/Identifiers.h"
 #include "ui/Palette.h"
 

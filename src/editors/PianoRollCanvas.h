@@ -1,8 +1,8 @@
 #pragma once
 
 #include "OrvanJuce.h"
-#include "mixer/PianoRollEdits.h"
-#include "mixer/PianoRollView.h"
+#include "editors/PianoRollEdits.h"
+#include "editors/PianoRollView.h"
 
 class Session;
 

@@ -1,4 +1,4 @@
-#include "mixer/PianoRollView.h"
+#include "editors/PianoRollView.h"
 #include "model/Identifiers.h"
 
 #include <cmath>

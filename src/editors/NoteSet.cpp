@@ -1,4 +1,4 @@
-#include "mixer/NoteSet.h"
+#include "editors/NoteSet.h"
 
 #include <algorithm>
 
