@@ -22,56 +22,40 @@ std::unique_ptr<BuiltinProcessor> make()
 
 struct Entry
 {
-    const char* id;
+    const char* id; // stored in projects as the effect's type: never renamed
     const char* name; // UTF-8
     bool isInstrument;
-    bool extended; // made by createExtendedProcessor
     CreateFunction create;
 };
 
-// Every built-in, in menu order. A processor is registered by replacing the
-// nullptr at the end of its own line with &make<ItsClass> and including its
-// header above this namespace; no other line changes. A null entry stays in
-// the list but cannot be created yet.
+// Every built-in, one row each, in menu order. A new processor is one more
+// row here and its header above.
 const Entry entries[] = {
-    { "eq",          "Orvan EQ",                false, false, &make<EqProcessor> },
-    { "comp",        "Orvan Compressor",        false, false, &make<CompressorProcessor> },
-    { "gate",        "Orvan Gate",              false, false, &make<GateProcessor> },
-    { "limiter",     "Orvan Limiter",           false, false, &make<LimiterProcessor> },
-    { "delay",       "Orvan Delay",             false, false, &make<DelayProcessor> },
-    { "reverb",      "Orvan Reverb",            false, false, &make<ReverbProcessor> },
-    { "chorus",      "Orvan Chorus",            false, false, &make<ChorusProcessor> },
-    { "filter",      "Orvan Filtro",            false, false, &make<FilterProcessor> },
-    { "distortion",  "Orvan Saturação",         false, false, &make<DistortionProcessor> },
-    { "utility",     "Orvan Utilitário",        false, false, &make<UtilityProcessor> },
-    { "convolution", "Orvan Convolução (IR)",   false, true,  &make<ConvolutionProcessor> },
-    { "multiband",   "Orvan Multibanda",        false, true,  &make<MultibandProcessor> },
-    { "pitch",       "Orvan Pitch",             false, true,  &make<PitchProcessor> },
-    { "tuner",       "Orvan Afinador",          false, true,  &make<TunerProcessor> },
-    { "synth",       "Orvan Synth",             true,  false, &make<SynthProcessor> },
+    { "eq",          "Orvan EQ",              false, &make<EqProcessor> },
+    { "comp",        "Orvan Compressor",      false, &make<CompressorProcessor> },
+    { "gate",        "Orvan Gate",            false, &make<GateProcessor> },
+    { "limiter",     "Orvan Limiter",         false, &make<LimiterProcessor> },
+    { "delay",       "Orvan Delay",           false, &make<DelayProcessor> },
+    { "reverb",      "Orvan Reverb",          false, &make<ReverbProcessor> },
+    { "chorus",      "Orvan Chorus",          false, &make<ChorusProcessor> },
+    { "filter",      "Orvan Filtro",          false, &make<FilterProcessor> },
+    { "distortion",  "Orvan Saturação",       false, &make<DistortionProcessor> },
+    { "utility",     "Orvan Utilitário",      false, &make<UtilityProcessor> },
+    { "convolution", "Orvan Convolução (IR)", false, &make<ConvolutionProcessor> },
+    { "multiband",   "Orvan Multibanda",      false, &make<MultibandProcessor> },
+    { "pitch",       "Orvan Pitch",           false, &make<PitchProcessor> },
+    { "tuner",       "Orvan Afinador",        false, &make<TunerProcessor> },
+    { "synth",       "Orvan Synth",           true,  &make<SynthProcessor> },
 };
-
-std::unique_ptr<BuiltinProcessor> createFromTable (const juce::String& id, bool extended)
-{
-    for (const auto& entry : entries)
-        if (entry.extended == extended && id == entry.id)
-            return entry.create != nullptr ? entry.create() : nullptr;
-
-    return nullptr;
-}
 } // namespace
 
 std::unique_ptr<BuiltinProcessor> createBuiltinProcessor (const juce::String& id)
 {
-    if (auto processor = createFromTable (id, false))
-        return processor;
+    for (const auto& entry : entries)
+        if (id == entry.id)
+            return entry.create();
 
-    return createExtendedProcessor (id);
-}
-
-std::unique_ptr<BuiltinProcessor> createExtendedProcessor (juce::String id)
-{
-    return createFromTable (id, true);
+    return nullptr;
 }
 
 const std::vector<BuiltinInfo>& listBuiltinProcessors()

@@ -2,18 +2,17 @@
 #include "TestBuilders.h"
 #include "TestSupport.h"
 
-#include "ProcessorsTwoSupport.h"
+#include "ProcessorTestSupport.h"
 #include "TestBuiltinProcessor.h"
 #include "effects/BuiltinFactory.h"
 
 #include <map>
 
 using orvantest::setParameterAt;
+using processortest::utf8;
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-
 juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
 {
     juce::MemoryBlock block;
@@ -98,10 +97,6 @@ TEST (BuiltinFactory, UnknownOrDifferentlyWrittenIdsGiveNull)
         SCOPED_TRACE (juce::String ("id '") + id + "'");
         EXPECT_EQ (createBuiltinProcessor (id), nullptr);
     }
-
-    // The second half makes only its own four.
-    for (auto* id : { "eq", "comp", "synth", "utility", "" })
-        EXPECT_EQ (createExtendedProcessor (id), nullptr) << id;
 }
 
 // Checks every built-in against the conventions the effect chain, the
