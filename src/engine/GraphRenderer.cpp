@@ -432,7 +432,7 @@ void GraphRenderer::render (PlaybackGraph& graph, double sampleRate, juce::int64
 
     auto& master = *graph.master;
 
-    if (master.phaseInvert.load() && ! masterOut.hasBeenCleared())
+    if (master.mono.load() && ! masterOut.hasBeenCleared())
     {
         auto* left = masterOut.getWritePointer (0);
         auto* right = masterOut.getWritePointer (1);

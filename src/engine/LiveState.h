@@ -22,7 +22,8 @@ struct TrackState
     std::atomic<float> pan { 0.0f };        // -1..1
     std::atomic<bool> mute { false };
     std::atomic<bool> solo { false };
-    std::atomic<bool> phaseInvert { false }; // on the master's record: mono
+    std::atomic<bool> phaseInvert { false }; // a track's polarity, both channels
+    std::atomic<bool> mono { false };        // the master only: both channels their average
     std::atomic<OutSide> outSide { OutSide::both };
     std::atomic<float> peakLeft { 0.0f };   // linear
     std::atomic<float> peakRight { 0.0f };

@@ -199,7 +199,7 @@ void Session::syncState (const juce::ValueTree& node)
         state.pan.store ((float) (double) node.getProperty (IDs::pan, 0.0));
         state.mute.store ((bool) node.getProperty (IDs::mute, false));
         state.solo.store ((bool) node.getProperty (IDs::solo, false));
-        state.phaseInvert.store ((bool) node.getProperty (IDs::mono, false));
+        state.mono.store ((bool) node.getProperty (IDs::mono, false));
         state.outSide.store (OutSide::both);
     }
     else if (node.hasType (IDs::TRACK))

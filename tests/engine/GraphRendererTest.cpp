@@ -1049,7 +1049,7 @@ TEST (GraphRenderer, MasterMonoSumsBothSides)
     addTracks (graph, 1);
     graph.tracks[0].clips.push_back (makeClip (constantSource (0.5f, 0.1f, 1000), 0.0, 1.0));
     graph.allocateBuffers();
-    graph.master->phaseInvert = true;
+    graph.master->mono = true;
 
     RenderRig rig;
     rig.render (graph, 0, 64);
@@ -1210,7 +1210,7 @@ TEST (GraphRenderer, RenderingAllocatesNothingAfterTheFirstBlock)
         graph.tracks[Voice].state->solo = (i / 70) % 4 == 2;
         insert.fx->bypass = (i / 90) % 2 == 1;
         graph.tracks[Voice].state->outSide = static_cast<OutSide> ((i / 30) % 3);
-        graph.master->phaseInvert = (i / 110) % 2 == 1;
+        graph.master->mono = (i / 110) % 2 == 1;
         const auto jumped = i % 200 == 0;
         const auto playing = (i / 300) % 4 != 3;
         const auto n = i % 7 == 0 ? 100 : 512;

@@ -77,7 +77,7 @@ TEST (SessionChanges, PropertyChangesGoLiveAreIgnoredOrRebuild)
           [] (F& f) { return f.session.getMasterState()->volume.load() == 0.3f; } },
         { "master mono", &F::master, IDs::mono, true, false, [] (F& f) {
               auto& m = *f.session.getMasterState();
-              return m.phaseInvert.load() && m.outSide.load() == OutSide::both; } },
+              return m.mono.load() && m.outSide.load() == OutSide::both; } },
         { "master side stays 0", &F::master, IDs::outSide, 2, false,
           [] (F& f) { return f.session.getMasterState()->outSide.load() == OutSide::both; } },
         { "send volume", &F::send, IDs::volume, 0.7, false,
