@@ -1,4 +1,4 @@
-#include "ProcessorsTwoSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include "effects/BuiltinFactory.h"
 #include "effects/Convolution.h"
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-using namespace fx2test;
+using namespace processortest;
 
 namespace
 {

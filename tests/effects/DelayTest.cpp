@@ -1,8 +1,8 @@
-#include "ProcessorsOneSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include "effects/Delay.h"
 
-using namespace fx1test;
+using namespace processortest;
 
 namespace
 {
@@ -51,7 +51,7 @@ TEST (Delay, EchoArrivesAtExactlyTheDelayTime)
         delay->prepareToPlay (c.rate, 512);
 
         auto audio = makeImpulse (c.expectedSamples + 2048);
-        fx2test::processInBlocks (*delay, audio, 512);
+        processortest::processInBlocks (*delay, audio, 512);
 
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -70,7 +70,7 @@ TEST (Delay, FeedbackRepeatsDecayByTheFeedbackFactor)
     auto delay = cleanEcho (10.0f, 50.0f);
     delay->prepareToPlay (48000.0, 512);
     auto audio = makeImpulse (48000);
-    fx2test::processInBlocks (*delay, audio, 512);
+    processortest::processInBlocks (*delay, audio, 512);
 
     for (int echo = 1; echo <= 4; ++echo)
         EXPECT_NEAR (sumOf (audio, 0, echo * 480 - 10, 400), std::pow (0.5, echo - 1), 1e-3) << "echo " << echo;
@@ -84,7 +84,7 @@ TEST (Delay, PingPongAlternatesSidesFromAMonoSum)
 
     auto audio = makeImpulse (4000);
     audio.clear (1, 0, 4000); // left input only
-    fx2test::processInBlocks (*delay, audio, 512);
+    processortest::processInBlocks (*delay, audio, 512);
 
     // Left at half level (the input is summed to mono), then right, then left.
     const std::tuple<int, double, double> echoes[] = { { 480, 0.5, 0.0 }, { 960, 0.0, 0.25 }, { 1440, 0.125, 0.0 } };
@@ -102,13 +102,13 @@ TEST (Delay, HighFeedbackDecaysAndStaysBounded)
     delay->prepareToPlay (48000.0, 512);
 
     auto ring = makeImpulse (48000 * 3);
-    fx2test::processInBlocks (*delay, ring, 512);
+    processortest::processInBlocks (*delay, ring, 512);
     EXPECT_LE (ring.getMagnitude (0, 0, ring.getNumSamples()), 1.0f);
     EXPECT_LT (ring.getMagnitude (0, ring.getNumSamples() - 4800, 4800), 1e-6f);
 
     // Full-scale noise: the line settles under 1 / (1 - 0.95) times the input.
     auto noise = makeNoise (48000 * 3, 2, 1.0f);
-    fx2test::processInBlocks (*delay, noise, 512);
+    processortest::processInBlocks (*delay, noise, 512);
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_LT (noise.getMagnitude (ch, 0, noise.getNumSamples()), 20.0f);
 }
@@ -121,7 +121,7 @@ TEST (Delay, MixZeroPassesTheInputWhileTheLineFills)
 
     const auto input = makeNoise (2048);
     auto first = input;
-    fx2test::processInBlocks (*delay, first, 512);
+    processortest::processInBlocks (*delay, first, 512);
     EXPECT_TRUE (sameSamples (input, first));
 
     // Raising the mix later plays the echoes already stored: the noise comes
@@ -129,11 +129,11 @@ TEST (Delay, MixZeroPassesTheInputWhileTheLineFills)
     setParameter (*delay, "mix", 100.0f);
     juce::AudioBuffer<float> later (2, 4800);
     later.clear();
-    fx2test::processInBlocks (*delay, later, 512);
+    processortest::processInBlocks (*delay, later, 512);
 
     const int echoStart = 4800 - 2048;
     EXPECT_EQ (later.getMagnitude (0, 0, echoStart), 0.0f);
-    const auto ratio = fx2test::rms (later.getReadPointer (0, echoStart), 2048) / fx2test::rms (input.getReadPointer (0), 2048);
+    const auto ratio = processortest::rms (later.getReadPointer (0, echoStart), 2048) / processortest::rms (input.getReadPointer (0), 2048);
     EXPECT_GT (ratio, 0.85);
     EXPECT_LT (ratio, 1.0);
 }
@@ -143,12 +143,12 @@ TEST (Delay, PrepareClearsTheLine)
     auto delay = cleanEcho (10.0f, 50.0f);
     delay->prepareToPlay (48000.0, 512);
     auto audio = makeImpulse (256);
-    fx2test::processInBlocks (*delay, audio, 256);
+    processortest::processInBlocks (*delay, audio, 256);
 
     delay->prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> silence (2, 4800);
     silence.clear();
-    fx2test::processInBlocks (*delay, silence, 512);
+    processortest::processInBlocks (*delay, silence, 512);
     EXPECT_EQ (silence.getMagnitude (0, 4800), 0.0f);
 }
 
@@ -167,12 +167,12 @@ TEST (Delay, EchoDoesNotDependOnWhereTheLineStands)
         juce::AudioBuffer<float> silence (2, std::max (1, lead));
         silence.clear();
         if (lead > 0)
-            fx2test::processInBlocks (*delay, silence, 512);
+            processortest::processInBlocks (*delay, silence, 512);
 
         auto audio = makeNoise (40000, 2, 0.5f);
         audio.clear (0, 2000, 38000);
         audio.clear (1, 2000, 38000);
-        fx2test::processInBlocks (*delay, audio, 512);
+        processortest::processInBlocks (*delay, audio, 512);
         return audio;
     };
 

@@ -1,8 +1,8 @@
-#include "ProcessorsOneSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include "effects/Dynamics.h"
 
-using namespace fx1test;
+using namespace processortest;
 
 namespace
 {
@@ -12,7 +12,7 @@ double settledChangeDb (BuiltinProcessor& processor, float amplitude)
     processor.prepareToPlay (48000.0, 512);
     const auto input = makeSquare (amplitude, 48000);
     auto output = input;
-    fx2test::processInBlocks (processor, output, 512);
+    processortest::processInBlocks (processor, output, 512);
     return toDecibels (peakOf (output, 0, 40000, 8000) / amplitude);
 }
 
@@ -87,7 +87,7 @@ TEST (Compressor, MixZeroIsBitIdenticalWhateverTheMakeup)
 
     const auto input = makeNoise (48000, 4, 0.9f);
     auto output = input;
-    fx2test::processInBlocks (*comp, output, 512);
+    processortest::processInBlocks (*comp, output, 512);
     EXPECT_TRUE (sameSamples (input, output, 4));
 }
 
@@ -104,7 +104,7 @@ TEST (Compressor, SidechainDrivesTheReductionAndStaysUnchanged)
 
         const auto input = mainAndSidechain (0.01f, 1.0f);
         auto output = input;
-        fx2test::processInBlocks (*comp, output, 512);
+        processortest::processInBlocks (*comp, output, 512);
 
         EXPECT_NEAR (toDecibels (peakOf (output, 0, 40000, 8000) / 0.01f), useSidechain ? -13.5 : 0.0, 0.02);
         EXPECT_NEAR (toDecibels (peakOf (output, 1, 40000, 8000) / 0.01f), useSidechain ? -13.5 : 0.0, 0.02);
@@ -119,7 +119,7 @@ TEST (Compressor, SidechainDrivesTheReductionAndStaysUnchanged)
     setParameter (*comp, "detector", 1.0f);
     comp->prepareToPlay (48000.0, 512);
     auto silentMain = mainAndSidechain (0.0f, 1.0f);
-    fx2test::processInBlocks (*comp, silentMain, 512);
+    processortest::processInBlocks (*comp, silentMain, 512);
     EXPECT_EQ (silentMain.getMagnitude (0, 0, 48000), 0.0f);
     EXPECT_EQ (silentMain.getMagnitude (2, 0, 48000), 1.0f);
 }
@@ -157,7 +157,7 @@ TEST (Compressor, SidechainChoiceFallsBackToTheMainInput)
 
         const auto input = makeSquare (1.0f, 48000, c.bufferChannels);
         auto output = input;
-        fx2test::processInBlocks (*comp, output, 512);
+        processortest::processInBlocks (*comp, output, 512);
         EXPECT_NEAR (toDecibels (peakOf (output, 0, 40000, 8000)), -13.5, 0.02);
     }
 }
@@ -204,7 +204,7 @@ TEST (Gate, RatioOneNeverCloses)
 
     const auto input = makeNoise (48000, 2, 0.001f);
     auto output = input;
-    fx2test::processInBlocks (*gate, output, 512);
+    processortest::processInBlocks (*gate, output, 512);
     EXPECT_TRUE (sameSamples (input, output));
 }
 
@@ -217,7 +217,7 @@ TEST (Gate, SidechainOpensTheGateForAQuietMainInput)
     // Main at -70 dB would be silenced; the 0 dB sidechain keeps it open.
     const auto input = mainAndSidechain (0.0003f, 1.0f);
     auto output = input;
-    fx2test::processInBlocks (*gate, output, 512);
+    processortest::processInBlocks (*gate, output, 512);
 
     // Past the first attack the gain is exactly 1.
     for (int ch = 0; ch < 4; ++ch)
@@ -226,7 +226,7 @@ TEST (Gate, SidechainOpensTheGateForAQuietMainInput)
     auto closed = make ("gate");
     closed->prepareToPlay (48000.0, 512);
     auto mainOnly = mainAndSidechain (0.0003f, 1.0f);
-    fx2test::processInBlocks (*closed, mainOnly, 512);
+    processortest::processInBlocks (*closed, mainOnly, 512);
     EXPECT_EQ (mainOnly.getMagnitude (0, 4800, 43200), 0.0f) << "measured on the main input it closes";
 }
 
@@ -248,10 +248,10 @@ TEST (Limiter, NeverExceedsItsCeilingOnALoudBurst)
         limiter->prepareToPlay (48000.0, 512);
 
         // Quiet, then a +12 dB burst (an amplitude of about 4), then quiet again.
-        auto audio = fx2test::makeSine (440.0, 48000.0, 72000, 0.03f);
+        auto audio = processortest::makeSine (440.0, 48000.0, 72000, 0.03f);
         for (int ch = 0; ch < 2; ++ch)
             audio.applyGain (ch, 24000, 24000, 4.0f / 0.03f);
-        fx2test::processInBlocks (*limiter, audio, 512);
+        processortest::processInBlocks (*limiter, audio, 512);
 
         const auto ceilingGain = juce::Decibels::decibelsToGain (get (*limiter, "ceiling"));
         for (int ch = 0; ch < 2; ++ch)
@@ -275,7 +275,7 @@ TEST (Limiter, DefaultsDriveJucesLimiterAtTheCeiling)
 
     const auto input = makeNoise (48000, 2, 1.5f);
     auto output = input;
-    fx2test::processInBlocks (*limiter, output, 512);
+    processortest::processInBlocks (*limiter, output, 512);
 
     auto expected = input;
     juce::dsp::AudioBlock<float> block (expected);

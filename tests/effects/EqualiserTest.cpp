@@ -1,6 +1,6 @@
-#include "ProcessorsOneSupport.h"
+#include "ProcessorTestSupport.h"
 
-using namespace fx1test;
+using namespace processortest;
 
 TEST (Equaliser, DefaultsLeaveTheSignalAsItIs)
 {
@@ -9,7 +9,7 @@ TEST (Equaliser, DefaultsLeaveTheSignalAsItIs)
 
     const auto input = makeNoise (48000);
     auto output = input;
-    fx2test::processInBlocks (*eq, output, 512);
+    processortest::processInBlocks (*eq, output, 512);
 
     // Unity shelves and peaks, no high-pass: only rounding of the biquads.
     for (int ch = 0; ch < 2; ++ch)
@@ -97,15 +97,15 @@ TEST (Equaliser, NewSettingsApplyFromTheNextBlockAndPrepareClearsState)
     auto eq = make ("eq");
     eq->prepareToPlay (48000.0, 512);
 
-    auto tone = fx2test::makeSine (1000.0, 48000.0, 24000, 0.25f);
-    fx2test::processInBlocks (*eq, tone, 512);
+    auto tone = processortest::makeSine (1000.0, 48000.0, 24000, 0.25f);
+    processortest::processInBlocks (*eq, tone, 512);
 
     // Change a band between blocks: the next block carries the new gain.
     setParameter (*eq, "mid1Freq", 1000);
     setParameter (*eq, "mid1Gain", -18);
-    const auto input = fx2test::makeSine (1000.0, 48000.0, 48000, 0.25f);
+    const auto input = processortest::makeSine (1000.0, 48000.0, 48000, 0.25f);
     auto output = input;
-    fx2test::processInBlocks (*eq, output, 512);
+    processortest::processInBlocks (*eq, output, 512);
     EXPECT_NEAR (gainOfLaterHalf (input, output), -18.0, 0.1);
 
     // Prepare again: no ringing of the old signal is left over.

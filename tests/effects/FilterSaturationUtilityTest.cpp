@@ -1,6 +1,6 @@
-#include "ProcessorsOneSupport.h"
+#include "ProcessorTestSupport.h"
 
-using namespace fx1test;
+using namespace processortest;
 
 TEST (Filter, SinesAnOctaveOrMorePastTheCutoffAreAttenuated)
 {
@@ -62,7 +62,7 @@ TEST (Saturation, MixZeroGivesTheInputTimesTheOutputGain)
 
         const auto input = makeNoise (4096);
         auto output = input;
-        fx2test::processInBlocks (*saturation, output, 512);
+        processortest::processInBlocks (*saturation, output, 512);
 
         const auto gain = juce::Decibels::decibelsToGain (get (*saturation, "output"));
         for (int ch = 0; ch < 2; ++ch)
@@ -78,14 +78,14 @@ TEST (Saturation, DefaultsDriveLowPassAndLower)
 
     // 12 dB into tanh, then 6 dB down: a 100 Hz sine of 0.1 peaks near
     // tanh(0.398) x 0.501 = 0.189, flattened at the top.
-    auto audio = fx2test::makeSine (100.0, 48000.0, 48000, 0.1f);
-    fx2test::processInBlocks (*saturation, audio, 512);
+    auto audio = processortest::makeSine (100.0, 48000.0, 48000, 0.1f);
+    processortest::processInBlocks (*saturation, audio, 512);
     const auto expectedPeak = std::tanh (juce::Decibels::decibelsToGain (12.0f) * 0.1f) * juce::Decibels::decibelsToGain (-6.0f);
     EXPECT_NEAR (peakOf (audio, 0, 24000, 24000), expectedPeak, expectedPeak * 0.01f);
 
     // Loud input saturates: the output never passes the output gain.
-    auto loud = fx2test::makeSine (100.0, 48000.0, 48000, 4.0f);
-    fx2test::processInBlocks (*saturation, loud, 512);
+    auto loud = processortest::makeSine (100.0, 48000.0, 48000, 4.0f);
+    processortest::processInBlocks (*saturation, loud, 512);
     EXPECT_LE (loud.getMagnitude (0, 0, 48000), juce::Decibels::decibelsToGain (-6.0f) + 1e-6f);
 
     // The tone filter takes the top off: 15 kHz loses far more than 100 Hz.
@@ -151,6 +151,6 @@ TEST (Utility, DefaultsAreBitIdentical)
     auto input = makeNoise (4096);
     input.applyGain (1, 0, 4096, 1.0e-6f);
     auto output = input;
-    fx2test::processInBlocks (*utility, output, 512);
+    processortest::processInBlocks (*utility, output, 512);
     EXPECT_TRUE (sameSamples (input, output));
 }

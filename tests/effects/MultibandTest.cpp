@@ -1,10 +1,10 @@
-#include "ProcessorsTwoSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include "effects/Multiband.h"
 
 #include <cmath>
 
-using namespace fx2test;
+using namespace processortest;
 
 namespace
 {

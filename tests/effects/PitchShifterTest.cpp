@@ -1,10 +1,10 @@
-#include "ProcessorsTwoSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include "effects/PitchShifter.h"
 
 #include <cmath>
 
-using namespace fx2test;
+using namespace processortest;
 
 namespace
 {

@@ -1,8 +1,8 @@
-#include "ProcessorsOneSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include "effects/ReverbChorus.h"
 
-using namespace fx1test;
+using namespace processortest;
 
 namespace
 {
@@ -54,7 +54,7 @@ TEST (Reverb, DefaultsMatchJucesReverbWithTheSameSettings)
     reverb.prepareToPlay (48000.0, 512);
     const auto input = makeNoise (96000);
     auto output = input;
-    fx2test::processInBlocks (reverb, output, 512);
+    processortest::processInBlocks (reverb, output, 512);
 
     const auto expected = referenceReverb (input, settings.roomSize, settings.damping, settings.width,
                                            settings.wetLevel, settings.dryLevel);
@@ -71,7 +71,7 @@ TEST (Reverb, DryAtZeroReturnsOnlyTheReverberatedSignal)
     reverb->prepareToPlay (48000.0, 512);
 
     auto audio = makeImpulse (48000);
-    fx2test::processInBlocks (*reverb, audio, 512);
+    processortest::processInBlocks (*reverb, audio, 512);
 
     // Nothing of the impulse itself, even in the first block; the room answers later.
     EXPECT_EQ (audio.getMagnitude (0, 0, 1000), 0.0f);
@@ -113,7 +113,7 @@ TEST (Chorus, SettingsReachJucesChorusIncludingNegativeFeedback)
 
         const auto input = makeNoise (48000);
         auto output = input;
-        fx2test::processInBlocks (*chorus, output, 512);
+        processortest::processInBlocks (*chorus, output, 512);
         auto expected = input;
         runInBlocks (reference, expected, 512);
 
@@ -137,7 +137,7 @@ TEST (Chorus, FeedbackSignDecidesThePolarityOfTheRepeats)
         chorus->prepareToPlay (48000.0, 512);
 
         auto audio = makeImpulse (2048, 2, 100);
-        fx2test::processInBlocks (*chorus, audio, 512);
+        processortest::processInBlocks (*chorus, audio, 512);
 
         const auto first = audio.getSample (0, 100 + 480);
         const auto second = audio.getSample (0, 100 + 961);
@@ -155,7 +155,7 @@ TEST (Chorus, MixZeroPassesTheDrySignalFromTheFirstBlock)
 
     const auto input = makeNoise (24000);
     auto output = input;
-    fx2test::processInBlocks (*chorus, output, 512);
+    processortest::processInBlocks (*chorus, output, 512);
     EXPECT_TRUE (sameSamples (input, output));
 }
 
@@ -168,8 +168,8 @@ TEST (Chorus, BlocksLongerThanAnnouncedGoThroughInPieces)
 
     const auto input = makeNoise (4096);
     auto a = input;
-    fx2test::processInBlocks (*inPieces, a, 256);
+    processortest::processInBlocks (*inPieces, a, 256);
     auto b = input;
-    fx2test::processInBlocks (*whole, b, 1024);
+    processortest::processInBlocks (*whole, b, 1024);
     EXPECT_TRUE (sameSamples (a, b));
 }

@@ -1,4 +1,4 @@
-#include "ProcessorsTwoSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include "effects/BuiltinFactory.h"
 #include "effects/Synth.h"
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-using namespace fx2test;
+using namespace processortest;
 
 namespace
 {

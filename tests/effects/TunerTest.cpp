@@ -1,11 +1,11 @@
-#include "ProcessorsTwoSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include "effects/Tuner.h"
 
 #include <cmath>
 #include <thread>
 
-using namespace fx2test;
+using namespace processortest;
 
 namespace
 {
