@@ -3,6 +3,7 @@
 #include "OrvanBinaryData.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
+#include "ui/Questions.h"
 
 namespace
 {
@@ -121,7 +122,7 @@ void MenuHelp::itemHighlighted (const juce::String& itemText, bool isHighlighted
     if (isHighlighted && itemText != currentItem)
     {
         currentItem = itemText;
-        highlightTime = juce::Time::getMillisecondCounter();
+        highlightTime = Questions::current().millisecondCounter();
         menuWindow = juce::Component::getCurrentlyModalComponent();
     }
     else if (! isHighlighted && itemText == currentItem)
@@ -179,7 +180,7 @@ void MenuHelp::timerCallback()
     }
 
     // Signed difference: the counter wraps after 49 days.
-    if ((juce::int32) (juce::Time::getMillisecondCounter() - highlightTime) < 550)
+    if ((juce::int32) (Questions::current().millisecondCounter() - highlightTime) < 550)
         return;
 
     const auto help = findHelp (currentItem);

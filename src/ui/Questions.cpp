@@ -215,6 +215,11 @@ void Questions::showDialog (juce::DialogWindow::LaunchOptions& options)
     options.launchAsync();
 }
 
+juce::uint32 Questions::millisecondCounter()
+{
+    return juce::Time::getMillisecondCounter();
+}
+
 void Questions::showMessage (const juce::String& title, const juce::String& text, Icon icon)
 {
     juce::AlertWindow::showMessageBoxAsync (iconType (icon), title, text);

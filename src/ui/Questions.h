@@ -126,6 +126,11 @@ public:
     // A dialog window launched asynchronously; it owns the content.
     virtual void showDialog (juce::DialogWindow::LaunchOptions& options);
 
+    // The clock of what waits on the user, such as help that shows once an
+    // item has stayed highlighted for a while: milliseconds that only go
+    // forward (wrapping after 49 days), the system's counter by default.
+    virtual juce::uint32 millisecondCounter();
+
     // The object in use; the default one until another is installed.
     static Questions& current();
 

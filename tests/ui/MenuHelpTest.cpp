@@ -1,3 +1,4 @@
+#include "HandClock.h"
 #include "TestSupport.h"
 #include "ui/MenuHelp.h"
 #include "ui/OrvanLookAndFeel.h"
@@ -199,31 +200,32 @@ TEST (MenuHelp, BubbleFollowsTheHighlightedItemOfTheOpenMenu)
     juce::Component menu;   // stands for the open menu's window
     menu.setBounds (100, 100, 200, 300);
     menu.enterModalState (false);
+    HandClock clock;
     auto& help = MenuHelp::getInstance();
 
-    const auto start = juce::Time::getMillisecondCounter();
+    // The bubble waits 550 ms from the first highlight; repaints of the same
+    // item do not restart the wait.
     help.itemHighlighted ("Salvar como...", true);
-    help.itemHighlighted ("Salvar como...", true);   // repaints do not restart the wait
-    orvantest::runMessageLoopUntil ([] { return false; }, 300);
-    // Only while the wait is surely not over: a loaded machine can hold the
-    // process for longer than the loop asked for.
-    if (juce::Time::getMillisecondCounter() - start < 540)
-    {
-        EXPECT_FALSE (help.isShowingBubble());
-    }
-    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&help] { return help.isShowingBubble(); }, 2000));
-    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - start), 540);
+    clock.advance (300);
+    help.itemHighlighted ("Salvar como...", true);
+    clock.advance (249);
+    ASSERT_TRUE (clock.waitForAReading());
+    EXPECT_FALSE (help.isShowingBubble()) << "shown after 549 ms";
+    clock.advance (1);
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&help] { return help.isShowingBubble(); }, 5000));
 
     // An item without help hides the bubble and shows none.
     help.itemHighlighted ("Sem entrada nenhuma", true);
-    EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return ! help.isShowingBubble(); }, 1000));
-    orvantest::runMessageLoopUntil ([] { return false; }, 800);
+    EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return ! help.isShowingBubble(); }, 5000));
+    clock.advance (800);
+    ASSERT_TRUE (clock.waitForAReading());
     EXPECT_FALSE (help.isShowingBubble());
 
     // Closing the menu ends it all.
     help.itemHighlighted ("Gravar", true);
-    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&help] { return help.isShowingBubble(); }, 2000));
+    clock.advance (550);
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&help] { return help.isShowingBubble(); }, 5000));
     menu.exitModalState (0);
-    EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return ! help.isShowingBubble(); }, 1000));
+    EXPECT_TRUE (orvantest::runMessageLoopUntil ([&help] { return ! help.isShowingBubble(); }, 5000));
     help.shutdown();
 }
