@@ -12,10 +12,13 @@
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
 
+#include <atomic>
 #include <utility>
 
 namespace
 {
+std::atomic<int> checksInFlight { 0 };
+
 constexpr double firstCheckDelayMs = 2000.0;
 constexpr double checkIntervalMs = 3600000.0;
 constexpr double quietAfterBusyMs = 5000.0;
@@ -198,6 +201,8 @@ void Updater::startCheck (bool manual)
     const auto version = currentVersion;
     const bool test = testMode;
 
+    ++checksInFlight;
+
     juce::Thread::launch ([this, token, version, test, manual]
     {
         auto outcome = runCheck (test, version);
@@ -209,7 +214,14 @@ void Updater::startCheck (bool manual)
 
             handleCheckResult (outcome.reachable, std::move (outcome.release), std::move (outcome.manifest), manual);
         });
+
+        --checksInFlight;
     });
+}
+
+int Updater::getNumChecksInFlight() noexcept
+{
+    return checksInFlight.load();
 }
 
 void Updater::checkNow()

@@ -135,6 +135,11 @@ public:
     UpdateDialog* getDialog() const noexcept                         { return dialog.get(); }
     bool isDialogShowing() const;
 
+    // Checks of all updaters whose background thread has not yet posted its
+    // result to the message thread; an updater deleted meanwhile still has
+    // its check counted here until the result is posted (and then ignored).
+    static int getNumChecksInFlight() noexcept;
+
     // The installer's switches: restart now, or install when the program closes.
     static juce::StringArray installerArguments (bool relaunch);
 

@@ -95,7 +95,7 @@ TEST_F (ItemPropertiesFixture, ResetRestoresRateAndPitchInOneStep)
     ItemProperties panel (session, node);
 
     panel.getResetButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (orvantest::deliverPostedMessages());
     EXPECT_DOUBLE_EQ ((double) node[IDs::rate], 1.0);
     EXPECT_DOUBLE_EQ ((double) node[IDs::semitones], 0.0);
     EXPECT_DOUBLE_EQ ((double) node[IDs::length], 2.0);

@@ -4,6 +4,27 @@
 using namespace enginerig;
 using orvantest::JackServer;
 
+namespace
+{
+// Counts the device's blocks beside the engine, adding silence to the output.
+struct BlockCounter : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int ch = 0; ch < numOutputs; ++ch)
+            if (outputs[ch] != nullptr)
+                juce::FloatVectorOperations::clear (outputs[ch], numSamples);
+        ++count;
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::atomic<int> count { 0 };
+};
+} // namespace
+
 // The whole path on a real audio server: the engine opens JACK's device from
 // a saved state, the callback runs in real time, a project with a sine clip
 // plays, and the master peak and the position move.
@@ -52,10 +73,16 @@ TEST (JackEndToEnd, SineClipPlaysThroughJack)
 
         // Stopped, the callback goes on but the position stays (a block
         // already under way when stop came may still advance it once).
+        // Counted blocks of the device, not a time: a loaded machine may run
+        // none in a while.
+        BlockCounter blocks;
+        engine.getDeviceManager().addAudioCallback (&blocks);
         engine.stop();
-        orvantest::runMessageLoopUntil ([] { return false; }, 100);
+        const auto stoppedIn = blocks.count.load();
+        ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return blocks.count.load() >= stoppedIn + 2; }, 15000));
         const auto stoppedAt = engine.getPositionSamples();
-        orvantest::runMessageLoopUntil ([] { return false; }, 100);
+        ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return blocks.count.load() >= stoppedIn + 6; }, 15000));
         EXPECT_EQ (engine.getPositionSamples(), stoppedAt);
+        engine.getDeviceManager().removeAudioCallback (&blocks);
     }
 }

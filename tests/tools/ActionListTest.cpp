@@ -75,8 +75,12 @@ struct ActionListFixture : ::testing::Test
         pump();
     }
 
-    // Lets the asynchronous invocation arrive.
-    void pump() { orvantest::runMessageLoopUntil ([] { return false; }, 50); }
+    // Lets the asynchronous invocation arrive, and what it posts in turn.
+    void pump()
+    {
+        for (int round = 0; round < 3; ++round)
+            ASSERT_TRUE (orvantest::deliverPostedMessages());
+    }
 };
 } // namespace
 

@@ -136,7 +136,7 @@ TEST_F (UpdateDialogTest, MandatoryReleaseCannotBeClosedOnlyQuit)
 
     static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     dialog->closeButtonPressed();
-    orvantest::runMessageLoopUntil ([] { return false; }, 100);
+    ASSERT_TRUE (orvantest::deliverPostedMessages());
     EXPECT_TRUE (updater->isDialogShowing());
     EXPECT_TRUE (dialog->isCurrentlyModal());
     EXPECT_EQ (ts.quitRequests, 0);

@@ -196,7 +196,8 @@ TEST_F (UpdaterCheck, UpdaterDeletedDuringACheckIgnoresTheResult)
     updater.reset();
 
     ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return server.answered (latestPath); }, 10000));
-    orvantest::runMessageLoopUntil ([] { return false; }, 600);
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([] { return Updater::getNumChecksInFlight() == 0; }, 20000));
+    ASSERT_TRUE (orvantest::deliverPostedMessages());
     EXPECT_TRUE (ts.messages.isEmpty());
 }
 

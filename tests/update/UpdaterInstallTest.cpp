@@ -259,7 +259,7 @@ TEST_F (UpdaterInstall, DeletedDuringADownloadStopsIt)
 
     auto updater = checked();
     updater->startDownload();
-    updater.reset();
-    orvantest::runMessageLoopUntil ([] { return false; }, 600);
+    updater.reset();   // joins the download thread, so all it posted is queued
+    ASSERT_TRUE (orvantest::deliverPostedMessages());
     EXPECT_TRUE (ts.launcher->launches.empty());
 }
