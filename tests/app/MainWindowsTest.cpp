@@ -643,9 +643,9 @@ TEST (MainWindows, NoTooltipWhileAMenuIsOpen)
 
 namespace
 {
-// The texts of the audio-device dialog the program opens just now, which is
-// then closed.
-juce::StringArray audioDeviceDialogTexts (ShellRig& rig)
+// The texts of the audio-device dialog the program opens just now, once they
+// include filledWhen; the dialog is then closed.
+juce::StringArray audioDeviceDialogTexts (ShellRig& rig, const char* filledWhen)
 {
     rig.commands.invokeDirectly (cmdAudioDevice, false);
     juce::DocumentWindow* dialog = nullptr;
@@ -660,7 +660,11 @@ juce::StringArray audioDeviceDialogTexts (ShellRig& rig)
     if (dialog == nullptr)
         return {};
     // The selector fills its panels once it has looked at the devices.
-    orvantest::runMessageLoopUntil ([] { return false; }, 200);
+    orvantest::runMessageLoopUntil ([&]
+    {
+        return orvantest::shownTexts (*dialog->getContentComponent()).contains (juce::String::fromUTF8 (filledWhen));
+    }, 10000);
+    orvantest::deliverPostedMessages();
     const auto texts = orvantest::shownTexts (*dialog->getContentComponent());
     juce::Component::SafePointer<juce::Component> gone (dialog);
     dialog->exitModalState (0);
@@ -676,7 +680,7 @@ TEST (MainWindows, TheAudioDeviceDialogReadsInPortuguese)
     orvantest::ScopedTranslation portuguese;
     {
         ShellRig rig;
-        const auto texts = audioDeviceDialogTexts (rig);
+        const auto texts = audioDeviceDialogTexts (rig, "Tipo de driver:");
         ASSERT_FALSE (texts.isEmpty());
         EXPECT_TRUE (texts.contains ("Tipo de driver:")) << texts.joinIntoString (" | ");
         EXPECT_EQ (orvantest::leftInEnglish (texts).joinIntoString (" | "), juce::String()) << texts.joinIntoString (" | ");
@@ -692,7 +696,7 @@ TEST (MainWindows, TheAudioDeviceDialogReadsInPortuguese)
     const auto state = orvantest::JackServer::systemDeviceState();
     ASSERT_EQ (rig.engine.openDevice (&state), juce::String());
 
-    const auto texts = audioDeviceDialogTexts (rig);
+    const auto texts = audioDeviceDialogTexts (rig, "Taxa de amostragem:");
     for (const char* text : { "Testar", "Toca um tom de teste", "Taxa de amostragem:", "Tamanho do buffer:",
                               "<< nenhum >>" })
         EXPECT_TRUE (texts.contains (utf8 (text))) << text << " in " << texts.joinIntoString (" | ");

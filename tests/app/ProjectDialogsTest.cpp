@@ -233,7 +233,7 @@ TEST (SmallDialogs, AHiddenBigClockDoesNothingUntilShownAgain)
 
     clock->closeButtonPressed();
     rig.main.getEditState().cursor = 3.0;
-    orvantest::runMessageLoopUntil ([] { return false; }, 300);   // seven ticks at 25 Hz
+    clock->update();   // a tick of its timer, however long the machine holds the process
     EXPECT_EQ (clock->getFace().minutesSeconds, "0:00.000");
 
     rig.commands.invokeDirectly (cmdBigClock, false);

@@ -283,5 +283,5 @@ TEST (PluginManager, TheWindowItsOptionsAndTheScanFoldersReadInPortuguese)
     EXPECT_EQ (orvantest::leftInEnglish (asked).joinIntoString (" | "), juce::String());
 
     folders->exitModalState (0);
-    orvantest::runMessageLoopUntil ([] { return false; }, 100);
+    ASSERT_TRUE (orvantest::deliverPostedMessages());
 }

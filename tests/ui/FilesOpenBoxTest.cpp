@@ -23,7 +23,7 @@ void typeInto (juce::TextEditor& box, const juce::String& text)
 {
     box.selectAll();
     box.insertTextAtCaret (text);
-    orvantest::runMessageLoopUntil ([] { return false; }, 50);
+    ASSERT_TRUE (orvantest::deliverPostedMessages());
 }
 
 } // namespace
@@ -108,5 +108,5 @@ TEST (Questions, TheImportChooserTakesATypedPath)
     ASSERT_EQ (chosen.size(), 1);
     EXPECT_EQ (chosen[0].getLocalFile(), folders.outside);
     // The box goes after its answer, while the questions object lives.
-    orvantest::runMessageLoopUntil ([] { return false; }, 50);
+    ASSERT_TRUE (orvantest::deliverPostedMessages());
 }

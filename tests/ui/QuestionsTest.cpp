@@ -205,5 +205,5 @@ TEST (Questions, TheFrameworkChooserAndItsOverwriteQuestionReadInPortuguese)
     overwrite->exitModalState (0);
     dialog->exitModalState (0);
     ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return answered; }));
-    orvantest::runMessageLoopUntil ([] { return false; }, 50);
+    ASSERT_TRUE (orvantest::deliverPostedMessages());
 }
