@@ -4,8 +4,6 @@
 #include "app/MainComponent.h"
 
 #include "engine/AudioEngine.h"
-#include "model/Identifiers.h"
-#include "model/ProjectTree.h"
 #include "model/Session.h"
 #include "tools/AbletonImport.h"
 #include "ui/Palette.h"
@@ -175,20 +173,7 @@ void MainComponent::openOrImportFiles (const juce::StringArray& paths)
         }
     }
 
-    if (media.isEmpty())
-        return;
-
-    if (auto* undo = session.getUndoManager())
-        undo->beginNewTransaction (utf8 ("Importar mídia"));
-
-    auto track = editState.selTrack.isEmpty() ? juce::ValueTree() : findById (session.getProject(), editState.selTrack);
-    if (! track.hasType (IDs::TRACK))
-        track = {};
-    for (const auto& file : media)
-        editCommands.importMediaFile (file, track, editState.cursor);
-
-    editState.sendChangeMessage();
-    zoomToFit();
+    editCommands.importFiles (media);
 }
 
 //==============================================================================

@@ -78,35 +78,18 @@ void TimelineCanvas::importFilesAt (const juce::StringArray& files, double t, in
     if (undo != nullptr)
         undo->beginNewTransaction (utf8 ("Importar mídia"));
 
-    auto target = trackAt (session, y, editState.scrollY);
-
+    juce::Array<juce::File> toImport;
     for (const auto& path : files)
-    {
-        const juce::File file (path);
-        juce::String error;
+        toImport.add (juce::File (path));
 
-        if (TimelineDrops::isMidiFile (file))
-        {
-            if (! session.importMidiFile (file, t, error) && onShowMessage)
-                onShowMessage (error);
-            continue;
-        }
+    const auto imported = session.importFiles (toImport, t, trackAt (session, y, editState.scrollY));
 
-        // A frozen target hands the file to a new track below it.
-        auto receiving = target;
-        const auto item = session.importAudioFile (file, receiving, t, error);
+    if (onShowMessage)
+        for (const auto& error : imported.errors)
+            onShowMessage (error);
 
-        if (! item.isValid())
-        {
-            if (onShowMessage)
-                onShowMessage (error);
-            continue;
-        }
-
-        const auto tracks = getTracks (session.getProject());
-        target = tracks.getChild (tracks.indexOf (receiving) + 1);
-        editState.selectedItemIds = juce::StringArray (item.getProperty (IDs::id).toString());
-    }
+    if (imported.lastAudioItem.isValid())
+        editState.selectedItemIds = juce::StringArray (imported.lastAudioItem.getProperty (IDs::id).toString());
 
     editState.sendChangeMessage();
 }

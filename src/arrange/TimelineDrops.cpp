@@ -30,11 +30,6 @@ bool isProjectFile (const juce::File& file)
     return file.hasFileExtension ("orvan;als;cfg");
 }
 
-bool isMidiFile (const juce::File& file)
-{
-    return file.hasFileExtension ("mid;midi");
-}
-
 juce::StringArray absolutePaths (const juce::StringArray& paths)
 {
     juce::StringArray result;

@@ -18,8 +18,6 @@ bool isAccepted (const juce::String& path, const juce::StringArray& extensions);
 // ".orvan", or an Ableton ".als" / ".cfg".
 bool isProjectFile (const juce::File& file);
 
-bool isMidiFile (const juce::File& file);
-
 // The absolute paths of the list, in order: a drop never resolves a path
 // against the working folder.
 juce::StringArray absolutePaths (const juce::StringArray& paths);

@@ -197,7 +197,30 @@ public:
     // argument then refers to it. The same for a frozen track: the new track
     // then goes right below it (trackForNewItem).
     juce::ValueTree importAudioFile (const juce::File& file, juce::ValueTree& track, double start, juce::String& error);
-    bool importMidiFile (const juce::File& file, double start, juce::String& error);
+    // items (when given) receives the MIDI items made, one per imported track.
+    bool importMidiFile (const juce::File& file, double start, juce::String& error,
+                         juce::Array<juce::ValueTree>* items = nullptr);
+
+    // By the extension ("mid", "midi", any case): what importFiles hands to importMidiFile.
+    static bool isMidiFile (const juce::File& file);
+
+    struct ImportedFiles
+    {
+        juce::Array<juce::ValueTree> items;  // every new ITEM, in file order
+        juce::StringArray errors;            // one complete sentence per file that added nothing, in file order
+        juce::ValueTree lastAudioItem;       // the item of the last audio file that went in, else invalid
+    };
+
+    // One import gesture: the files in order at start seconds (before 0 counts
+    // as 0), under the caller's transaction. A MIDI file (isMidiFile) adds its
+    // own tracks and leaves the target track as it was; any other file goes
+    // through importAudioFile onto the target track, firstTrack for the first
+    // one (invalid or frozen: a new track, as importAudioFile makes it), and
+    // the track after the one that received it becomes the target of the next
+    // file (none after the last track, so later files get new tracks). A file
+    // that fails adds nothing, its sentence joins errors and the others still
+    // go in. Message thread; selecting and reporting are the caller's.
+    ImportedFiles importFiles (const juce::Array<juce::File>& files, double start, juce::ValueTree firstTrack);
     juce::ValueTree createMidiItem (juce::ValueTree track, double start, double length);
 
     //==============================================================================

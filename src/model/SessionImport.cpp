@@ -380,7 +380,8 @@ juce::ValueTree Session::createMidiItem (juce::ValueTree track, double start, do
     return item;
 }
 
-bool Session::importMidiFile (const juce::File& file, double start, juce::String& error)
+bool Session::importMidiFile (const juce::File& file, double start, juce::String& error,
+                              juce::Array<juce::ValueTree>* items)
 {
     const auto unreadable = juce::String::fromUTF8 ("Não foi possível ler o arquivo MIDI: ") + file.getFileName();
 
@@ -490,6 +491,9 @@ bool Session::importMidiFile (const juce::File& file, double start, juce::String
 
             addNote (item, m.getNoteNumber(), beat, std::max (0.01, endBeat - beat), m.getVelocity(), nullptr);
         }
+
+        if (items != nullptr)
+            items->add (item);
     }
 
     return true;

@@ -81,11 +81,11 @@ juce::var ScriptHost::importFileFromScript (const Args& args)
     if (! juce::File::isAbsolutePath (path))
         throw utf8 ("orvan.importFile precisa de um caminho absoluto: \"") + path + "\".";
 
-    auto track = getTracks (session.getProject()).getChild (index (args, 1));
+    const auto track = getTracks (session.getProject()).getChild (index (args, 1));
     const double start = juce::jmax (0.0, finiteNumber (args, 2, "importFile"));
-    juce::String error;
+    const auto imported = session.importFiles ({ juce::File (path) }, start, track);
 
-    if (! session.importAudioFile (juce::File (path), track, start, error).isValid())
+    if (const auto error = imported.errors[0]; ! imported.errors.isEmpty())
         throw error.isNotEmpty() ? error : utf8 ("Não foi possível importar \"") + path + "\".";
 
     return true;

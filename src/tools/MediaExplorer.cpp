@@ -70,11 +70,6 @@ bool MediaExplorer::isMediaFile (const juce::File& file)
     return false;
 }
 
-bool MediaExplorer::isMidiFile (const juce::File& file)
-{
-    return file.hasFileExtension ("mid;midi");
-}
-
 float MediaExplorer::gainForDb (double db)
 {
     return db > -100.0 ? (float) std::pow (10.0, 0.05 * db) : 0.0f;
@@ -254,7 +249,7 @@ void MediaExplorer::showFile (const juce::File& file)
         {
             info = utf8 ("Não foi possível ler o arquivo");
         }
-        else if (isMidiFile (file))
+        else if (Session::isMidiFile (file))
         {
             info = midiInfoText (file);
         }
@@ -313,25 +308,18 @@ void MediaExplorer::insertFile (const juce::File& file)
     if (auto* undo = session.getUndoManager())
         undo->beginNewTransaction (utf8 ("Inserir mídia"));
 
-    juce::String error;
-    if (isMidiFile (file))
-    {
-        if (! session.importMidiFile (file, edit.cursor, error) && onError)
+    const auto imported = session.importFiles ({ file }, edit.cursor, session.findTrackById (edit.selTrack));
+
+    if (onError)
+        for (const auto& error : imported.errors)
             onError (error);
-        edit.sendChangeMessage();
-        return;
+
+    if (const auto& item = imported.lastAudioItem; item.isValid())
+    {
+        edit.selTrack = item.getParent()[IDs::id].toString();
+        edit.selectedItemIds = juce::StringArray (item[IDs::id].toString());
     }
 
-    auto track = session.findTrackById (edit.selTrack);
-    const auto item = session.importAudioFile (file, track, edit.cursor, error);
-    if (! item.isValid())
-    {
-        if (onError)
-            onError (error);
-        return;
-    }
-    edit.selTrack = track[IDs::id].toString();
-    edit.selectedItemIds = juce::StringArray (item[IDs::id].toString());
     edit.sendChangeMessage();
 }
 

@@ -56,7 +56,6 @@ public:
 
     // True for the audio and MIDI extensions the program reads, ignoring case.
     static bool isMediaFile (const juce::File& file);
-    static bool isMidiFile (const juce::File& file);
 
     // The linear preview gain of a volume in dB: 10^(dB/20), 0 at -100 dB or below.
     static float gainForDb (double db);

@@ -375,6 +375,20 @@ TEST_F (ScriptFunctions, ImportFileNeedsAnAbsolutePathToAReadableFile)
     }
     EXPECT_TRUE (getTracks (project()).isEquivalentTo (tracksBefore));
 }
+
+// The same import as a drop or the import command: a MIDI file adds its own tracks.
+TEST_F (ScriptFunctions, ImportFileTakesAMidiFileAsEveryImportDoes)
+{
+    orvantest::TempFolder folder;
+    const auto mid = folder.child ("notas.mid");
+    ASSERT_TRUE (orvantest::writeOneNoteMidi (mid));
+    orvantest::addTrack (session, "A", false);
+
+    EXPECT_EQ (logOf ("orvan.log (orvan.importFile ('" + mid.getFullPathName() + "', 0, 1));"), "true\n");
+    ASSERT_EQ (getTracks (project()).getNumChildren(), 2);
+    EXPECT_EQ (track (1)[IDs::inputType].toString(), "midi");
+    EXPECT_EQ ((double) ScriptHost::itemOfTrack (track (1), 0)[IDs::start], 1.0);
+}
 } // namespace
 
 // A script can run commands that park or close its tab ("Fechar projeto (aba)"

@@ -499,54 +499,33 @@ void EditCommands::editLoopRange (const juce::String& transaction, const std::fu
 //==============================================================================
 void EditCommands::importChosenFiles (const juce::Array<juce::URL>& urls)
 {
-    juce::StringArray paths;
+    juce::Array<juce::File> files;
 
     for (const auto& url : urls)
         if (const auto path = resolveImportUrl (url); path.isNotEmpty())
-            paths.add (path);
+            files.add (juce::File (path));
 
-    if (paths.isEmpty())
+    importFiles (files);
+}
+
+void EditCommands::importFiles (const juce::Array<juce::File>& files)
+{
+    if (files.isEmpty())
         return;
 
     context.beginTransaction (utf8 ("Importar mídia"));
-    auto track = selectedTrack();
+    const auto imported = context.session.importFiles (files, context.edit.cursor, selectedTrack());
 
-    for (const auto& path : paths)
-        importMediaFile (juce::File (path), track, context.edit.cursor);
+    for (const auto& error : imported.errors)
+        context.message (error);
+
+    if (imported.lastAudioItem.isValid())
+        selectOnly (imported.lastAudioItem);
 
     context.edit.sendChangeMessage();
 
     if (context.zoomToFit)
         context.zoomToFit();
-}
-
-bool EditCommands::importMediaFile (const juce::File& file, juce::ValueTree& track, double time)
-{
-    auto& session = context.session;
-    juce::String error;
-
-    if (file.hasFileExtension ("mid;midi"))
-    {
-        if (session.importMidiFile (file, time, error))
-            return true;
-
-        context.message (error);
-        return false;
-    }
-
-    const auto item = session.importAudioFile (file, track, time, error);
-
-    if (! item.isValid())
-    {
-        context.message (error);
-        return false;
-    }
-
-    const auto receiving = item.getParent();
-    const auto tracks = trackList (session.getProject());
-    track = tracks[tracks.indexOf (receiving) + 1];
-    selectOnly (item);
-    return true;
 }
 
 juce::File EditCommands::mediaFolder()

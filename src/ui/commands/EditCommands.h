@@ -42,9 +42,10 @@ public:
     // the one that took the previous file.
     void importChosenFiles (const juce::Array<juce::URL>& urls);
 
-    // One file onto the track (invalid: a new one); on success the track
-    // becomes the one after the receiving track (invalid after the last).
-    bool importMediaFile (const juce::File& file, juce::ValueTree& track, double time);
+    // The files at the edit cursor in one undo step "Importar mídia"
+    // (Session::importFiles from the selected track); each failure shown,
+    // the last audio item and its track selected, then the whole project shown.
+    void importFiles (const juce::Array<juce::File>& files);
 
     // The local file behind a chosen URL; a remote one is first copied into
     // the media folder. Empty when it cannot be had.
