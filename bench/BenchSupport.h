@@ -137,3 +137,69 @@ struct CountingEngine : EngineLink
     std::shared_ptr<PlaybackGraph> last;
     int count = 0;
 };
+
+// Runs a program from its arguments, waiting up to ten minutes; true when it
+// ran and ended with exit code 0.
+inline bool runProcess (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    return process.start (arguments, 0) && process.waitForProcessToFinish (600000) && process.getExitCode() == 0;
+}
+
+// Thirty-two stereo 24-bit 48 kHz WAV files of three minutes each (two
+// sines at -30 dB, different in each file) made by sox in a temporary folder
+// once per benchmark run and shared by the benchmarks that compare with
+// `sox -m` on them; error is set when sox could not make them.
+struct SoxFiles
+{
+    static constexpr int count = 32;
+    static constexpr double seconds = 180.0;
+
+    SoxFiles()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("orvan-sox-files-bench", {}, false);
+        folder.createDirectory();
+
+        for (int t = 0; t < count; ++t)
+        {
+            const auto file = folder.getChildFile ("faixa" + juce::String (t + 1) + ".wav");
+            const auto f = juce::String (110 + 37 * t);
+
+            if (! runProcess ({ "sox", "-n", "-r", "48000", "-b", "24", "-c", "2", file.getFullPathName(), "synth",
+                                juce::String (seconds), "sine", f, "sine", f + "-" + juce::String (220 + 11 * t),
+                                "gain", "-30" }))
+            {
+                error = "sox could not make " + file.getFullPathName();
+                return;
+            }
+
+            files.add (file.getFullPathName());
+        }
+    }
+
+    ~SoxFiles() { folder.deleteRecursively(); }
+
+    // Seconds that `sox -m` takes to mix the files into one 24-bit file, or
+    // a negative number when it failed.
+    double timeSoxMix() const
+    {
+        juce::StringArray arguments { "sox", "-m" };
+        arguments.addArray (files);
+        arguments.addArray ({ "-b", "24", folder.getChildFile ("sox-mix.wav").getFullPathName() });
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        return runProcess (arguments) ? (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0 : -1.0;
+    }
+
+    juce::File folder;
+    juce::StringArray files;
+    juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE (SoxFiles)
+};
+
+inline const SoxFiles& soxFiles()
+{
+    static SoxFiles files;
+    return files;
+}

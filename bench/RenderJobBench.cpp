@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "effects/BuiltinFactory.h"
 #include "engine/FxInstance.h"
 #include "engine/MediaSource.h"
@@ -24,8 +25,8 @@
 namespace
 {
 constexpr double benchRate = 48000.0;
-constexpr double benchSeconds = 180.0;
-constexpr int benchTracks = 32;
+constexpr double benchSeconds = SoxFiles::seconds;
+constexpr int benchTracks = SoxFiles::count;
 
 using Clock = std::chrono::steady_clock;
 
@@ -40,51 +41,28 @@ struct NullEngine : EngineLink
     void stop() override {}
 };
 
-bool runProcess (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    return process.start (arguments, 0) && process.waitForProcessToFinish (600000) && process.getExitCode() == 0;
-}
-
-// The 32 files and a project holding one track per file, made once.
+// A project holding one track per file of soxFiles, written once.
 struct FileProject
 {
     FileProject()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("orvan-render-files-bench", {}, false);
-        folder.createDirectory();
-
+        const auto& sox = soxFiles();
+        error = sox.error;
         auto project = createEmptyProject();
         auto tracks = getTracks (project);
 
-        for (int t = 0; t < benchTracks; ++t)
+        for (int t = 0; t < sox.files.size(); ++t)
         {
-            const auto file = folder.getChildFile ("faixa" + juce::String (t + 1) + ".wav");
-            const auto f = juce::String (110 + 37 * t);
-
-            if (! runProcess ({ "sox", "-n", "-r", "48000", "-b", "24", "-c", "2", file.getFullPathName(), "synth",
-                                juce::String (benchSeconds), "sine", f, "sine", f + "-" + juce::String (220 + 11 * t),
-                                "gain", "-30" }))
-            {
-                error = "sox could not make " + file.getFullPathName();
-                return;
-            }
-
-            files.add (file.getFullPathName());
             auto track = createTrack ("Faixa " + juce::String (t + 1), colourForTrack (t));
-            track.appendChild (createItem (file.getFullPathName(), 0.0, benchSeconds), nullptr);
+            track.appendChild (createItem (sox.files[t], 0.0, benchSeconds), nullptr);
             tracks.appendChild (track, nullptr);
         }
 
-        projectFile = folder.getChildFile ("mixagem.orvan");
+        projectFile = sox.folder.getChildFile ("mixagem.orvan");
         writeProjectFile (project, projectFile);
     }
 
-    ~FileProject() { folder.deleteRecursively(); }
-
-    juce::File folder, projectFile;
-    juce::StringArray files;
+    juce::File projectFile;
     juce::String error;
 };
 
@@ -105,25 +83,20 @@ void BM_RenderFromFiles (benchmark::State& state)
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
-    const auto soxOut = bench.folder.getChildFile ("sox-mix.wav");
-    juce::StringArray soxArguments { "sox", "-m" };
-    soxArguments.addArray (bench.files);
-    soxArguments.addArray ({ "-b", "24", soxOut.getFullPathName() });
-
     double ours = 0.0, sox = 0.0;
 
     for (auto _ : state)
     {
-        auto started = Clock::now();
+        const auto soxSeconds = soxFiles().timeSoxMix();
 
-        if (! runProcess (soxArguments))
+        if (soxSeconds < 0.0)
         {
             state.SkipWithError ("sox -m failed");
             return;
         }
 
-        sox += secondsSince (started);
-        started = Clock::now();
+        sox += soxSeconds;
+        const auto started = Clock::now();
 
         NullEngine engine;
         Session session (&engine, nullptr);
@@ -133,7 +106,7 @@ void BM_RenderFromFiles (benchmark::State& state)
         RenderJob::Settings settings;
         settings.bitDepth = 24;
         settings.sampleRate = benchRate;
-        settings.folder = bench.folder;
+        settings.folder = soxFiles().folder;
         settings.name = "ours";
 
         const auto ok = session.openProject (bench.projectFile, error)
