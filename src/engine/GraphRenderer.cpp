@@ -58,6 +58,64 @@ typename std::vector<Item>::const_iterator firstReaching (const std::vector<Item
                              [] (const Item& item, double t) { return item.start < t; });
 }
 
+// Multiplies the gains from `begin` to `end` by the fade's curve, gain i
+// lying `distance + direction * i` samples from the fade's far end (the
+// distances are whole numbers, so adding them up is exact). The curve is fixed
+// for the loop, so that the compiler works on several samples at once.
+template <FadeShape shape>
+void scaleByCurve (float* gains, int begin, int end, double distance, double direction, double length) noexcept
+{
+    for (int i = begin; i < end; ++i)
+        gains[i] *= applyFadeShape ((float) ((distance + direction * (double) i) / length), shape);
+}
+
+// Multiplies each of the `count` gains that lie inside the fade (less than
+// `length` samples from its far end) by its curve: the value the
+// sample-by-sample formula gives, but only the samples inside are divided
+// out, in one run. With hundreds of tracks fading at once, the blocks where
+// items meet were the slowest by far.
+void scaleByFade (float* gains, int count, double distance, double direction, double length,
+                  FadeShape shape) noexcept
+{
+    const auto inside = [&] (int i) { return i >= 0 && i < count && distance + direction * (double) i < length; };
+
+    // The samples inside are those at the start (a fade-in, direction +1) or
+    // at the end (a fade-out, -1) of the run; the guess at the border is put
+    // right by the test itself.
+    auto begin = 0, end = count;
+
+    if (direction > 0.0)
+    {
+        end = (int) juce::jlimit (0.0, (double) count, std::ceil (length - distance));
+
+        while (end > 0 && ! inside (end - 1))
+            --end;
+
+        while (inside (end))
+            ++end;
+    }
+    else
+    {
+        begin = (int) juce::jlimit (0.0, (double) count, std::floor (distance - length) + 1.0);
+
+        while (begin < count && ! inside (begin))
+            ++begin;
+
+        while (inside (begin - 1))
+            --begin;
+    }
+
+    switch (shape)
+    {
+        case FadeShape::fast:       scaleByCurve<FadeShape::fast> (gains, begin, end, distance, direction, length); break;
+        case FadeShape::slow:       scaleByCurve<FadeShape::slow> (gains, begin, end, distance, direction, length); break;
+        case FadeShape::sCurve:     scaleByCurve<FadeShape::sCurve> (gains, begin, end, distance, direction, length); break;
+        case FadeShape::equalPower: scaleByCurve<FadeShape::equalPower> (gains, begin, end, distance, direction, length); break;
+        case FadeShape::linear:
+        default:                    scaleByCurve<FadeShape::linear> (gains, begin, end, distance, direction, length); break;
+    }
+}
+
 bool isChannelMessage (const juce::uint8* data, int numBytes) noexcept
 {
     return numBytes >= 1 && numBytes <= 3 && data[0] >= 0x80 && data[0] < 0xf0;
@@ -75,28 +133,16 @@ void holdPeak (std::atomic<float>& peak, float decay, float level) noexcept
     peak.store (std::max (peak.load (std::memory_order_relaxed) * decay, level), std::memory_order_relaxed);
 }
 
-// The largest magnitude among the samples. Eight running maxima side by side
-// instead of one, so the comparisons do not wait for each other: with
-// hundreds of tracks the meters were a fifth of the block's work.
+// The largest magnitude among the samples, from their smallest and largest
+// value found four at a time: with hundreds of tracks the meters were a
+// sixth of the block's work while the compiler compared one sample at a time.
 float peakOf (const float* samples, int numSamples) noexcept
 {
-    constexpr int lanes = 8;
-    float lane[lanes] = {};
-    int i = 0;
+    if (numSamples <= 0)
+        return 0.0f;
 
-    for (; i + lanes <= numSamples; i += lanes)
-        for (int k = 0; k < lanes; ++k)
-            lane[k] = std::max (lane[k], std::abs (samples[i + k]));
-
-    float peak = 0.0f;
-
-    for (; i < numSamples; ++i)
-        peak = std::max (peak, std::abs (samples[i]));
-
-    for (auto value : lane)
-        peak = std::max (peak, value);
-
-    return peak;
+    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
+    return std::max ({ 0.0f, range.getEnd(), -range.getStart() });
 }
 
 void storePeaks (TrackState& state, const juce::AudioBuffer<float>& buffer, int numSamples, float decay) noexcept
@@ -345,6 +391,12 @@ void GraphRenderer::render (PlaybackGraph& graph, double sampleRate, juce::int64
 
     for (size_t i = 0; i < graph.trackBuffers.size(); ++i)
     {
+        // Known silence is read from the small list alone: the buffers' own
+        // records lie far apart, one cache line each, and with hundreds of
+        // tracks a loaded machine makes every one of them a wait.
+        if (i < graph.trackBufferSilence.size() && graph.trackBufferSilence[i] >= numSamples)
+            continue;
+
         auto& buffer = graph.trackBuffers[i];
         const auto part = std::min (numSamples, buffer.getNumSamples());
 
@@ -985,20 +1037,14 @@ void PlaybackGraph::Clip::render (double sampleRate, juce::int64 trackPosition, 
         while (begin < end)
         {
             const auto count = (int) std::min<juce::int64> (chunk, end - begin);
+            const auto k = (double) (begin - clipStart);
+            std::fill (gains, gains + count, gain);
 
-            for (int i = 0; i < count; ++i)
-            {
-                const auto k = (double) (begin + i - clipStart);
-                auto g = gain;
+            if (fadeInSamples > 0.0)
+                scaleByFade (gains, count, k, 1.0, fadeInSamples, fadeInShape);
 
-                if (fadeInSamples > 0.0 && k < fadeInSamples)
-                    g *= applyFadeShape ((float) (k / fadeInSamples), fadeInShape);
-
-                if (fadeOutSamples > 0.0 && clipSamples - k < fadeOutSamples)
-                    g *= applyFadeShape ((float) ((clipSamples - k) / fadeOutSamples), fadeOutShape);
-
-                gains[i] = g;
-            }
+            if (fadeOutSamples > 0.0)
+                scaleByFade (gains, count, clipSamples - k, -1.0, fadeOutSamples, fadeOutShape);
 
             const auto out = (int) (begin - trackPosition);
             const auto idx = begin - clipStart + first;

@@ -56,6 +56,18 @@ bool isSilent (const juce::AudioBuffer<float>& buffer, int channel, int numSampl
 {
     return buffer.hasBeenCleared() || buffer.getMagnitude (channel, 0, numSamples) == 0.0f;
 }
+
+// Two channels of noise within +-0.5.
+void fillWithNoise (std::vector<float>& left, std::vector<float>& right, int seed)
+{
+    juce::Random random (seed);
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = random.nextFloat() - 0.5f;
+        right[i] = random.nextFloat() - 0.5f;
+    }
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -301,13 +313,7 @@ TEST (GraphRenderer, ClipFadesAtTheirFirstMiddleAndLastSamples)
 TEST (GraphRenderer, FadesOverAnOffsetSourceMatchTheirFormulaSampleForSample)
 {
     std::vector<float> left (400), right (400);
-    juce::Random random (11);
-
-    for (size_t i = 0; i < left.size(); ++i)
-    {
-        left[i] = random.nextFloat() - 0.5f;
-        right[i] = random.nextFloat() - 0.5f;
-    }
+    fillWithNoise (left, right, 11);
 
     PlaybackGraph graph;
     addTracks (graph, 1);
@@ -350,6 +356,111 @@ TEST (GraphRenderer, FadesOverAnOffsetSourceMatchTheirFormulaSampleForSample)
             ASSERT_EQ (out.getSample (0, n), expectedLeft) << "sample " << n;
             ASSERT_EQ (out.getSample (1, n), expectedRight) << "sample " << n;
         }
+    }
+}
+
+// Every pair of curves, with fades whose lengths fall between samples and
+// overlap, over a clip read from whole source samples: each sample is the
+// source sample times the gain and both curves, the fade-in's factor applied
+// before the fade-out's, in blocks of any length.
+TEST (GraphRenderer, EveryPairOfFadeCurvesMatchesItsFormulaSampleForSample)
+{
+    std::vector<float> left (600), right (600);
+    fillWithNoise (left, right, 5);
+
+    struct Row
+    {
+        double fadeIn, fadeOut;  // seconds at 1000 Hz
+    };
+
+    // Apart, overlapping, and each longer than the clip.
+    const Row rows[] = { { 0.0375, 0.1004 }, { 0.3101, 0.2999 }, { 0.75, 0.0 }, { 0.0, 0.6 } };
+    const auto source = makeSource (left, right, 1000.0);
+
+    for (const auto& row : rows)
+        for (int in = 0; in <= 4; ++in)
+            for (int out = 0; out <= 4; ++out)
+            {
+                SCOPED_TRACE ("fades " + std::to_string (row.fadeIn) + "/" + std::to_string (row.fadeOut)
+                              + ", curves " + std::to_string (in) + "/" + std::to_string (out));
+                PlaybackGraph graph;
+                addTracks (graph, 1);
+                auto clip = makeClip (source, 0.1, 0.5); // samples 100..599 of the timeline
+                clip.offset = 0.02;
+                clip.gain = 0.7f;
+                clip.fadeIn = row.fadeIn;
+                clip.fadeOut = row.fadeOut;
+                clip.fadeInShape = static_cast<FadeShape> (in);
+                clip.fadeOutShape = static_cast<FadeShape> (out);
+                graph.tracks[0].clips.push_back (clip);
+                graph.allocateBuffers();
+
+                for (const int block : { 5, 64, 700 })
+                {
+                    RenderRig rig (1000.0);
+                    const auto rendered = rig.renderSpan (graph, 0, 700, block);
+
+                    for (int n = 0; n < 700; ++n)
+                    {
+                        const auto k = n - 100;
+                        float expectedLeft = 0.0f, expectedRight = 0.0f;
+
+                        if (k >= 0 && k < 500)
+                        {
+                            const auto fadeIn = 1000.0 * row.fadeIn, fadeOut = 1000.0 * row.fadeOut;
+                            auto g = clip.gain;
+
+                            if (fadeIn > 0.0 && (double) k < fadeIn)
+                                g *= applyFadeShape ((float) ((double) k / fadeIn), clip.fadeInShape);
+
+                            if (fadeOut > 0.0 && 500.0 - k < fadeOut)
+                                g *= applyFadeShape ((float) ((500.0 - k) / fadeOut), clip.fadeOutShape);
+
+                            expectedLeft = left[(size_t) (k + 20)] * g;
+                            expectedRight = right[(size_t) (k + 20)] * g;
+                        }
+
+                        ASSERT_EQ (rendered.getSample (0, n), expectedLeft) << "block " << block << ", sample " << n;
+                        ASSERT_EQ (rendered.getSample (1, n), expectedRight) << "block " << block << ", sample " << n;
+                    }
+                }
+            }
+}
+
+// The meters hold the largest magnitude of the block on either side,
+// wherever it lies in the block and whichever its sign.
+TEST (GraphRenderer, TrackMetersHoldTheLargestMagnitudeOfTheBlock)
+{
+    struct Row
+    {
+        int block;      // samples rendered
+        int at;         // where the loudest sample lies
+        float loudest;  // its value; every other sample is +-0.1
+    };
+
+    const Row rows[] = { { 64, 0, -0.9f }, { 64, 63, 0.8f }, { 67, 66, -0.7f }, { 3, 1, 0.6f }, { 1, 0, -0.5f } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("block " + std::to_string (row.block) + ", at " + std::to_string (row.at));
+        std::vector<float> left (100), right (100);
+
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = right[i] = (i % 2 == 0) ? 0.1f : -0.1f;
+
+        left[(size_t) row.at] = row.loudest;
+        right[(size_t) row.at] = -0.5f * row.loudest;
+
+        PlaybackGraph graph;
+        addTracks (graph, 1);
+        graph.tracks[0].clips.push_back (makeClip (makeSource (left, right, 48000.0), 0.0, 100 / 48000.0));
+        graph.allocateBuffers();
+
+        RenderRig rig;
+        rig.render (graph, 0, row.block);
+
+        EXPECT_EQ (graph.tracks[0].state->peakLeft.load(), std::abs (row.loudest));
+        EXPECT_EQ (graph.tracks[0].state->peakRight.load(), std::max (0.1f, std::abs (0.5f * row.loudest)));
     }
 }
 
