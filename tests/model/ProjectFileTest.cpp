@@ -4,6 +4,7 @@
 #include "model/ProjectTree.h"
 
 #include <map>
+#include <regex>
 #include <set>
 
 namespace
@@ -172,6 +173,58 @@ bool writeText (const juce::File& file, const juce::String& text)
     return file.replaceWithText (text, false, false, "\n");
 }
 } // namespace
+
+// The file format checked in: tests/fixtures/project/every-identifier.orvan
+// holds every node type and property name of the format. What this build
+// writes of the same project must be that file byte for byte, and reading it
+// and writing it again must give it back unchanged, so a changed identifier
+// text, number format or order of the format fails here.
+TEST (ProjectFile, TheGoldenFileIsWrittenAndReadBackByteForByte)
+{
+    const auto golden = juce::File (ORVAN_TEST_FIXTURES).getChildFile ("project/every-identifier.orvan");
+    juce::MemoryBlock goldenBytes;
+    ASSERT_TRUE (golden.loadFileAsData (goldenBytes)) << golden.getFullPathName();
+
+    orvantest::TempFolder tmp;
+    const auto written = tmp.child ("Projeto.orvan");
+    ASSERT_TRUE (writeProjectFile (fullProject (tmp.get()), written));
+    juce::MemoryBlock writtenBytes;
+    ASSERT_TRUE (written.loadFileAsData (writtenBytes));
+    EXPECT_TRUE (writtenBytes == goldenBytes) << written.loadFileAsString();
+
+    // Read where its media paths point into the project's folder, and written again.
+    const auto copy = tmp.child ("Copia.orvan");
+    ASSERT_TRUE (golden.copyFileTo (copy));
+    juce::String error;
+    const auto loaded = loadProjectFile (copy, error);
+    ASSERT_TRUE (loaded.isValid()) << error;
+    const auto again = tmp.child ("DeNovo.orvan");
+    ASSERT_TRUE (writeProjectFile (loaded, again));
+    juce::MemoryBlock againBytes;
+    ASSERT_TRUE (again.loadFileAsData (againBytes));
+    EXPECT_TRUE (againBytes == goldenBytes) << again.loadFileAsString();
+
+    // Every identifier the sources define is in the file, so a new one
+    // cannot go without being checked here.
+    std::set<juce::String> types, props;
+    collectNames (loaded, types, props);
+    const auto sources = juce::File (ORVAN_TEST_FIXTURES).getParentDirectory().getSiblingFile ("src");
+    int defined = 0;
+    for (const auto* header : { "model/Identifiers.h", "engine/EngineIdentifiers.h" })
+    {
+        const auto text = sources.getChildFile (header).loadFileAsString();
+        ASSERT_TRUE (text.isNotEmpty()) << header;
+        std::regex definition (R"re(juce::Identifier\s+\w+\s*\{\s*"([^"]+)"\s*\})re");
+        const auto source = text.toStdString();
+        for (std::sregex_iterator it (source.begin(), source.end(), definition), end; it != end; ++it)
+        {
+            const juce::String name ((*it)[1].str());
+            EXPECT_TRUE (types.count (name) > 0 || props.count (name) > 0) << name << " of " << header;
+            ++defined;
+        }
+    }
+    EXPECT_GT (defined, 0);
+}
 
 TEST (ProjectFile, RoundTripKeepsEveryNodeAndProperty)
 {
