@@ -19,31 +19,30 @@ juce::ApplicationCommandInfo infoOf (ShellRig& rig, juce::CommandID id)
 bool flag (const juce::ApplicationCommandInfo& info, int bit) { return (info.flags & bit) != 0; }
 } // namespace
 
-TEST (MainComponentCommandSet, Has131UniqueIdsAndNamesAndNoKeyTwice)
+TEST (MainComponentCommandSet, ListsTheTablesCommandsWithUniqueIdsAndNamesAndNoKeyTwice)
 {
     ShellRig rig;
     juce::Array<juce::CommandID> ids;
     rig.main.getAllCommands (ids);
 
-    EXPECT_EQ (ids.size(), 131);
+    juce::Array<juce::CommandID> tableIds;
+    CommandTable::appendIds (tableIds);
+    EXPECT_EQ (ids, tableIds);
     std::set<juce::CommandID> unique (ids.begin(), ids.end());
-    EXPECT_EQ (unique.size(), 131u);
+    EXPECT_EQ (unique.size(), (size_t) ids.size());
 
     // Every command from 0x5000 on is there, and within its category they
     // follow in ascending order.
     std::map<juce::String, juce::CommandID> lastOfCategory;
-    int numFrom5000 = 0;
     for (const auto id : ids)
     {
         if (id < 0x5000)
             continue;
 
-        ++numFrom5000;
         auto& last = lastOfCategory[infoOf (rig, id).categoryName];
         EXPECT_GT (id, last);
         last = id;
     }
-    EXPECT_EQ (numFrom5000, 72);
 
     const std::set<juce::String> categories { "Arquivo", "Editar", "Exibir", "Marcadores", "Item", "Trilha",
                                               juce::String::fromUTF8 ("Opções"), "Transporte",
