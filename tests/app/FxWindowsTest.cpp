@@ -137,12 +137,26 @@ TEST (MainComponentFx, TheItemMenuOpensThePropertiesOfTheClickedItem)
 // them wherever the keyboard focus is inside, a text field's included.
 TEST (MainComponentFx, ItemPropertiesBlockNothingAndEscapeClosesThemFromAnyControl)
 {
-    using Focus = std::function<void (ItemProperties&)>;
+    // Each case puts the focus somewhere and names where it is then (null:
+    // anywhere in the dialog).
+    using Focus = std::function<juce::Component* (ItemProperties&)>;
     const std::vector<std::pair<const char*, Focus>> cases {
-        { "the dialog itself", [] (ItemProperties&) {} },
-        { "the name field", [] (ItemProperties& p) { p.getNameEditor().grabKeyboardFocus(); } },
-        { "the gain's value box", [] (ItemProperties& p) { p.getGainSlider().showTextBox(); } },
-        { "the mute toggle", [] (ItemProperties& p) { p.getMuteToggle().grabKeyboardFocus(); } },
+        { "the dialog itself", [] (ItemProperties&) -> juce::Component* { return nullptr; } },
+        { "the name field", [] (ItemProperties& p) -> juce::Component*
+          {
+              p.getNameEditor().grabKeyboardFocus();
+              return &p.getNameEditor();
+          } },
+        { "the gain's value box", [] (ItemProperties& p) -> juce::Component*
+          {
+              p.getGainSlider().showTextBox();
+              return &p.getGainSlider();
+          } },
+        { "the mute toggle", [] (ItemProperties& p) -> juce::Component*
+          {
+              p.getMuteToggle().grabKeyboardFocus();
+              return &p.getMuteToggle();
+          } },
     };
 
     for (const auto& [where, focus] : cases)
@@ -165,10 +179,17 @@ TEST (MainComponentFx, ItemPropertiesBlockNothingAndEscapeClosesThemFromAnyContr
         EXPECT_FALSE (rig.main.isCurrentlyBlockedByAnotherModalComponent());
 
         dialog->toFront (true);
-        focus (*panel);
-        orvantest::runMessageLoopUntil ([] { return false; }, 100);
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        ASSERT_TRUE (focused != nullptr && (focused == dialog || dialog->isParentOf (focused))) << "nothing of the dialog has the focus";
+        auto* target = focus (*panel);
+        const auto inside = [] (juce::Component* area, juce::Component* c) { return c == area || area->isParentOf (c); };
+        // The display hands the window its focus when it gets to it, and the
+        // window hears of the focused control through a posted notice.
+        const auto focusArrived = [&]
+        {
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            return focused != nullptr && inside (dialog, focused) && (target == nullptr || inside (target, focused));
+        };
+        ASSERT_TRUE (orvantest::runMessageLoopUntil (focusArrived, 10000)) << "nothing of the dialog has the focus";
+        ASSERT_TRUE (orvantest::deliverPostedMessages());
 
         ASSERT_NE (dialog->getPeer(), nullptr);
         dialog->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));

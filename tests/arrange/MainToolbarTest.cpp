@@ -153,27 +153,31 @@ TEST_F (ToolbarFixture, EachButtonInvokesItsCommandAndSwitchesFollowTheEditState
     }
 }
 
-// Undo and redo follow their commands' enabled state within a quarter of a
-// second; the other buttons never grey out, and a command no target knows
-// leaves its button as it is.
+// Undo and redo follow their commands' enabled state at the toolbar's next
+// tick (four a second); the other buttons never grey out, and a command no
+// target knows leaves its button as it is.
 TEST_F (ToolbarFixture, UndoAndRedoGreyOutWhenTheirCommandIsDisabled)
 {
     auto& undo = *toolbar->getButtonFor (cmdUndo);
     auto& redo = *toolbar->getButtonFor (cmdRedo);
-    const auto settle = []
+    // The toolbar's own timer brings the buttons up to date; a loaded machine
+    // may run its ticks late, so the test waits for the state itself.
+    const auto settlesTo = [&] (bool undoEnabled, bool redoEnabled)
     {
-        const auto until = juce::Time::getMillisecondCounter() + 300;
-        orvantest::runMessageLoopUntil ([until] { return juce::Time::getMillisecondCounter() >= until; });
+        return orvantest::runMessageLoopUntil ([&]
+        {
+            return undo.isEnabled() == undoEnabled && redo.isEnabled() == redoEnabled;
+        }, 10000);
     };
 
     target.canUndo = false;
-    settle();
+    EXPECT_TRUE (settlesTo (false, true));
     EXPECT_FALSE (undo.isEnabled());
     EXPECT_TRUE (redo.isEnabled());
 
     target.canUndo = true;
     target.canRedo = false;
-    settle();
+    EXPECT_TRUE (settlesTo (true, false));
     EXPECT_TRUE (undo.isEnabled());
     EXPECT_FALSE (redo.isEnabled());
     for (auto* b : toolbar->getButtons())

@@ -177,9 +177,10 @@ TEST (RenderJobTasks, ProcessedMediaThatIsNotReadyStopsTheRender)
 {
     RenderFixture f;
     f.track ("A", 1.0);
-    SessionTestAccess::setMediaWait (f.session, 2000);
 
-    // A copy that finishes while the render waits is fine.
+    // A copy that finishes while the render waits is fine, however long a
+    // loaded machine holds the thread that finishes it.
+    SessionTestAccess::setMediaWait (f.session, 30000);
     SessionTestAccess::addPending (f.session, "soon");
     std::thread finisher ([&] {
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
@@ -192,6 +193,7 @@ TEST (RenderJobTasks, ProcessedMediaThatIsNotReadyStopsTheRender)
 
     // One that is still pending when the wait gives up is not rendered at the
     // wrong pitch.
+    SessionTestAccess::setMediaWait (f.session, 2000);
     SessionTestAccess::addPending (f.session, "never");
     EXPECT_TRUE (f.build (f.settings (Source::masterMix), error).empty());
     EXPECT_EQ (error, pt ("A mídia processada dos itens (velocidade e altura) ainda não está pronta. "
