@@ -1,6 +1,5 @@
 #include "app/MainComponent.h"
 
-#include "app/BigClockWindow.h"
 #include "engine/AudioEngine.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
@@ -22,14 +21,10 @@ juce::String tabsTooltip()
 } // namespace
 
 // Repaints the timeline after any change of the tree it is attached to.
-struct MainComponent::ProjectRepainter : private juce::ValueTree::Listener,
-                                         private juce::AsyncUpdater
+struct MainComponent::ProjectRepainter : private juce::ValueTree::Listener
 {
     explicit ProjectRepainter (juce::Component& c) : component (c) {}
     ~ProjectRepainter() override { tree.removeListener (this); }
-
-    // After a change that removed nodes from the project, once it is over.
-    std::function<void()> onNodesRemoved;
 
     void attach (juce::ValueTree project)
     {
@@ -42,16 +37,7 @@ struct MainComponent::ProjectRepainter : private juce::ValueTree::Listener,
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { component.repaint(); }
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override            { component.repaint(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override
-    {
-        component.repaint();
-        triggerAsyncUpdate();
-    }
-    void handleAsyncUpdate() override
-    {
-        if (onNodesRemoved)
-            onNodesRemoved();
-    }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override      { component.repaint(); }
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override              { component.repaint(); }
 
     juce::Component& component;
@@ -62,32 +48,32 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
                               juce::ApplicationProperties& appSettings)
     : session (s), commandManager (commands), settings (appSettings), projectTabs (s),
       engineTransport (getEngine() != nullptr ? std::make_unique<EngineTransport> (*getEngine()) : nullptr),
+      router (commands, [this] { return commandState(); }),
       transportCommands (makeCommandContext()),
       editCommands (makeCommandContext(), itemClipboard),
       timeSelectionCommands (makeCommandContext(), itemClipboard),
       navigationCommands (makeCommandContext(), transportCommands),
       trackCommands (makeCommandContext(), randomColours),
       itemCommands (makeCommandContext(), timeSelectionCommands, randomColours),
-      automationRecorder (session, [this]() -> TransportControl* { return engineTransport.get(); })
+      automationRecorder (session, [this]() -> TransportControl* { return engineTransport.get(); }),
+      windows (session, editState, commandManager, settings, scriptHost, *this,
+               [this] (const juce::String& text) { showMessage (text); })
 {
     shownProject = session.getProject();
+    windows.followProject (shownProject);
     arrangeView = std::make_unique<ArrangeView> (session, editState, commandManager);
     timeline = &arrangeView->getCanvas();
     timeline->onShowMessage = [this] (const juce::String& text) { showMessage (text); };
     timeline->onItemCommand = [this] (const juce::String& command) { applyItemCommand (command); };
-    timeline->onEditNotes = [this] (juce::ValueTree item) { showPianoRoll (item); };
-    timeline->onItemProperties = [this] (juce::ValueTree item) { showItemProperties (item); };
+    timeline->onEditNotes = [this] (juce::ValueTree item) { windows.showPianoRoll (item); };
+    timeline->onItemProperties = [this] (juce::ValueTree item) { windows.showItemProperties (item); };
     timeline->onSplitAtTransients = [this] (juce::ValueTree item) { showDynamicSplit ({ item }); };
     timeline->onOpenProjectFile = [this] (const juce::File& file) { openInTab (file); };
-    editState.onShowFxChain = [this] (juce::ValueTree track) { showFxChain (track); };
+    editState.onShowFxChain = [this] (juce::ValueTree track) { windows.showFxChain (track); };
     editState.onOpenFolder = [this] (const juce::File& folder) { openFolder (folder); };
     addAndMakeVisible (*arrangeView);
     projectRepainter = std::make_unique<ProjectRepainter> (*timeline);
     projectRepainter->attach (shownProject);
-    projectRepainter->onNodesRemoved = [this]
-    {
-        closeWindowsWhere ([this] (const juce::ValueTree& node) { return ! node.isAChildOf (shownProject); });
-    };
     buildActions();
     automationRecorder.start();
 
@@ -168,20 +154,11 @@ MainComponent::~MainComponent()
     editState.removeChangeListener (this);
     commandManager.setFirstCommandTarget (nullptr);
     mixerPanel.reset();
-    scriptWindow.reset();
+    windows.closeAll();
     oscControl.stop();
-    treeBoundWindows.clear();
-    pianoRollWindows.clear();
-    fxChainWindows.clear();
-    for (auto& window : itemPropertiesWindows)
-        delete window.getComponent();
-    retiredWindows.clear();
-    pluginManager.reset();
     editState.onShowFxChain = nullptr;
     editState.onOpenFolder = nullptr;
     projectRepainter.reset();
-    bigClock.reset();
-    closeToolWindows();
 }
 
 AudioEngine* MainComponent::getEngine() const
@@ -326,59 +303,9 @@ void MainComponent::followShownProject()
     // A menu opened on the project that was shown holds its trees and
     // its undo history, which a closed tab has freed: none may answer.
     juce::PopupMenu::dismissAllActiveMenus();
-    treeBoundWindows.clear();
-    closeWindowsWhere ([] (const juce::ValueTree&) { return true; });
+    windows.followProject (session.getProject());
     shownProject = session.getProject();
     projectRepainter->attach (shownProject);
-}
-
-void MainComponent::closeWindowsWhere (const std::function<bool (const juce::ValueTree&)>& gone)
-{
-    const auto sweep = [this, &gone] (auto& windows, auto nodeOf)
-    {
-        for (auto it = windows.begin(); it != windows.end();)
-        {
-            if (it->second == nullptr || gone (nodeOf (*it->second)))
-            {
-                retireWindow (std::move (it->second));
-                it = windows.erase (it);
-            }
-            else
-            {
-                ++it;
-            }
-        }
-    };
-    sweep (pianoRollWindows, [] (const PianoRollWindow& w) { return w.getItem(); });
-    sweep (fxChainWindows, [] (const FxChainWindow& w) { return w.getTrack(); });
-
-    for (auto& window : itemPropertiesWindows)
-        if (window != nullptr && gone (window->getItem()))
-            window->closeButtonPressed();
-    std::erase_if (itemPropertiesWindows, [] (const auto& window) { return window == nullptr; });
-}
-
-void MainComponent::retireWindow (std::unique_ptr<juce::Component> window)
-{
-    if (window == nullptr)
-        return;
-
-    window->setVisible (false);
-    retiredWindows.push_back (std::move (window));
-    if (retiredWindows.size() > 1)
-        return;
-
-    juce::Component::SafePointer<MainComponent> safe (this);
-    juce::MessageManager::callAsync ([safe]
-    {
-        if (safe != nullptr)
-            safe->retiredWindows.clear();
-    });
-}
-
-void MainComponent::addTreeBoundWindow (std::unique_ptr<juce::Component> window)
-{
-    treeBoundWindows.add (window.release());
 }
 
 //==============================================================================

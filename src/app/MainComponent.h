@@ -1,8 +1,10 @@
 #pragma once
 
 #include "OrvanJuce.h"
+#include "app/CommandRouter.h"
 #include "app/MainLayout.h"
 #include "app/ProjectTabs.h"
+#include "app/ToolWindows.h"
 #include "arrange/ArrangeView.h"
 #include "ui/AutomationRecorder.h"
 #include "ui/commands/CommandTable.h"
@@ -17,24 +19,15 @@
 #include "mixer/MixerPanel.h"
 #include "engine/RenderJob.h"
 #include "platform/ProcessLauncher.h"
-#include "mixer/FxChainWindow.h"
-#include "editors/ItemPropertiesWindow.h"
-#include "editors/PianoRollWindow.h"
-#include "mixer/PluginManagerWindow.h"
 #include "ui/ItemClipboard.h"
-#include "ui/commands/RecentCommands.h"
 #include "ui/commands/TimeSelectionCommands.h"
 #include "ui/commands/TransportCommands.h"
 #include "remote/OscControl.h"
 #include "script/ScriptHost.h"
-#include "script/ScriptWindow.h"
-#include "tools/ManagerWindow.h"
-#include "tools/MediaExplorerWindow.h"
 
 #include <map>
 
 class AudioEngine;
-class BigClockWindow;
 class Session;
 
 // The content of the main window and the hub of the user interface: it owns
@@ -116,22 +109,12 @@ public:
     void applyItemCommand (const juce::String& command) { timeSelectionCommands.applyItemCommand (command); }
     const ItemClipboard& getItemClipboard() const       { return itemClipboard; }
 
-    // Runs the command with that short name synchronously (the name rule is
-    // CommandLookup's); false when none matches or it did not run.
-    bool invokeCommandByName (const juce::String& name);
+    // The routing of the commands to their actions: the lookup by name that
+    // OSC and scripts use, and the recent commands.
+    CommandRouter& getCommandRouter()                   { return router; }
 
-    // The action list, a dialog "Ações" of which one is open at a time and
-    // that goes when closed; the manager on its page (0 markers and regions,
-    // 1 tracks) and the media explorer, each made once and then shown and raised.
-    void showActionList();
-    void showManager (int page);
-    void showMediaExplorer();
-    juce::DialogWindow* getActionListDialog() const      { return actionListDialog.getComponent(); }
-
-    // The key-mapping editor "Atalhos de teclado" on the command manager's
-    // keys, one dialog at a time that goes when closed.
-    void showKeyMappings();
-    juce::DialogWindow* getKeyMappingsDialog() const     { return keyMappingsDialog.getComponent(); }
+    // The tool and editor windows of this window.
+    ToolWindows& getWindows()                           { return windows; }
 
     // The box "Dividir nos ataques" for the items (nothing when empty); its
     // "Dividir" cuts them at their attacks under one undo step, or says that
@@ -160,11 +143,7 @@ public:
     // bar, with 40 px rows for touch screens.
     void showMobileMenu();
     juce::PopupMenu getMobileMenu();
-    ManagerWindow* getManagerWindow() const             { return managerWindow.get(); }
-    MediaExplorerWindow* getMediaExplorerWindow() const { return mediaExplorerWindow.get(); }
 
-    // Ids of the last commands performed, oldest first, at most 20.
-    const juce::Array<juce::CommandID>& getRecentCommands() const { return recentCommands.getIds(); }
 
     //==============================================================================
     // Project tabs. Every change of the active tab stops the transport,
@@ -198,9 +177,6 @@ public:
     void applyOscSettings();
     OscControl& getOscControl()             { return oscControl; }
     ScriptHost& getScriptHost()             { return scriptHost; }
-    // The "Scripts" window, made on first use, shown and brought to the front.
-    void showScriptWindow();
-    ScriptWindow* getScriptWindow() const   { return scriptWindow.get(); }
 
     // Saves the active project (asking for a file when it has none or
     // saveAs is set); the continuation runs only after a successful save.
@@ -289,34 +265,6 @@ public:
     // True while a render started from this window runs.
     bool isRendering() const                { return rendersRunning > 0; }
 
-    // Windows that edit a part of the shown project (effect chains, piano
-    // rolls); they all go when another project tree becomes current.
-    void addTreeBoundWindow (std::unique_ptr<juce::Component> window);
-    int getNumTreeBoundWindows() const      { return treeBoundWindows.size(); }
-
-    // The piano roll of a MIDI item: one window per item id, made anew when
-    // the id now names another tree, then shown and brought to the front.
-    // Nothing for other items. The windows go with the other tree-bound ones.
-    void showPianoRoll (juce::ValueTree item);
-    // The window kept for that item id, or null.
-    PianoRollWindow* getPianoRollWindow (const juce::String& itemId) const;
-
-    // The effect chain of a TRACK or of the MASTER node: one window per track
-    // id ("master" for the master), made anew when the key now names another
-    // tree, then shown and brought to the front. Nothing for other nodes.
-    void showFxChain (juce::ValueTree track);
-    // The window kept under that key, or null.
-    FxChainWindow* getFxChainWindow (const juce::String& key) const;
-    // The plug-in manager, made on first use and shown again afterwards;
-    // nothing without a plug-in host.
-    void showPluginManager();
-    PluginManagerWindow* getPluginManagerWindow() const  { return pluginManager.get(); }
-    // The properties dialog of one item, a new one on every call; it goes
-    // when closed.
-    void showItemProperties (juce::ValueTree item);
-    // The properties dialogs open now, oldest first.
-    juce::Array<ItemPropertiesWindow*> getItemPropertiesWindows() const;
-
     //==============================================================================
     // Project settings, clean-up and small dialogs; every question goes
     // through Questions.
@@ -346,9 +294,6 @@ public:
     // The recent commands, newest first, each running its command.
     void showRecentActionsMenu();
     juce::PopupMenu recentActionsMenu();
-    // The big clock, made on first use, shown and brought to the front.
-    void showBigClock();
-    BigClockWindow* getBigClockWindow() const           { return bigClock.get(); }
     // "Projetos" in the "Orvan" documents folder.
     static juce::File appProjectsFolder();
     // Asks for a name and saves the project there; the continuation runs
@@ -427,34 +372,17 @@ private:
     TimelineCanvas* timeline = nullptr;
     struct ProjectRepainter;
     std::unique_ptr<ProjectRepainter> projectRepainter;
-    // A non-modal dialog that owns the content and goes when closed.
-    juce::DialogWindow* launchPanelDialog (juce::Component* content, const juce::String& title,
-                                           bool resizable = false);
 
-    juce::OwnedArray<juce::Component> treeBoundWindows;
-    std::map<juce::String, std::unique_ptr<PianoRollWindow>> pianoRollWindows;
-    std::map<juce::String, std::unique_ptr<FxChainWindow>> fxChainWindows;
-    std::vector<juce::Component::SafePointer<ItemPropertiesWindow>> itemPropertiesWindows;
-
-    // A window that edits a track, an item or an effect edits only the
-    // project it was opened on, and only while its node lies in it: each
-    // closes when another project becomes current, and when its node has
-    // left the project once the change that removed it is over (a move
-    // between tracks takes an item out and puts it back).
+    // When another project becomes current, menus opened on the one shown
+    // close, and so do the windows that edit it.
     void followShownProject();
-    void closeWindowsWhere (const std::function<bool (const juce::ValueTree& node)>& gone);
-    // Hidden now and deleted from the message loop: the change that closes a
-    // window may come from one of its own keys or clicks.
-    void retireWindow (std::unique_ptr<juce::Component> window);
-    std::vector<std::unique_ptr<juce::Component>> retiredWindows;
-    std::unique_ptr<PluginManagerWindow> pluginManager;
 
     // The commands: the engine they drive (none without an engine), the
-    // clipboard the item and time-selection commands share, and one action
-    // per command id but the never active crossfade editor.
+    // clipboard the item and time-selection commands share, and the router
+    // with one action per command id but the never active crossfade editor.
     std::unique_ptr<EngineTransport> engineTransport;
     ItemClipboard itemClipboard;
-    RecentCommands recentCommands;
+    CommandRouter router;
     TransportCommands transportCommands;
     EditCommands editCommands;
     TimeSelectionCommands timeSelectionCommands;
@@ -463,7 +391,6 @@ private:
     TrackCommands trackCommands;
     ItemCommands itemCommands;
     AutomationRecorder automationRecorder;
-    std::map<juce::CommandID, std::function<void()>> actions;
 
     juce::RecentlyOpenedFilesList recentFiles;
     AutosaveTimer autosaveTimer;
@@ -478,20 +405,14 @@ private:
     std::unique_ptr<TransportBar> transportBar;
     std::unique_ptr<MixerPanel> mixerPanel;
 
-    // Both run commands through invokeCommandByName and read the engine
-    // transport, so they go first; the window goes before its host.
+    // Both run commands through the command router and read the engine
+    // transport, so they go first; the script window goes before its host.
     OscControl oscControl { session };
     ScriptHost scriptHost { session };
-    std::unique_ptr<ScriptWindow> scriptWindow;
 
-    // Made on first use, hidden by their close buttons; closed by the
-    // destructor while the session and the edit state they read still exist.
-    void closeToolWindows();
-    std::unique_ptr<ManagerWindow> managerWindow;
-    std::unique_ptr<MediaExplorerWindow> mediaExplorerWindow;
-    juce::Component::SafePointer<juce::DialogWindow> actionListDialog;
-    juce::Component::SafePointer<juce::DialogWindow> keyMappingsDialog;
-    std::unique_ptr<BigClockWindow> bigClock;
+    // Closed by the destructor while the session, the edit state and the
+    // script host they read still exist.
+    ToolWindows windows;
 
     JUCE_DECLARE_NON_COPYABLE (MainComponent)
 };

@@ -7,7 +7,6 @@
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
-#include "ui/commands/CommandLookup.h"
 #include "ui/Palette.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
@@ -20,7 +19,7 @@ CommandContext MainComponent::makeCommandContext()
     context.timelineWidth = [this] { return timeline->getWidth(); };
     context.settings = [this]() -> juce::PropertySet* { return settings.getUserSettings(); };
     context.zoomToFit = [this] { zoomToFit(); };
-    context.showPianoRoll = [this] (juce::ValueTree item) { showPianoRoll (item); };
+    context.showPianoRoll = [this] (juce::ValueTree item) { windows.showPianoRoll (item); };
     context.askText = [this] (const juce::String& title, const juce::String& initial, const juce::String& message,
                               std::function<void (juce::String)> onOk)
     {
@@ -111,7 +110,7 @@ void MainComponent::buildActions()
         };
     };
 
-    actions = {
+    std::map<juce::CommandID, CommandRouter::Action> actions {
         { cmdNewProject, [this] { newProject(); } },
         { cmdOpenProject, [this]
           {
@@ -142,10 +141,10 @@ void MainComponent::buildActions()
         { cmdGoToProjectTab4, tab (3) },
 
         { cmdAudioDevice, [this] { showAudioDeviceDialog(); } },
-        { cmdPlugins, [this] { showPluginManager(); } },
-        { cmdActionList, [this] { showActionList(); } },
-        { cmdKeyMappings, [this] { showKeyMappings(); } },
-        { cmdScripts, [this] { showScriptWindow(); } },
+        { cmdPlugins, [this] { windows.showPluginManager(); } },
+        { cmdActionList, [this] { windows.showActionList(); } },
+        { cmdKeyMappings, [this] { windows.showKeyMappings(); } },
+        { cmdScripts, [this] { windows.showScriptWindow(); } },
         { cmdOscSettings, [this] { showOscSettings(); } },
         { cmdToggleItemGrouping, toggle (edit.itemGrouping) },
         { cmdToggleItemLocking, toggle (edit.itemLocking) },
@@ -164,7 +163,7 @@ void MainComponent::buildActions()
         { cmdItemProperties, [this]
           {
               if (! editState.selectedItemIds.isEmpty())
-                  showItemProperties (findById (session.getProject(), editState.selectedItemIds[0]));
+                  windows.showItemProperties (findById (session.getProject(), editState.selectedItemIds[0]));
           } },
         { cmdNextTake, [&editing] { editing.nextTake(); } },
         { cmdGroupItems, [&items] { items.applyItemCommand ("group"); } },
@@ -188,8 +187,8 @@ void MainComponent::buildActions()
         { cmdNewTrack, [&editing] { editing.newTrack(); } },
         { cmdInsertEmptyMidiItem, [&editing] { editing.insertEmptyMidiItem(); } },
         { cmdFreezeTrack, [&editing] { editing.freezeTrack(); } },
-        { cmdTrackFx, [this] { showFxChain (session.findTrackById (editState.selTrack)); } },
-        { cmdMasterFx, [this] { showFxChain (session.getProject().getChildWithName (IDs::MASTER)); } },
+        { cmdTrackFx, [this] { windows.showFxChain (session.findTrackById (editState.selTrack)); } },
+        { cmdMasterFx, [this] { windows.showFxChain (session.getProject().getChildWithName (IDs::MASTER)); } },
         { cmdInsertTracks, [&tracks] { tracks.insertTracks(); } },
         { cmdInsertTrackFirst, [&tracks] { tracks.insertTrackAt (true); } },
         { cmdInsertTrackLast, [&tracks] { tracks.insertTrackAt (false); } },
@@ -239,9 +238,9 @@ void MainComponent::buildActions()
         { cmdZoomIn, [&edit] { edit.zoom (1.5, edit.cursor, (float) ((edit.cursor - edit.viewStart) * edit.pps)); } },
         { cmdZoomOut, [&edit] { edit.zoom (2.0 / 3.0, edit.cursor, (float) ((edit.cursor - edit.viewStart) * edit.pps)); } },
         { cmdZoomToProject, [this] { zoomToFit(); } },
-        { cmdMediaExplorer, [this] { showMediaExplorer(); } },
-        { cmdMarkerManager, [this] { showManager (0); } },
-        { cmdTrackManager, [this] { showManager (1); } },
+        { cmdMediaExplorer, [this] { windows.showMediaExplorer(); } },
+        { cmdMarkerManager, [this] { windows.showManager (0); } },
+        { cmdTrackManager, [this] { windows.showManager (1); } },
         { cmdToggleGrid, toggle (edit.showGrid) },
         { cmdToggleTransport, [this] { editState.transportVisible = ! editState.transportVisible; resized(); editState.sendChangeMessage(); } },
         { cmdGoTo, [&nav] { nav.goTo(); } },
@@ -255,7 +254,7 @@ void MainComponent::buildActions()
         { cmdMinimiseTracks, [&tracks] { tracks.scaleTrackHeights (0.0); } },
         { cmdFullScreen, [window] { if (auto* w = window()) w->setFullScreen (! w->isFullScreen()); } },
         { cmdAlwaysOnTop, [window] { if (auto* w = window()) w->setAlwaysOnTop (! w->isAlwaysOnTop()); } },
-        { cmdBigClock, [this] { showBigClock(); } },
+        { cmdBigClock, [this] { windows.showBigClock(); } },
         { cmdTimeUnitMinSec, unit (1) },
         { cmdTimeUnitBarsBeats, unit (0) },
         { cmdTimeUnitSeconds, unit (2) },
@@ -279,13 +278,14 @@ void MainComponent::buildActions()
         { cmdNudgeItemsRight, [&itemCmds] { itemCmds.nudgeItemsByGrid (true); } },
 
         { cmdAbout, [this] { showAbout(); } },
-        { cmdShortcutsHelp, [this] { showKeyMappings(); } },
+        { cmdShortcutsHelp, [this] { windows.showKeyMappings(); } },
 
         { cmdRecentActions, [this] { showRecentActionsMenu(); } },
 };
 
     // The crossfade editor is never active and never performed.
     jassert (actions.size() == CommandTable::rows().size() - 1);
+    router.setActions (std::move (actions));
 }
 
 //==============================================================================
@@ -296,31 +296,17 @@ juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
 
 void MainComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    CommandTable::appendIds (commands);
+    router.appendCommands (commands);
 }
 
 void MainComponent::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
-    CommandTable::fillInfo (commandID, commandState(), result);
+    router.fillInfo (commandID, result);
 }
 
 bool MainComponent::perform (const InvocationInfo& info)
 {
-    const auto action = actions.find (info.commandID);
-
-    if (action == actions.end())
-        return false;
-
-    action->second();
-    recentCommands.add (info.commandID);
-    commandManager.commandStatusChanged();
-    return true;
-}
-
-bool MainComponent::invokeCommandByName (const juce::String& name)
-{
-    const auto id = CommandLookup::find (commandManager, name);
-    return id != 0 && commandManager.invokeDirectly (id, false);
+    return router.perform (info.commandID);
 }
 
 //==============================================================================
@@ -384,19 +370,5 @@ void MainComponent::showAudioDeviceDialog()
                                                                           false, false, true, false);
     selector->setSize (520, 420);
 
-    launchPanelDialog (selector.release(), utf8 ("Dispositivo de áudio"));
-}
-
-juce::DialogWindow* MainComponent::launchPanelDialog (juce::Component* content, const juce::String& title,
-                                                     bool resizable)
-{
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (content);
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = Palette::panelBackground;
-    options.componentToCentreAround = this;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = resizable;
-    return options.launchAsync();
+    windows.launchPanelDialog (selector.release(), utf8 ("Dispositivo de áudio"));
 }

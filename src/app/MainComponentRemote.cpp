@@ -9,9 +9,9 @@
 void MainComponent::setUpRemoteControl()
 {
     oscControl.setTransport (engineTransport.get());
-    oscControl.onAction = [this] (const juce::String& name) { return invokeCommandByName (name); };
+    oscControl.onAction = [this] (const juce::String& name) { return router.invokeByName (name); };
 
-    scriptHost.invokeAction = [this] (const juce::String& name) { return invokeCommandByName (name); };
+    scriptHost.invokeAction = [this] (const juce::String& name) { return router.invokeByName (name); };
     scriptHost.getCursorTime = [this] { return editState.cursor; };
     scriptHost.setCursorTime = [this] (double seconds)
     {
@@ -29,11 +29,3 @@ void MainComponent::setUpRemoteControl()
     });
 }
 
-void MainComponent::showScriptWindow()
-{
-    if (scriptWindow == nullptr)
-        scriptWindow = std::make_unique<ScriptWindow> (scriptHost);
-
-    scriptWindow->setVisible (true);
-    scriptWindow->toFront (true);
-}

@@ -28,21 +28,6 @@ int MainComponent::oscPortFromText (const juce::String& text)
     return port >= 1 && port <= 65535 ? port : 0;
 }
 
-void MainComponent::showKeyMappings()
-{
-    if (auto* open = keyMappingsDialog.getComponent())
-    {
-        open->toFront (true);
-        return;
-    }
-
-    auto* editor = new KeyMappingEditor (*commandManager.getKeyMappings(), true);
-    editor->setColours (Palette::controlBackground, Palette::text);
-    editor->setSize (640, 560);
-
-    keyMappingsDialog = launchPanelDialog (editor, "Atalhos de teclado", true);
-}
-
 void MainComponent::showDynamicSplit (const juce::Array<juce::ValueTree>& items)
 {
     if (items.isEmpty())

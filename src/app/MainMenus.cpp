@@ -325,7 +325,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                              for (auto item : safe->getSelectedItems())
                                  if (item[IDs::kind].toString() == "midi")
                                  {
-                                     safe->showPianoRoll (item);
+                                     safe->windows.showPianoRoll (item);
                                      return;
                                  }
                          },

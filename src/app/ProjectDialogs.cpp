@@ -5,7 +5,6 @@
 #include "app/MainComponent.h"
 
 #include "app/About.h"
-#include "app/BigClockWindow.h"
 #include "app/ProjectCleanup.h"
 #include "app/Terms.h"
 #include "engine/AudioEngine.h"
@@ -232,7 +231,7 @@ void MainComponent::showTerms()
 juce::PopupMenu MainComponent::recentActionsMenu()
 {
     juce::PopupMenu menu;
-    const auto& ids = recentCommands.getIds();
+    const auto& ids = router.getRecentCommands();
     if (ids.isEmpty())
     {
         menu.addItem (utf8 ("(nenhuma ação ainda)"), false, false, nullptr);
@@ -256,14 +255,6 @@ juce::PopupMenu MainComponent::recentActionsMenu()
 void MainComponent::showRecentActionsMenu()
 {
     Questions::current().showMenu (recentActionsMenu(), juce::PopupMenu::Options().withTargetComponent (transportBar.get()));
-}
-
-void MainComponent::showBigClock()
-{
-    if (bigClock == nullptr)
-        bigClock = std::make_unique<BigClockWindow> (session, editState);
-    bigClock->setVisible (true);
-    bigClock->toFront (true);
 }
 
 //==============================================================================

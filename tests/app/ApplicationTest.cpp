@@ -257,7 +257,7 @@ TEST_F (ApplicationTest, LeavingARecordingProjectKeepsTheTakeAndAsksFirst)
         { "the tab's close box", [] (MainComponent& m, auto&) { m.getProjectTabs().onClose (0); }, { 0 }, false },
         { "the window's close button", [&running] (MainComponent&, auto&)
           { running->getMainWindow()->closeButtonPressed(); }, { 0 }, true },
-        { "Novo projeto", [] (MainComponent& m, auto&) { m.invokeCommandByName ("Novo projeto"); }, { 0 }, false },
+        { "Novo projeto", [] (MainComponent& m, auto&) { m.getCommandRouter().invokeByName ("Novo projeto"); }, { 0 }, false },
         { "opening a fifth project", [] (MainComponent& m, const juce::File& other) { m.openInTab (other); },
           { 0, 0 }, false },
         { "an OSC action", [] (MainComponent& m, auto&)

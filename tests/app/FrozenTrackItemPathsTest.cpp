@@ -192,30 +192,30 @@ TEST (FrozenTrackItemPaths, NoPathLosesWorkOrLetsTheRenderPlayTwice)
         { "arrastar no tempo", [] (FrozenRig& r) { r.drag (r.pointOn (r.frozen, 2.0), r.pointOn (r.frozen, 3.0)); },
           Rule::staysOnTheFrozenTrack },
         { "mover itens para a direita (grade)",
-          [] (FrozenRig& r) { EXPECT_TRUE (r.main.invokeCommandByName ("Mover itens para a direita (grade)")); },
+          [] (FrozenRig& r) { EXPECT_TRUE (r.main.getCommandRouter().invokeByName ("Mover itens para a direita (grade)")); },
           Rule::staysOnTheFrozenTrack },
         { "moveItem do script", [] (FrozenRig& r) { EXPECT_TRUE (r.runScript ("orvan.moveItem(1, 0, 5);")); },
           Rule::staysOnTheFrozenTrack },
         { "dividir no cursor",
-          [] (FrozenRig& r) { EXPECT_TRUE (r.main.invokeCommandByName ("Dividir itens no cursor")); },
+          [] (FrozenRig& r) { EXPECT_TRUE (r.main.getCommandRouter().invokeByName ("Dividir itens no cursor")); },
           Rule::staysOnTheFrozenTrack },
         { "colar (glue) os itens",
-          [] (FrozenRig& r) { EXPECT_TRUE (r.main.invokeCommandByName ("Colar (glue) itens selecionados")); },
+          [] (FrozenRig& r) { EXPECT_TRUE (r.main.getCommandRouter().invokeByName ("Colar (glue) itens selecionados")); },
           Rule::staysOnTheFrozenTrack },
-        { "duplicar itens", [] (FrozenRig& r) { EXPECT_TRUE (r.main.invokeCommandByName ("Duplicar itens")); },
+        { "duplicar itens", [] (FrozenRig& r) { EXPECT_TRUE (r.main.getCommandRouter().invokeByName ("Duplicar itens")); },
           Rule::goesToANewTrackBelow },
         { "duplicar item (menu do item)", [] (FrozenRig& r) { r.canvas().duplicateItem (r.render); },
           Rule::goesToANewTrackBelow },
         { "copiar e colar",
           [] (FrozenRig& r)
           {
-              EXPECT_TRUE (r.main.invokeCommandByName ("Copiar itens"));
+              EXPECT_TRUE (r.main.getCommandRouter().invokeByName ("Copiar itens"));
               r.main.getEditState().cursor = 6.0;
-              EXPECT_TRUE (r.main.invokeCommandByName ("Colar itens no cursor"));
+              EXPECT_TRUE (r.main.getCommandRouter().invokeByName ("Colar itens no cursor"));
           },
           Rule::goesToANewTrackBelow },
         { "inserir item MIDI vazio",
-          [] (FrozenRig& r) { EXPECT_TRUE (r.main.invokeCommandByName ("Inserir item MIDI vazio")); },
+          [] (FrozenRig& r) { EXPECT_TRUE (r.main.getCommandRouter().invokeByName ("Inserir item MIDI vazio")); },
           Rule::goesToANewTrackBelow },
         { "soltar um arquivo na trilha",
           [] (FrozenRig& r)

@@ -35,14 +35,14 @@ TEST (MainComponentFx, OneChainWindowPerTrackAndMasterGoneWithTheProject)
     // The strips and headers ask through the EditState.
     ASSERT_TRUE (rig.main.getEditState().onShowFxChain != nullptr);
     rig.main.getEditState().onShowFxChain (track);
-    auto* window = rig.main.getFxChainWindow (id);
+    auto* window = rig.main.getWindows().getFxChainWindow (id);
     ASSERT_NE (window, nullptr);
     EXPECT_TRUE (window->isVisible());
     EXPECT_EQ (window->getName(), "FX: Bateria");
 
     window->closeButtonPressed();
-    rig.main.showFxChain (track);
-    EXPECT_EQ (rig.main.getFxChainWindow (id), window);
+    rig.main.getWindows().showFxChain (track);
+    EXPECT_EQ (rig.main.getWindows().getFxChainWindow (id), window);
     EXPECT_TRUE (window->isVisible());
 
     // Another tree under the same id gets a window of its own.
@@ -50,25 +50,25 @@ TEST (MainComponentFx, OneChainWindowPerTrackAndMasterGoneWithTheProject)
     auto tracks = track.getParent();
     tracks.removeChild (track, nullptr);
     tracks.appendChild (copy, nullptr);
-    rig.main.showFxChain (copy);
-    ASSERT_NE (rig.main.getFxChainWindow (id), nullptr);
-    EXPECT_EQ (rig.main.getFxChainWindow (id)->getTrack(), copy);
+    rig.main.getWindows().showFxChain (copy);
+    ASSERT_NE (rig.main.getWindows().getFxChainWindow (id), nullptr);
+    EXPECT_EQ (rig.main.getWindows().getFxChainWindow (id)->getTrack(), copy);
 
     ASSERT_TRUE (rig.commands.invokeDirectly (cmdMasterFx, false));
-    ASSERT_NE (rig.main.getFxChainWindow ("master"), nullptr);
-    EXPECT_EQ (rig.main.getFxChainWindow ("master")->getName(), "FX: Master");
+    ASSERT_NE (rig.main.getWindows().getFxChainWindow ("master"), nullptr);
+    EXPECT_EQ (rig.main.getWindows().getFxChainWindow ("master")->getName(), "FX: Master");
 
     ASSERT_TRUE (rig.main.addProjectTab ({}, "Segundo"));
     rig.questions.settle();
-    EXPECT_EQ (rig.main.getFxChainWindow (id), nullptr);
-    EXPECT_EQ (rig.main.getFxChainWindow ("master"), nullptr);
+    EXPECT_EQ (rig.main.getWindows().getFxChainWindow (id), nullptr);
+    EXPECT_EQ (rig.main.getWindows().getFxChainWindow ("master"), nullptr);
 }
 
 TEST (MainComponentFx, PluginManagerOnlyWithAHostAndOnlyOnce)
 {
     shelltest::ShellRig rig;
     ASSERT_TRUE (rig.commands.invokeDirectly (cmdPlugins, false));
-    EXPECT_EQ (rig.main.getPluginManagerWindow(), nullptr);
+    EXPECT_EQ (rig.main.getWindows().getPluginManagerWindow(), nullptr);
 
     orvantest::TempFolder folder;
     AudioEngine engine;
@@ -79,12 +79,12 @@ TEST (MainComponentFx, PluginManagerOnlyWithAHostAndOnlyOnce)
     MainComponent main (session, commands, settings);
 
     ASSERT_TRUE (commands.invokeDirectly (cmdPlugins, false));
-    auto* window = main.getPluginManagerWindow();
+    auto* window = main.getWindows().getPluginManagerWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_TRUE (window->isVisible());
     window->closeButtonPressed();
-    main.showPluginManager();
-    EXPECT_EQ (main.getPluginManagerWindow(), window);
+    main.getWindows().showPluginManager();
+    EXPECT_EQ (main.getWindows().getPluginManagerWindow(), window);
     EXPECT_TRUE (window->isVisible());
 }
 
@@ -170,7 +170,7 @@ TEST (MainComponentFx, ItemPropertiesBlockNothingAndEscapeClosesThemFromAnyContr
         item.setProperty (IDs::length, 2.0, nullptr);
         track.appendChild (item, nullptr);
 
-        rig.main.showItemProperties (item);
+        rig.main.getWindows().showItemProperties (item);
         juce::Component* dialog = nullptr;
         auto* panel = waitForItemProperties (dialog);
         ASSERT_NE (panel, nullptr);
@@ -195,7 +195,7 @@ TEST (MainComponentFx, ItemPropertiesBlockNothingAndEscapeClosesThemFromAnyContr
         dialog->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
         rig.questions.settle();
         EXPECT_TRUE (window == nullptr || ! window->isVisible());
-        EXPECT_TRUE (rig.main.getItemPropertiesWindows().isEmpty());
+        EXPECT_TRUE (rig.main.getWindows().getItemPropertiesWindows().isEmpty());
         delete window.getComponent();
     }
 }

@@ -94,7 +94,7 @@ TEST (MainComponentCommandSet, PerformAnswersFalseForTheCrossfadeEditorAndUnknow
 
     EXPECT_TRUE (flag (infoOf (rig, cmdCrossfadeEditor), juce::ApplicationCommandInfo::isDisabled));
     EXPECT_FALSE (rig.commands.invokeDirectly (cmdCrossfadeEditor, false));
-    EXPECT_FALSE (rig.main.getRecentCommands().contains (cmdCrossfadeEditor));
+    EXPECT_FALSE (rig.main.getCommandRouter().getRecentCommands().contains (cmdCrossfadeEditor));
 
     juce::ApplicationCommandInfo other (0x100C);
     EXPECT_FALSE (CommandTable::fillInfo (0x100C, {}, other));

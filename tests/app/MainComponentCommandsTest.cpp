@@ -82,30 +82,30 @@ TEST (MainComponentCommands, RunsCommandsByTheirRegisteredNames)
     ShellRig rig;
     auto& edit = rig.main.getEditState();
 
-    EXPECT_TRUE (rig.main.invokeCommandByName ("  tocar / parar...  "));
+    EXPECT_TRUE (rig.main.getCommandRouter().invokeByName ("  tocar / parar...  "));
     EXPECT_TRUE (rig.engine.isPlaying());
-    EXPECT_TRUE (rig.main.invokeCommandByName ("Tocar / parar"));
+    EXPECT_TRUE (rig.main.getCommandRouter().invokeByName ("Tocar / parar"));
     EXPECT_FALSE (rig.engine.isPlaying());
 
     // The undo and redo names end in a blank.
     rig.session.addTrack ("T");
-    EXPECT_FALSE (rig.main.invokeCommandByName ("Desfazer"));
-    EXPECT_FALSE (rig.main.invokeCommandByName ("Refazer"));
+    EXPECT_FALSE (rig.main.getCommandRouter().invokeByName ("Desfazer"));
+    EXPECT_FALSE (rig.main.getCommandRouter().invokeByName ("Refazer"));
     EXPECT_EQ (getTracks (rig.session.getProject()).getNumChildren(), 1);
 
     // Ripple keeps the name it was registered with, whatever the mode shows.
     for (const int expected : { 1, 2, 0 })
     {
-        EXPECT_TRUE (rig.main.invokeCommandByName ("Ripple: desligado"));
+        EXPECT_TRUE (rig.main.getCommandRouter().invokeByName ("Ripple: desligado"));
         EXPECT_EQ (edit.rippleMode, expected);
         EXPECT_EQ (infoOf (rig, cmdCycleRipple).shortName, CommandTable::rippleName (expected));
     }
-    EXPECT_FALSE (rig.main.invokeCommandByName ("Ripple: por trilha"));
+    EXPECT_FALSE (rig.main.getCommandRouter().invokeByName ("Ripple: por trilha"));
 
-    const auto recent = rig.main.getRecentCommands();
+    const auto recent = rig.main.getCommandRouter().getRecentCommands();
     const auto xml = rig.session.getProject().toXmlString();
-    EXPECT_FALSE (rig.main.invokeCommandByName ("xyz"));
-    EXPECT_EQ (rig.main.getRecentCommands(), recent);
+    EXPECT_FALSE (rig.main.getCommandRouter().invokeByName ("xyz"));
+    EXPECT_EQ (rig.main.getCommandRouter().getRecentCommands(), recent);
     EXPECT_EQ (rig.session.getProject().toXmlString(), xml);
 }
 
@@ -122,12 +122,12 @@ TEST (MainComponentCommands, RecentCommandsKeepTheLastTwentyDistinctOnes)
     EXPECT_TRUE (run (rig, cmdToggleSnap));
     EXPECT_TRUE (run (rig, cmdZoomIn));
     EXPECT_TRUE (run (rig, cmdToggleSnap));
-    EXPECT_EQ (rig.main.getRecentCommands(), juce::Array<juce::CommandID> ({ cmdZoomIn, cmdToggleSnap }));
+    EXPECT_EQ (rig.main.getCommandRouter().getRecentCommands(), juce::Array<juce::CommandID> ({ cmdZoomIn, cmdToggleSnap }));
 
     for (const auto id : harmless)
         EXPECT_TRUE (run (rig, id)) << id;
 
-    const auto& recent = rig.main.getRecentCommands();
+    const auto& recent = rig.main.getCommandRouter().getRecentCommands();
     ASSERT_EQ (recent.size(), 20);
     EXPECT_EQ (recent.getFirst(), cmdPlugins);   // 21 distinct: the first one went
     EXPECT_EQ (recent.getLast(), cmdGoToStart);

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "script/ScriptWindow.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "script/ScriptEditor.h"
@@ -68,10 +69,10 @@ TEST (MainComponentRemote, OscFollowsTheSettingsAndReportsABusyPort)
 TEST (MainComponentRemote, TheScriptsCommandMakesOneWindowAndShowsItAgain)
 {
     ShellRig rig;
-    EXPECT_EQ (rig.main.getScriptWindow(), nullptr);
+    EXPECT_EQ (rig.main.getWindows().getScriptWindow(), nullptr);
 
     ASSERT_TRUE (rig.commands.invokeDirectly (cmdScripts, false));
-    auto* window = rig.main.getScriptWindow();
+    auto* window = rig.main.getWindows().getScriptWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_TRUE (window->isVisible());
     EXPECT_EQ (window->getName(), "Scripts");
@@ -82,7 +83,7 @@ TEST (MainComponentRemote, TheScriptsCommandMakesOneWindowAndShowsItAgain)
     window->closeButtonPressed();
     EXPECT_FALSE (window->isVisible());
     ASSERT_TRUE (rig.commands.invokeDirectly (cmdScripts, false));
-    EXPECT_EQ (rig.main.getScriptWindow(), window);
+    EXPECT_EQ (rig.main.getWindows().getScriptWindow(), window);
     EXPECT_TRUE (window->isVisible());
     EXPECT_EQ (window->getEditor().getOutputText(), "OK\nTrilhas no projeto: 4\n");
 }

@@ -64,7 +64,7 @@ TEST (MainComponent, TabSwitchParksTheViewAndClosesTreeWindows)
     edit.selectedItemIds.add ("item-1");
 
     ASSERT_TRUE (rig.main.addProjectTab ({}, "Segundo"));
-    rig.main.addTreeBoundWindow (std::make_unique<juce::Component>());
+    rig.main.getWindows().addTreeBoundWindow (std::make_unique<juce::Component>());
     rig.questions.settle();
 
     // The new tab has no stored view: everything reset and zoomed to fit.
@@ -76,7 +76,7 @@ TEST (MainComponent, TabSwitchParksTheViewAndClosesTreeWindows)
 
     rig.main.selectProjectTab (0);
     rig.questions.settle();
-    EXPECT_EQ (rig.main.getNumTreeBoundWindows(), 0);
+    EXPECT_EQ (rig.main.getWindows().getNumTreeBoundWindows(), 0);
     EXPECT_DOUBLE_EQ (edit.cursor, 12.5);
     EXPECT_DOUBLE_EQ (edit.pps, 300.0);
     EXPECT_DOUBLE_EQ (rig.engine.getPositionSeconds(), 12.5);

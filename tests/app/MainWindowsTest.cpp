@@ -116,7 +116,7 @@ TEST (MainWindows, KeyMappingsIsOneDialogAtATimeAlsoFromTheActionList)
     ShellRig rig;
     const juce::String title ("Atalhos de teclado");
     ASSERT_TRUE (rig.commands.invokeDirectly (cmdKeyMappings, false));
-    auto* dialog = rig.main.getKeyMappingsDialog();
+    auto* dialog = rig.main.getWindows().getKeyMappingsDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), title);
     auto* editor = dynamic_cast<juce::KeyMappingEditorComponent*> (dialog->getContentComponent());
@@ -128,20 +128,20 @@ TEST (MainWindows, KeyMappingsIsOneDialogAtATimeAlsoFromTheActionList)
     EXPECT_GE (editor->getHeight(), 560);
 
     // "Editar atalhos..." of the action list raises the same dialog.
-    rig.main.showActionList();
-    auto* list = dynamic_cast<ActionList*> (rig.main.getActionListDialog()->getContentComponent());
+    rig.main.getWindows().showActionList();
+    auto* list = dynamic_cast<ActionList*> (rig.main.getWindows().getActionListDialog()->getContentComponent());
     ASSERT_NE (list, nullptr);
     ASSERT_TRUE (list->onEditShortcuts != nullptr);
     list->onEditShortcuts();
     rig.commands.invokeDirectly (cmdKeyMappings, false);
-    EXPECT_EQ (rig.main.getKeyMappingsDialog(), dialog);
+    EXPECT_EQ (rig.main.getWindows().getKeyMappingsDialog(), dialog);
     EXPECT_EQ (countWindowsNamed (title), 1);
 
     // Closed, it goes; the next call makes a fresh one.
     dialog->closeButtonPressed();
-    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&rig] { return rig.main.getKeyMappingsDialog() == nullptr; }));
-    rig.main.showKeyMappings();
-    EXPECT_NE (rig.main.getKeyMappingsDialog(), nullptr);
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&rig] { return rig.main.getWindows().getKeyMappingsDialog() == nullptr; }));
+    rig.main.getWindows().showKeyMappings();
+    EXPECT_NE (rig.main.getWindows().getKeyMappingsDialog(), nullptr);
     EXPECT_EQ (countWindowsNamed (title), 1);
 }
 
@@ -150,8 +150,8 @@ TEST (MainWindows, TheKeyMappingEditorReadsInPortuguese)
 {
     orvantest::ScopedTranslation portuguese;
     ShellRig rig;
-    rig.main.showKeyMappings();
-    auto* editor = dynamic_cast<juce::KeyMappingEditorComponent*> (rig.main.getKeyMappingsDialog()->getContentComponent());
+    rig.main.getWindows().showKeyMappings();
+    auto* editor = dynamic_cast<juce::KeyMappingEditorComponent*> (rig.main.getWindows().getKeyMappingsDialog()->getContentComponent());
     ASSERT_NE (editor, nullptr);
 
     auto* tree = orvantest::findInside<juce::TreeView> (*editor);
@@ -577,11 +577,11 @@ TEST (MainWindows, OpenedMenusHaveTallRowsAndShowHelpForTheHighlightedEntry)
 TEST (MainWindows, TheActionListSearchTakesTheFocusAsItOpens)
 {
     ShellRig rig;
-    rig.main.showActionList();
-    auto* list = dynamic_cast<ActionList*> (rig.main.getActionListDialog()->getContentComponent());
+    rig.main.getWindows().showActionList();
+    auto* list = dynamic_cast<ActionList*> (rig.main.getWindows().getActionListDialog()->getContentComponent());
     ASSERT_NE (list, nullptr);
     EXPECT_TRUE (orvantest::runMessageLoopUntil ([list] { return list->getSearchBox().hasKeyboardFocus (false); }, 3000));
-    delete rig.main.getActionListDialog();
+    delete rig.main.getWindows().getActionListDialog();
 }
 
 // The undo history opens inside the main window: at the mouse when it is

@@ -35,7 +35,7 @@ struct ExplorerRig : ShellRig
         sessiontest::drainMessages();
         EXPECT_TRUE (orvantest::writeSineWav (wav, 48000.0, 2, 2.0));
         commands.invokeDirectly (cmdMediaExplorer, false);
-        window = main.getMediaExplorerWindow();
+        window = main.getWindows().getMediaExplorerWindow();
         if (window != nullptr)
         {
             window->getExplorer().setFolder (folder.get());

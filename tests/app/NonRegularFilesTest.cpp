@@ -1,5 +1,7 @@
 #include "NamedPipe.h"
 #include "ShellTestSupport.h"
+#include "script/ScriptWindow.h"
+#include "tools/MediaExplorerWindow.h"
 #include "effects/Convolution.h"
 #include "model/SessionTestSupport.h"
 #include "script/ScriptEditor.h"
@@ -30,8 +32,8 @@ struct PipeRig : ShellRig
 
     MediaExplorer& explorer()
     {
-        main.showMediaExplorer();
-        return main.getMediaExplorerWindow()->getExplorer();
+        main.getWindows().showMediaExplorer();
+        return main.getWindows().getMediaExplorerWindow()->getExplorer();
     }
 };
 
@@ -136,8 +138,8 @@ TEST (NonRegularFiles, EveryRoadRefusesANamedPipeWithItsOwnMessage)
         { "open a script", "x.js",
           [] (PipeRig& rig, const juce::File& pipe)
           {
-              rig.main.showScriptWindow();
-              auto& editor = rig.main.getScriptWindow()->getEditor();
+              rig.main.getWindows().showScriptWindow();
+              auto& editor = rig.main.getWindows().getScriptWindow()->getEditor();
               const auto before = editor.getDocument().getAllContent();
               rig.questions.filesToOpen = { pipe };
               editor.openFile();

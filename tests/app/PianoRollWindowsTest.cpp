@@ -11,8 +11,8 @@ TEST (MainComponentPianoRoll, OneWindowPerItemGoneWithTheProject)
     const auto id = item[IDs::id].toString();
     ASSERT_TRUE (id.isNotEmpty());
 
-    rig.main.showPianoRoll (item);
-    auto* window = rig.main.getPianoRollWindow (id);
+    rig.main.getWindows().showPianoRoll (item);
+    auto* window = rig.main.getWindows().getPianoRollWindow (id);
     ASSERT_NE (window, nullptr);
     EXPECT_TRUE (window->isVisible());
     EXPECT_EQ (window->getName(), "Piano roll: Teclas / MIDI");
@@ -20,8 +20,8 @@ TEST (MainComponentPianoRoll, OneWindowPerItemGoneWithTheProject)
     // Closing hides; asking again shows the same window with its choices.
     window->getContent().getCanvas().setGridBeats (0.5);
     window->closeButtonPressed();
-    rig.main.showPianoRoll (item);
-    EXPECT_EQ (rig.main.getPianoRollWindow (id), window);
+    rig.main.getWindows().showPianoRoll (item);
+    EXPECT_EQ (rig.main.getWindows().getPianoRollWindow (id), window);
     EXPECT_TRUE (window->isVisible());
     EXPECT_EQ (window->getContent().getCanvas().getGridBeats(), 0.5);
 
@@ -29,20 +29,20 @@ TEST (MainComponentPianoRoll, OneWindowPerItemGoneWithTheProject)
     auto copy = item.createCopy();
     track.removeChild (item, nullptr);
     track.appendChild (copy, nullptr);
-    rig.main.showPianoRoll (copy);
-    ASSERT_NE (rig.main.getPianoRollWindow (id), nullptr);
-    EXPECT_EQ (rig.main.getPianoRollWindow (id)->getItem(), copy);
+    rig.main.getWindows().showPianoRoll (copy);
+    ASSERT_NE (rig.main.getWindows().getPianoRollWindow (id), nullptr);
+    EXPECT_EQ (rig.main.getWindows().getPianoRollWindow (id)->getItem(), copy);
 
     // An audio item has no piano roll.
     auto audio = copy.createCopy();
     audio.setProperty (IDs::kind, "audio", nullptr);
     audio.setProperty (IDs::id, "audio-1", nullptr);
-    rig.main.showPianoRoll (audio);
-    EXPECT_EQ (rig.main.getPianoRollWindow ("audio-1"), nullptr);
+    rig.main.getWindows().showPianoRoll (audio);
+    EXPECT_EQ (rig.main.getWindows().getPianoRollWindow ("audio-1"), nullptr);
 
     ASSERT_TRUE (rig.main.addProjectTab ({}, "Segundo"));
     rig.questions.settle();
-    EXPECT_EQ (rig.main.getPianoRollWindow (id), nullptr);
+    EXPECT_EQ (rig.main.getWindows().getPianoRollWindow (id), nullptr);
 }
 
 TEST (MainComponentPianoRoll, InsertingAMidiItemOpensItsRoll)
@@ -52,7 +52,7 @@ TEST (MainComponentPianoRoll, InsertingAMidiItemOpensItsRoll)
 
     const auto selected = rig.main.getSelectedItems();
     ASSERT_EQ (selected.size(), 1);
-    auto* window = rig.main.getPianoRollWindow (selected[0][IDs::id].toString());
+    auto* window = rig.main.getWindows().getPianoRollWindow (selected[0][IDs::id].toString());
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getItem(), selected[0]);
 }
@@ -75,7 +75,7 @@ TEST (MainComponentPianoRoll, DoubleClickOnAMidiItemOpensItsRoll)
                                                  juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                                  &timeline, &timeline, now, centre, now, 2, false));
 
-    auto* window = rig.main.getPianoRollWindow (item[IDs::id].toString());
+    auto* window = rig.main.getWindows().getPianoRollWindow (item[IDs::id].toString());
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getItem(), item);
     EXPECT_TRUE (window->isVisible());

@@ -201,7 +201,7 @@ TEST (SmallDialogs, BigClockIsOneWindowShowingCursorTexts)
 {
     ShellRig rig;
     rig.commands.invokeDirectly (cmdBigClock, false);
-    auto* clock = rig.main.getBigClockWindow();
+    auto* clock = rig.main.getWindows().getBigClockWindow();
     ASSERT_NE (clock, nullptr);
     EXPECT_TRUE (clock->isVisible());
     EXPECT_EQ (clock->getName(), utf8 ("Relógio grande"));
@@ -218,7 +218,7 @@ TEST (SmallDialogs, BigClockIsOneWindowShowingCursorTexts)
     clock->closeButtonPressed();
     EXPECT_FALSE (clock->isVisible());
     rig.commands.invokeDirectly (cmdBigClock, false);
-    EXPECT_EQ (rig.main.getBigClockWindow(), clock);
+    EXPECT_EQ (rig.main.getWindows().getBigClockWindow(), clock);
     EXPECT_TRUE (clock->isVisible());
 }
 
@@ -227,7 +227,7 @@ TEST (SmallDialogs, AHiddenBigClockDoesNothingUntilShownAgain)
 {
     ShellRig rig;
     rig.commands.invokeDirectly (cmdBigClock, false);
-    auto* clock = rig.main.getBigClockWindow();
+    auto* clock = rig.main.getWindows().getBigClockWindow();
     ASSERT_NE (clock, nullptr);
     EXPECT_EQ (clock->getFace().minutesSeconds, "0:00.000");   // up to date as it opens
 
@@ -299,10 +299,10 @@ TEST (SmallDialogs, ShortcutHelpOpensTheOneKeyMappingDialog)
 {
     ShellRig rig;
     rig.commands.invokeDirectly (cmdShortcutsHelp, false);
-    auto* dialog = rig.main.getKeyMappingsDialog();
+    auto* dialog = rig.main.getWindows().getKeyMappingsDialog();
     ASSERT_NE (dialog, nullptr);
     rig.commands.invokeDirectly (cmdShortcutsHelp, false);
-    EXPECT_EQ (rig.main.getKeyMappingsDialog(), dialog);
+    EXPECT_EQ (rig.main.getWindows().getKeyMappingsDialog(), dialog);
     delete dialog;
 }
 

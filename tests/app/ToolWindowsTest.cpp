@@ -14,7 +14,7 @@ TEST (ToolWindows, TheActionListIsOneDialogAtATimeAndRunsTheChosenCommand)
     ShellRig rig;
     rig.commands.invokeDirectly (cmdActionList, false);
     rig.commands.invokeDirectly (cmdActionList, false);
-    auto* dialog = rig.main.getActionListDialog();
+    auto* dialog = rig.main.getWindows().getActionListDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), utf8 ("Ações"));
     int dialogs = 0;
@@ -29,26 +29,26 @@ TEST (ToolWindows, TheActionListIsOneDialogAtATimeAndRunsTheChosenCommand)
     sessiontest::drainMessages();
     ASSERT_EQ (list->getVisibleCommands().size(), 1);
     list->runSelected();
-    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return rig.main.getActionListDialog() == nullptr; }));
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&] { return rig.main.getWindows().getActionListDialog() == nullptr; }));
     sessiontest::drainMessages();
     EXPECT_EQ (getTracks (rig.session.getProject()).getNumChildren(), 1);
 
     rig.commands.invokeDirectly (cmdActionList, false);
-    EXPECT_NE (rig.main.getActionListDialog(), nullptr);   // a fresh one
+    EXPECT_NE (rig.main.getWindows().getActionListDialog(), nullptr);   // a fresh one
 }
 
 TEST (ToolWindows, ManagerCommandsShowOneWindowOnTheirPages)
 {
     ShellRig rig;
     rig.commands.invokeDirectly (cmdTrackManager, false);
-    auto* window = rig.main.getManagerWindow();
+    auto* window = rig.main.getWindows().getManagerWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_TRUE (window->isVisible());
     EXPECT_EQ (window->getManager().getCurrentPage(), 1);
 
     window->closeButtonPressed();
     rig.commands.invokeDirectly (cmdMarkerManager, false);
-    EXPECT_EQ (rig.main.getManagerWindow(), window);
+    EXPECT_EQ (rig.main.getWindows().getManagerWindow(), window);
     EXPECT_TRUE (window->isVisible());
     EXPECT_EQ (window->getManager().getCurrentPage(), 0);
 }
@@ -57,12 +57,12 @@ TEST (ToolWindows, TheMediaExplorerIsMadeOnceAndShownAgain)
 {
     ShellRig rig;
     rig.commands.invokeDirectly (cmdMediaExplorer, false);
-    auto* window = rig.main.getMediaExplorerWindow();
+    auto* window = rig.main.getWindows().getMediaExplorerWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_TRUE (window->isVisible());
     window->closeButtonPressed();
     EXPECT_FALSE (window->isVisible());
     rig.commands.invokeDirectly (cmdMediaExplorer, false);
-    EXPECT_EQ (rig.main.getMediaExplorerWindow(), window);
+    EXPECT_EQ (rig.main.getWindows().getMediaExplorerWindow(), window);
     EXPECT_TRUE (window->isVisible());
 }

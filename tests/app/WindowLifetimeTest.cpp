@@ -2,6 +2,8 @@
 // they were opened for goes away. The faults these catch are use-after-free
 // and show reliably only in the AddressSanitizer build.
 #include "ShellTestSupport.h"
+#include "mixer/FxChainWindow.h"
+#include "editors/PianoRollWindow.h"
 #include "TestBuilders.h"
 #include "arrange/TimelineCanvas.h"
 #include "engine/FxInstance.h"
@@ -88,9 +90,9 @@ juce::Component* windowFor (ShellRig& rig, Kind kind, const juce::ValueTree& nod
 {
     const auto id = node[IDs::id].toString();
     if (kind == Kind::fxChain)
-        return rig.main.getFxChainWindow (id);
+        return rig.main.getWindows().getFxChainWindow (id);
     if (kind == Kind::pianoRoll)
-        return rig.main.getPianoRollWindow (id);
+        return rig.main.getWindows().getPianoRollWindow (id);
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
         if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
             if (dialog->getName() == "Propriedades do item" && dialog->isVisible())
@@ -130,11 +132,11 @@ TEST (WindowLifetime, AWindowClosesWhenItsNodeLeavesTheProject)
             undo->beginNewTransaction();
 
             if (kind == Kind::fxChain)
-                rig.main.showFxChain (node);
+                rig.main.getWindows().showFxChain (node);
             else if (kind == Kind::pianoRoll)
-                rig.main.showPianoRoll (node);
+                rig.main.getWindows().showPianoRoll (node);
             else
-                rig.main.showItemProperties (node);
+                rig.main.getWindows().showItemProperties (node);
             drainMessages();
             juce::Component::SafePointer<juce::Component> window (windowFor (rig, kind, node));
             ASSERT_NE (window, nullptr);
@@ -196,7 +198,7 @@ TEST (WindowLifetime, TheChainOfATrackBroughtBackByAnUndoEditsItsLiveEffect)
     auto track = rig.session.addTrack ("Voz");
     const auto fx = rig.session.addBuiltinEffect (track, "eq", -1);
     const auto fxId = fx[IDs::id].toString();
-    rig.main.showFxChain (track);
+    rig.main.getWindows().showFxChain (track);
 
     rig.session.getUndoManager()->beginNewTransaction ("Apagar trilha");
     rig.main.getEditState().selTrack = track[IDs::id].toString();
@@ -206,8 +208,8 @@ TEST (WindowLifetime, TheChainOfATrackBroughtBackByAnUndoEditsItsLiveEffect)
     drainMessages();
     ASSERT_TRUE (track.isAChildOf (rig.session.getProject()));
 
-    rig.main.showFxChain (track);
-    auto* window = rig.main.getFxChainWindow (track[IDs::id].toString());
+    rig.main.getWindows().showFxChain (track);
+    auto* window = rig.main.getWindows().getFxChainWindow (track[IDs::id].toString());
     ASSERT_NE (window, nullptr);
     auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (window->getChain().getEditor());
     ASSERT_NE (editor, nullptr);
