@@ -219,7 +219,10 @@ public:
     // the track after the one that received it becomes the target of the next
     // file (none after the last track, so later files get new tracks). A file
     // that fails adds nothing, its sentence joins errors and the others still
-    // go in. Message thread; selecting and reporting are the caller's.
+    // go in. The audio files are decoded first, side by side on up to
+    // MediaCache::getDecodeThreads() threads with the calling one among them,
+    // which returns when all are in; the project changes only after that.
+    // Message thread; selecting and reporting are the caller's.
     ImportedFiles importFiles (const juce::Array<juce::File>& files, double start, juce::ValueTree firstTrack);
     juce::ValueTree createMidiItem (juce::ValueTree track, double start, double length);
 

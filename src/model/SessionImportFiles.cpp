@@ -2,6 +2,8 @@
 
 #include "model/ProjectTree.h"
 
+#include <vector>
+
 bool Session::isMidiFile (const juce::File& file)
 {
     return file.hasFileExtension ("mid;midi");
@@ -10,6 +12,17 @@ bool Session::isMidiFile (const juce::File& file)
 Session::ImportedFiles Session::importFiles (const juce::Array<juce::File>& files, double start,
                                              juce::ValueTree firstTrack)
 {
+    // Decoded side by side before the project changes, each file once: the
+    // imports below then find every source (or its remembered failure) in
+    // the cache.
+    std::vector<juce::File> audio;
+
+    for (const auto& file : files)
+        if (! isMidiFile (file))
+            audio.push_back (file);
+
+    mediaCache.preload (audio);
+
     ImportedFiles result;
     auto target = firstTrack;
 

@@ -1,6 +1,7 @@
 #include "ItemOpsTestSupport.h"
 #include "NamedPipe.h"
 #include "engine/MediaSource.h"
+#include "platform/RegularFile.h"
 #include "platform/Utf8.h"
 
 #include <memory>
@@ -146,6 +147,12 @@ TEST (ImportFiles, EachFileLandsWhereTheGestureSendsItAndFailuresReportWithoutSt
 
         for (const auto& pipe : f.pipes)
             EXPECT_FALSE (pipe->wasOpened());
+
+        // Decoded side by side first, and still each regular audio file only once.
+        int decodable = 0;
+        for (const auto& file : files)
+            decodable += file.hasFileExtension ("wav") && isRegularFile (file) ? 1 : 0;
+        EXPECT_EQ (f.session.getMediaCache().getDecodeCount(), decodable);
 
         EXPECT_TRUE (probe.undoRestores());
     }
