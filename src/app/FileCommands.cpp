@@ -334,7 +334,7 @@ void MainComponent::setAutosaveMinutes (int minutes)
 juce::File MainComponent::autosaveNow()
 {
     const bool recording = engineTransport != nullptr && engineTransport->isRecording();
-    if (! session.isDirty() || recording || isRendering())
+    if (! session.isDirty() || recording || projectFiles.isRendering())
         return {};
 
     // A backup is a copy: the project keeps its file and stays modified.

@@ -56,6 +56,7 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
       trackCommands (makeCommandContext(), randomColours),
       itemCommands (makeCommandContext(), timeSelectionCommands, randomColours),
       automationRecorder (session, [this]() -> TransportControl* { return engineTransport.get(); }),
+      projectFiles (session, editState, settings, commandManager, projectFilesWindow()),
       windows (session, editState, commandManager, settings, scriptHost, *this,
                [this] (const juce::String& text) { showMessage (text); })
 {
@@ -70,7 +71,7 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
     timeline->onSplitAtTransients = [this] (juce::ValueTree item) { showDynamicSplit ({ item }); };
     timeline->onOpenProjectFile = [this] (const juce::File& file) { openInTab (file); };
     editState.onShowFxChain = [this] (juce::ValueTree track) { windows.showFxChain (track); };
-    editState.onOpenFolder = [this] (const juce::File& folder) { openFolder (folder); };
+    editState.onOpenFolder = [this] (const juce::File& folder) { projectFiles.openFolder (folder); };
     addAndMakeVisible (*arrangeView);
     projectRepainter = std::make_unique<ProjectRepainter> (*timeline);
     projectRepainter->attach (shownProject);
@@ -147,9 +148,6 @@ MainComponent::~MainComponent()
         if (auto xml = commandManager.getKeyMappings()->createXml (true))
             user->setValue ("keyMappings", xml.get());
 
-    for (const auto& page : actionListPages)
-        page.deleteFile();
-
     session.changes.removeChangeListener (this);
     editState.removeChangeListener (this);
     commandManager.setFirstCommandTarget (nullptr);
@@ -159,6 +157,19 @@ MainComponent::~MainComponent()
     editState.onShowFxChain = nullptr;
     editState.onOpenFolder = nullptr;
     projectRepainter.reset();
+}
+
+ProjectFiles::Window MainComponent::projectFilesWindow()
+{
+    ProjectFiles::Window window { *this };
+    window.showMessage = [this] (const juce::String& text) { showMessage (text); };
+    window.transportRunning = [this]
+    {
+        return engineTransport != nullptr && (engineTransport->isPlaying() || engineTransport->isRecording());
+    };
+    window.stopTransport = [this] { stopTransport(); };
+    window.sampleRate = [this] { return getEngine() != nullptr ? getEngine()->sampleRate.load() : 48000.0; };
+    return window;
 }
 
 AudioEngine* MainComponent::getEngine() const

@@ -3,6 +3,7 @@
 #include "OrvanJuce.h"
 #include "app/CommandRouter.h"
 #include "app/MainLayout.h"
+#include "app/ProjectFiles.h"
 #include "app/ProjectTabs.h"
 #include "app/ToolWindows.h"
 #include "arrange/ArrangeView.h"
@@ -17,8 +18,6 @@
 #include "ui/EngineTransport.h"
 #include "arrange/TransportBar.h"
 #include "mixer/MixerPanel.h"
-#include "engine/RenderJob.h"
-#include "platform/ProcessLauncher.h"
 #include "ui/ItemClipboard.h"
 #include "ui/commands/TimeSelectionCommands.h"
 #include "ui/commands/TransportCommands.h"
@@ -219,8 +218,6 @@ public:
     // The track templates; a chosen one is inserted below the selected track
     // (at the end without one) and its first track selected.
     juce::PopupMenu trackTemplateMenu();
-    // Shows a folder in the system's file browser through the launcher.
-    void openFolder (const juce::File& folder);
 
     // The recent-files list, newest first, at most 10; stored in the
     // setting "recentFiles".
@@ -236,34 +233,9 @@ public:
     juce::File autosaveNow();
     // The clock the backups are stamped with (tests set their own).
     void setClock (std::function<juce::Time()> newClock) { clock = std::move (newClock); }
-    // The render command: the empty-project message, or the render dialog
-    // with renderDefaults(); its "Renderizar" stores the choices as the next
-    // defaults and starts startRender.
-    void doRender();
-    // The dialog's initial settings, from the settings file and the edit state.
-    RenderJob::Settings renderDefaults();
-    // Whether the dialog offers the loop range: loopB > loopA, loop on or not.
-    bool renderLoopRangeAvailable() const;
-    // Stores the choices, stops the transport, builds the tasks and renders
-    // them on a RenderThread; a message when there is nothing to render.
-    void startRender (const RenderJob::Settings& chosen);
-    // The notes of the project's MIDI items into a MIDI file the user
-    // chooses; a message when there is none.
-    void exportProjectMidiFile();
-    // Every command with its category and keys as an HTML page, written under
-    // a new name into actionListFolder() and opened in the user's browser.
-    // The page written, or juce::File() when it could not be. The pages are
-    // removed when the main component goes.
-    juce::File exportActionListHtml();
-    static juce::String actionListHtml (juce::ApplicationCommandManager& commands);
-    // "Orvan" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache),
-    // readable by the user alone.
-    static juce::File actionListFolder();
-    // What opens pages and folders externally (tests give their own).
-    void setLauncher (std::shared_ptr<ProcessLauncher> newLauncher) { launcher = std::move (newLauncher); }
 
-    // True while a render started from this window runs.
-    bool isRendering() const                { return rendersRunning > 0; }
+    // Render, exports and what opens folders and pages externally.
+    ProjectFiles& getProjectFiles()         { return projectFiles; }
 
     //==============================================================================
     // Project settings, clean-up and small dialogs; every question goes
@@ -318,6 +290,7 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
 private:
+    ProjectFiles::Window projectFilesWindow();
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     CommandContext makeCommandContext();
     void buildActions();
@@ -395,10 +368,7 @@ private:
     juce::RecentlyOpenedFilesList recentFiles;
     AutosaveTimer autosaveTimer;
     std::function<juce::Time()> clock { [] { return juce::Time::getCurrentTime(); } };
-    int rendersRunning = 0;
-    std::shared_ptr<ProcessLauncher> launcher;
-    // The action-list pages written; they go with the main component.
-    juce::Array<juce::File> actionListPages;
+    ProjectFiles projectFiles;
 
     // Made once the commands are registered; goes before the engine
     // transport and the EditState it polls.

@@ -116,7 +116,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
     const auto items = getSelectedItems();
     const auto hasSelection = ! editState.selectedItemIds.isEmpty();
     const auto changed = [safe] { if (safe != nullptr) safe->editState.sendChangeMessage(); };
-    const auto openExternally = [safe] (const juce::File& folder) { if (safe != nullptr) safe->openFolder (folder); };
+    const auto openExternally = [safe] (const juce::File& folder) { if (safe != nullptr) safe->projectFiles.openFolder (folder); };
 
     const auto instrumentTrack = [safe]
     {
@@ -567,7 +567,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
         case 8:
             m.cmd (cmdShortcutsHelp).action (utf8 ("Lista de ações em HTML"), [safe]
             {
-                if (safe != nullptr && safe->exportActionListHtml() == juce::File())
+                if (safe != nullptr && safe->projectFiles.exportActionListHtml() == juce::File())
                     safe->showMessage (juce::String::fromUTF8 ("Não foi possível criar a lista de ações."));
             }).separator();
             if (onCheckForUpdates)

@@ -3,7 +3,6 @@
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
-#include "platform/SystemProcessLauncher.h"
 #include "ui/TemplateMenus.h"
 #include "ui/TextFormats.h"
 
@@ -14,14 +13,6 @@ juce::String cannotSaveTemplate()
     return utf8 ("Não foi possível salvar o template.");
 }
 } // namespace
-
-void MainComponent::openFolder (const juce::File& folder)
-{
-    // The path is one argument of the opener, never part of a shell line.
-    if (launcher == nullptr)
-        launcher = std::make_shared<SystemProcessLauncher>();
-    launcher->launch (SystemProcessLauncher::openUrlArguments (folder.getFullPathName()));
-}
 
 void MainComponent::saveProjectTemplate()
 {
@@ -84,7 +75,7 @@ juce::PopupMenu MainComponent::projectTemplateMenu()
 {
     juce::Component::SafePointer<MainComponent> safe (this);
     const auto folder = TemplateMenus::projectTemplatesFolder();
-    const auto openIn = [safe] (const juce::File& f) { if (safe != nullptr) safe->openFolder (f); };
+    const auto openIn = [safe] (const juce::File& f) { if (safe != nullptr) safe->projectFiles.openFolder (f); };
 
     juce::PopupMenu menu;
     menu.addItem ("Salvar projeto como template...", [safe] { if (safe != nullptr) safe->saveProjectTemplate(); });
@@ -124,5 +115,5 @@ juce::PopupMenu MainComponent::trackTemplateMenu()
         else if (error.isNotEmpty())
             self.showMessage (error);
     },
-    [safe] (const juce::File& folder) { if (safe != nullptr) safe->openFolder (folder); });
+    [safe] (const juce::File& folder) { if (safe != nullptr) safe->projectFiles.openFolder (folder); });
 }

@@ -127,7 +127,7 @@ using orvantest::addNote;
 juce::File exportTo (ShellRig& rig, const juce::File& chosen)
 {
     rig.questions.fileToSave = chosen;
-    rig.main.exportProjectMidiFile();
+    rig.main.getProjectFiles().exportProjectMidiFile();
     rig.questions.settle();
     return chosen.withFileExtension ("mid");
 }
@@ -235,7 +235,7 @@ TEST (MidiExport, NoNotesShowsTheMessage)
     muted.setProperty (IDs::itemMute, true, nullptr);
     addNote (muted, 0.0, 1.0, 60);
 
-    rig.main.exportProjectMidiFile();
+    rig.main.getProjectFiles().exportProjectMidiFile();
     rig.questions.settle();
     ASSERT_EQ (rig.questions.messages.size(), 1);
     EXPECT_EQ (rig.questions.messages[0], utf8 ("O projeto não tem notas MIDI para exportar."));
@@ -283,13 +283,13 @@ TEST (ActionList, PageInAPrivateFolderUnderANewNameOpenedWithArguments)
 {
     ShellRig rig;
     auto launcher = std::make_shared<RecordingLauncher>();
-    rig.main.setLauncher (launcher);
+    rig.main.getProjectFiles().setLauncher (launcher);
 
-    const auto first = rig.main.exportActionListHtml();
-    const auto second = rig.main.exportActionListHtml();
+    const auto first = rig.main.getProjectFiles().exportActionListHtml();
+    const auto second = rig.main.getProjectFiles().exportActionListHtml();
     ASSERT_TRUE (first.existsAsFile());
     EXPECT_NE (first, second);
-    EXPECT_EQ (first.getParentDirectory(), MainComponent::actionListFolder());
+    EXPECT_EQ (first.getParentDirectory(), ProjectFiles::actionListFolder());
     EXPECT_TRUE (first.getParentDirectory().isAChildOf (orvantest::testHome()));
 
     struct stat info {};
@@ -310,12 +310,12 @@ TEST (ActionList, PageInAPrivateFolderUnderANewNameOpenedWithArguments)
 TEST (ActionList, PagesGoWithTheMainComponent)
 {
     auto rig = std::make_unique<ShellRig>();
-    rig->main.setLauncher (std::make_shared<RecordingLauncher>());
-    const auto pages = MainComponent::actionListFolder();
+    rig->main.getProjectFiles().setLauncher (std::make_shared<RecordingLauncher>());
+    const auto pages = ProjectFiles::actionListFolder();
     const auto before = pages.getNumberOfChildFiles (juce::File::findFiles);
 
-    const auto first = rig->main.exportActionListHtml();
-    const auto second = rig->main.exportActionListHtml();
+    const auto first = rig->main.getProjectFiles().exportActionListHtml();
+    const auto second = rig->main.getProjectFiles().exportActionListHtml();
     ASSERT_TRUE (first.existsAsFile());
     ASSERT_TRUE (second.existsAsFile());
 

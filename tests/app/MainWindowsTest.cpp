@@ -437,7 +437,7 @@ TEST (MainWindows, FoldersOpenThroughTheLauncherWithThePathAsOneArgument)
 {
     ShellRig rig;
     auto launcher = std::make_shared<shelltest::RecordingLauncher>();
-    rig.main.setLauncher (launcher);
+    rig.main.getProjectFiles().setLauncher (launcher);
     const auto names = rig.main.getMenuBarNames();
 
     struct Case { const char* menu; const char* entry; juce::File folder; };

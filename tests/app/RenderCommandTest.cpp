@@ -108,26 +108,26 @@ TEST (RenderCommand, DefaultsComeFromTheSettingsAndTheEditState)
     edit.loopA = 2.0;
     edit.loopB = 6.0;
 
-    auto s = rig.main.renderDefaults();
+    auto s = rig.main.getProjectFiles().renderDefaults();
     EXPECT_EQ (s.bitDepth, 16);
     EXPECT_EQ (s.format, RenderJob::Format::flac);
     EXPECT_DOUBLE_EQ (s.tailSeconds, 2.5);
     EXPECT_TRUE (s.normalizePeak);
     EXPECT_FALSE (s.normalizeLoudness);
     EXPECT_EQ (s.useLoopRange, 0);           // offered, not chosen: the loop is off
-    EXPECT_TRUE (rig.main.renderLoopRangeAvailable());
+    EXPECT_TRUE (rig.main.getProjectFiles().renderLoopRangeAvailable());
     EXPECT_DOUBLE_EQ (s.rangeStart, 2.0);
     EXPECT_EQ (s.name, "Mixagem");
     EXPECT_EQ (s.folder, juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Orvan"));
 
     edit.loopOn = true;
-    EXPECT_EQ (rig.main.renderDefaults().useLoopRange, 1);
+    EXPECT_EQ (rig.main.getProjectFiles().renderDefaults().useLoopRange, 1);
     edit.loopB = 2.0;
-    EXPECT_FALSE (rig.main.renderLoopRangeAvailable());
-    EXPECT_EQ (rig.main.renderDefaults().useLoopRange, 0);
+    EXPECT_FALSE (rig.main.getProjectFiles().renderLoopRangeAvailable());
+    EXPECT_EQ (rig.main.getProjectFiles().renderDefaults().useLoopRange, 0);
 
     ASSERT_TRUE (rig.session.saveProject (rig.folder.child ("Banda.orvan")));
-    s = rig.main.renderDefaults();
+    s = rig.main.getProjectFiles().renderDefaults();
     EXPECT_EQ (s.name, "Banda");
     EXPECT_EQ (s.folder, rig.folder.child ("Renders"));
 }
@@ -136,7 +136,7 @@ TEST (RenderCommand, AnEmptyProjectOnlyShowsTheMessage)
 {
     ShellRig rig;
     rig.session.addTrack ("Trilha");
-    rig.main.doRender();
+    rig.main.getProjectFiles().doRender();
     ASSERT_EQ (rig.questions.messages.size(), 1);
     EXPECT_EQ (rig.questions.messages[0], utf8 ("O projeto está vazio: não há nada para renderizar."));
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
@@ -148,19 +148,19 @@ TEST (RenderCommand, ARenderRemembersTheChoicesAndHoldsTheAutosaveBack)
     addItem (rig);
     ASSERT_TRUE (rig.session.isDirty());
 
-    auto chosen = rig.main.renderDefaults();
+    auto chosen = rig.main.getProjectFiles().renderDefaults();
     chosen.folder = rig.folder.child ("Saida");
     chosen.name = "Final";
     chosen.bitDepth = 32;
     chosen.tailSeconds = 1.0;
     chosen.normalizePeak = true;
     chosen.normalizeLoudness = true;
-    rig.main.startRender (chosen);
+    rig.main.getProjectFiles().startRender (chosen);
 
-    EXPECT_TRUE (rig.main.isRendering());
+    EXPECT_TRUE (rig.main.getProjectFiles().isRendering());
     EXPECT_EQ (rig.main.autosaveNow(), juce::File());   // no backup while the render runs
 
-    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&rig] { return ! rig.main.isRendering(); }, 20000));
+    ASSERT_TRUE (orvantest::runMessageLoopUntil ([&rig] { return ! rig.main.getProjectFiles().isRendering(); }, 20000));
     ASSERT_EQ (rig.questions.messages.size(), 1);
     EXPECT_TRUE (rig.questions.messages[0].startsWith (utf8 ("Render concluído (1 arquivo(s)):\n")))
         << rig.questions.messages[0];
@@ -172,7 +172,7 @@ TEST (RenderCommand, ARenderRemembersTheChoicesAndHoldsTheAutosaveBack)
     EXPECT_DOUBLE_EQ (user->getDoubleValue ("renderTail"), 1.0);
     EXPECT_TRUE (user->getBoolValue ("renderNormalize"));
     EXPECT_FALSE (user->containsKey ("renderLoudness"));
-    EXPECT_FALSE (rig.main.renderDefaults().normalizeLoudness);   // not remembered
+    EXPECT_FALSE (rig.main.getProjectFiles().renderDefaults().normalizeLoudness);   // not remembered
 
     EXPECT_NE (rig.main.autosaveNow(), juce::File());
 }
@@ -198,7 +198,7 @@ TEST (RenderCommand, TheDialogRendersWhatItShowsAndItsButtonsCloseIt)
     for (const bool render : { false, true })
     {
         Questions::install (nullptr);
-        rig.main.doRender();
+        rig.main.getProjectFiles().doRender();
         Questions::install (&rig.questions);
         auto* window = openWindow();
         ASSERT_NE (window, nullptr);
@@ -212,7 +212,7 @@ TEST (RenderCommand, TheDialogRendersWhatItShowsAndItsButtonsCloseIt)
     ASSERT_TRUE (orvantest::runMessageLoopUntil ([&rig] { return rig.questions.messages.size() == 1; }, 20000));
     EXPECT_TRUE (rig.folder.child ("Real").getChildFile ("Mixagem.wav").existsAsFile());
 
-    rig.main.doRender();
+    rig.main.getProjectFiles().doRender();
     ASSERT_EQ (rig.questions.dialogTitles, juce::StringArray ("Renderizar"));
     auto* form = dynamic_cast<RenderDialog*> (rig.questions.dialogContents[0].get());
     ASSERT_NE (form, nullptr);
@@ -220,7 +220,7 @@ TEST (RenderCommand, TheDialogRendersWhatItShowsAndItsButtonsCloseIt)
     form->getNameEditor().setText ("Final", false);
     form->getCancelButton().triggerClick();
     sessiontest::drainMessages();
-    EXPECT_FALSE (rig.main.isRendering());
+    EXPECT_FALSE (rig.main.getProjectFiles().isRendering());
     EXPECT_FALSE (rig.folder.child ("Saida").exists());
 
     form->getRenderButton().triggerClick();

@@ -50,9 +50,9 @@ TEST (SettingsNumbers, EveryNumberReadFromTheFileIsBounded)
         h.main->applyMetronome();
         return (double) AudioEngineTestAccess (h.engine).metronomeVolume();
     };
-    const Observe renderBits = [] (HandEditedSettings& h) { return (double) h.main->renderDefaults().bitDepth; };
-    const Observe renderFormat = [] (HandEditedSettings& h) { return (double) h.main->renderDefaults().format; };
-    const Observe renderTail = [] (HandEditedSettings& h) { return h.main->renderDefaults().tailSeconds; };
+    const Observe renderBits = [] (HandEditedSettings& h) { return (double) h.main->getProjectFiles().renderDefaults().bitDepth; };
+    const Observe renderFormat = [] (HandEditedSettings& h) { return (double) h.main->getProjectFiles().renderDefaults().format; };
+    const Observe renderTail = [] (HandEditedSettings& h) { return h.main->getProjectFiles().renderDefaults().tailSeconds; };
 
     struct Case
     {

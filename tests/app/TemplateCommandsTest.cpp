@@ -126,7 +126,7 @@ TEST (TemplateCommands, FolderEntriesOpenThroughTheLauncher)
 {
     TemplateRig rig;
     auto launcher = std::make_shared<RecordingLauncher>();
-    rig.main.setLauncher (launcher);
+    rig.main.getProjectFiles().setLauncher (launcher);
 
     const auto templates = subMenu (menuNamed (rig, "Arquivo"), "Templates de projeto");
     choose (templates, "Mostrar pasta de templates de projeto");
