@@ -1,6 +1,6 @@
 #include "app/BigClockWindow.h"
 
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 #include "engine/TempoMap.h"
 #include "model/Session.h"
 #include "ui/EditState.h"
@@ -50,7 +50,7 @@ void BigClockWindow::timerCallback()
     if (! isShowing())
         return;
 
-    auto* engine = dynamic_cast<AudioEngine*> (session->getEngine());
+    auto* engine = session->getEngine();
     const double t = engine != nullptr && engine->isPlaying() ? engine->getPositionSeconds() : editState->cursor;
     const auto map = TempoMap::fromProject (session->getProject());
     const auto bars = map.formatBarsBeats (t);

@@ -3,7 +3,7 @@
 // version), the recent-files list and the autosave.
 #include "app/MainComponent.h"
 
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 #include "model/Session.h"
 #include "tools/AbletonImport.h"
 #include "ui/Palette.h"

@@ -1,6 +1,6 @@
 #include "app/MainComponent.h"
 
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
 #include "ui/commands/CommandIds.h"
@@ -172,9 +172,9 @@ ProjectFiles::Window MainComponent::projectFilesWindow()
     return window;
 }
 
-AudioEngine* MainComponent::getEngine() const
+EngineLink* MainComponent::getEngine() const
 {
-    return dynamic_cast<AudioEngine*> (session.getEngine());
+    return session.getEngine();
 }
 
 //==============================================================================

@@ -26,7 +26,7 @@
 
 #include <map>
 
-class AudioEngine;
+class EngineLink;
 class Session;
 
 // The content of the main window and the hub of the user interface: it owns
@@ -55,7 +55,7 @@ public:
     EditState& getEditState()               { return editState; }
     ProjectTabs& getProjectTabs()           { return projectTabs; }
     // The engine the Session plays through, or null (tests, no engine).
-    AudioEngine* getEngine() const;
+    EngineLink* getEngine() const;
 
     // Where the transport bar, the arrange page and the mixer go; empty while
     // hidden.

@@ -3,7 +3,7 @@
 // name that OSC and scripts use.
 #include "app/MainComponent.h"
 
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
@@ -362,11 +362,12 @@ void MainComponent::launchImportChooser()
 void MainComponent::showAudioDeviceDialog()
 {
     auto* engine = getEngine();
+    auto* devices = engine != nullptr ? engine->getAudioDeviceManager() : nullptr;
 
-    if (engine == nullptr)
+    if (devices == nullptr)
         return;
 
-    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (engine->getDeviceManager(), 0, 2, 2, 2,
+    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (*devices, 0, 2, 2, 2,
                                                                           false, false, true, false);
     selector->setSize (520, 420);
 

@@ -2,7 +2,7 @@
 // the questions about unsaved changes.
 #include "app/MainComponent.h"
 
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 #include "model/Session.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"

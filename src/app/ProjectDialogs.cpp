@@ -7,7 +7,7 @@
 #include "app/About.h"
 #include "app/ProjectCleanup.h"
 #include "app/Terms.h"
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 #include "engine/EngineIdentifiers.h"
 #include "model/Identifiers.h"
 #include "model/MediaReferences.h"
@@ -95,7 +95,8 @@ void MainComponent::showProjectSettings()
     // The engine keeps a rate of its own while no device runs; that one is
     // no device's.
     auto* engine = getEngine();
-    auto* device = engine != nullptr ? engine->getDeviceManager().getCurrentAudioDevice() : nullptr;
+    auto* devices = engine != nullptr ? engine->getAudioDeviceManager() : nullptr;
+    auto* device = devices != nullptr ? devices->getCurrentAudioDevice() : nullptr;
     const double rate = device != nullptr ? engine->sampleRate.load() : 0.0;
     form.textBlock = "Taxa de amostragem do dispositivo: "
                      + (device == nullptr ? utf8 ("nenhum dispositivo de áudio aberto")

@@ -1,6 +1,6 @@
 #include "app/RenderRun.h"
 
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 #include "model/Session.h"
 #include "ui/TextFormats.h"
 
@@ -9,7 +9,7 @@ namespace
 class SessionEngine final : public RenderRun::Engine
 {
 public:
-    SessionEngine (Session& s, AudioEngine& e) : session (s), engine (e) {}
+    SessionEngine (Session& s, EngineLink& e) : session (s), engine (e) {}
 
     double getSampleRate() const override         { return engine.sampleRate.load(); }
     void suspend (bool shouldSuspend) override    { engine.suspend (shouldSuspend); }
@@ -18,13 +18,13 @@ public:
 
 private:
     Session& session;
-    AudioEngine& engine;
+    EngineLink& engine;
 };
 } // namespace
 
 std::unique_ptr<RenderRun::Engine> RenderRun::engineOf (Session& session)
 {
-    if (auto* engine = dynamic_cast<AudioEngine*> (session.getEngine()))
+    if (auto* engine = session.getEngine())
         return std::make_unique<SessionEngine> (session, *engine);
     return nullptr;
 }

@@ -27,7 +27,7 @@ public:
         virtual void prepareFxAndRebuild() = 0;
     };
 
-    // The engine of the session's audio engine; null when it has none.
+    // The engine side of the session's engine; null when it has none.
     static std::unique_ptr<Engine> engineOf (Session& session);
 
     // Message thread. Suspends the engine (when given) and re-prepares the

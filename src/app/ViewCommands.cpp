@@ -1,7 +1,7 @@
 // View moves of MainComponent that other commands share.
 #include "app/MainComponent.h"
 
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 
 void MainComponent::setCursorAndReveal (double t)
 {

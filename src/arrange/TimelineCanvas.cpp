@@ -1,6 +1,6 @@
 #include "arrange/TimelineCanvas.h"
 
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 #include "engine/TempoMap.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
@@ -43,9 +43,9 @@ void TimelineCanvas::setView (View v, int scrollY)
     editState.sendChangeMessage();
 }
 
-AudioEngine* TimelineCanvas::engine() const
+EngineLink* TimelineCanvas::engine() const
 {
-    return dynamic_cast<AudioEngine*> (session.getEngine());
+    return session.getEngine();
 }
 
 int TimelineCanvas::scrollLimit() const

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-class AudioEngine;
+class EngineLink;
 class PaintWorkers;
 class EditState;
 class Session;
@@ -180,7 +180,7 @@ private:
 
     TimelineGeometry::View view() const;
     void setView (TimelineGeometry::View v, int scrollY);
-    AudioEngine* engine() const;
+    EngineLink* engine() const;
     double snappedTime (int x, bool alt) const;
     double snapTime (double t, bool alt) const;
     void seekIfPlaying();

@@ -1,6 +1,6 @@
 #include "arrange/TimelineCanvas.h"
 
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 #include "engine/MediaCache.h"
 #include "engine/TempoMap.h"
 #include "model/Identifiers.h"

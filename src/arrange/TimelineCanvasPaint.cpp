@@ -2,7 +2,7 @@
 #include "arrange/TimelineCanvas.h"
 #include "arrange/TimelineGrid.h"
 
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 #include "engine/MediaCache.h"
 #include "engine/TempoMap.h"
 #include "model/Identifiers.h"

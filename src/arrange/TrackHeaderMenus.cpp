@@ -1,6 +1,6 @@
 #include "arrange/TrackHeaderMenus.h"
 
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "model/Session.h"
@@ -117,7 +117,7 @@ TrackHeaderMenus::Devices TrackHeaderMenus::Devices::of (Session& session)
 {
     Devices devices;
     devices.hasEngine = session.getEngine() != nullptr;
-    if (auto* engine = dynamic_cast<AudioEngine*> (session.getEngine()))
+    if (auto* engine = session.getEngine())
     {
         devices.inputs = engine->getInputChannelNames();
         devices.outputs = engine->getOutputChannelNames();

@@ -4,6 +4,7 @@
 #include "engine/GraphRenderer.h"
 #include "engine/LoudnessMeter.h"
 #include "engine/PlaybackGraph.h"
+#include "engine/RecordedTake.h"
 #include "engine/RecordingWriters.h"
 #include "engine/EngineLink.h"
 
@@ -17,39 +18,6 @@ class MidiOutDispatcher;
 class TempoMap;
 struct MediaSource;
 
-// What the session hands over for one armed track when recording starts.
-struct RecordTarget
-{
-    juce::String trackId;
-    int inputChannel = 0;       // first device input channel (audio)
-    int numChannels = 1;        // 1 or 2 (audio)
-    juce::File file;            // WAV file to create (audio)
-    bool isMidi = false;
-    juce::String midiInDevice;  // identifier; empty = any device (MIDI)
-    int midiInChannel = 0;      // 1..16 to keep; 0 = all (MIDI)
-};
-
-// One MIDI message captured while recording.
-struct RecordedMidiEvent
-{
-    double time = 0.0;          // project seconds
-    juce::MidiMessage message;
-    int deviceIndex = -1;       // index in midiInputDevices; -1 in an empty slot
-};
-
-// One finished take, handed back to the session.
-struct RecordedTake
-{
-    juce::String trackId;
-    juce::File file;
-    double start = 0.0;
-    double offset = 0.0;
-    double length = 0.0;
-    bool isMidi = false;
-    std::vector<RecordedMidiEvent> events;
-    double punchLength = 0.0;
-};
-
 // The single audio engine: owns the device manager and registers itself as
 // its callback. On the device thread it renders the current graph in
 // sub-blocks, sends track MIDI, meters the master loudness, adds the
@@ -60,8 +28,9 @@ struct RecordedTake
 // The callback never allocates, frees, waits or does I/O: it only tries its
 // own locks (graph, preview, writer list) and skips that work when one is
 // busy; everything it touches is sized at device start. What the views poll
-// are single atomics behind getters. The session sees it through EngineLink,
-// which also holds onDeviceStarted, sampleRate and blockSize.
+// are single atomics behind getters. Everything above the engine but the app
+// sees it through EngineLink, which also holds onDeviceStarted, sampleRate
+// and blockSize.
 class AudioEngine : public EngineLink,
                     private juce::AudioIODeviceCallback
 {
@@ -79,6 +48,7 @@ public:
     // The device manager the engine plays through, for the device settings
     // and for saving its state. Message thread.
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
+    juce::AudioDeviceManager* getAudioDeviceManager() noexcept override { return &deviceManager; }
 
     // Opens every MIDI input not open yet; calling it again while the device
     // runs only adds inputs that appeared since.
@@ -90,17 +60,17 @@ public:
     int findMidiInputIndex (const juce::String& identifier) const;
 
     // The MIDI inputs found when openMidiInputs last ran, in their order.
-    const juce::Array<juce::MidiDeviceInfo>& getMidiInputDevices() const noexcept { return midiInputDevices; }
+    juce::Array<juce::MidiDeviceInfo> getMidiInputDevices() const override { return midiInputDevices; }
 
-    juce::StringArray getInputChannelNames() const;
-    juce::StringArray getOutputChannelNames() const;
+    juce::StringArray getInputChannelNames() const override;
+    juce::StringArray getOutputChannelNames() const override;
 
     // Binds the graph's MIDI devices and makes it the one the callback plays.
     // The replaced graph is released on the message thread as soon as the
     // callback no longer holds it: here, or by a timer about a second later.
     void setGraph (std::shared_ptr<PlaybackGraph> newGraph) override;
 
-    void play();
+    void play() override;
     void stop() override;
 
     // Silences the callback. Suspending returns only once no callback that had
@@ -109,37 +79,37 @@ public:
     // nest: the callback runs again once every suspend (true) has had its
     // suspend (false); a resume with none outstanding does nothing. Any
     // thread but the audio thread.
-    void suspend (bool shouldSuspend);
-    void setPosition (double seconds);
-    void setLoop (bool on, double startSeconds, double endSeconds);
+    void suspend (bool shouldSuspend) override;
+    void setPosition (double seconds) override;
+    void setLoop (bool on, double startSeconds, double endSeconds) override;
 
     // What the views poll; any thread, never blocking. The position is that
     // of the transport in device samples (seconds at the device's rate).
-    bool isPlaying() const noexcept                     { return playing.load(); }
-    bool isRecording() const noexcept                   { return recording.load(); }
+    bool isPlaying() const noexcept override            { return playing.load(); }
+    bool isRecording() const noexcept override          { return recording.load(); }
     bool isLoopOn() const noexcept                      { return loopEnabled.load(); }
     double getLoopStartSeconds() const noexcept         { return loopStartSeconds.load(); }
     double getLoopEndSeconds() const noexcept           { return loopEndSeconds.load(); }
     juce::int64 getPositionSamples() const noexcept     { return positionSamples.load(); }
-    double getPositionSeconds() const;
+    double getPositionSeconds() const override;
 
     // The master's loudness in LUFS as the callback last measured it,
     // LoudnessMeter::silence while nothing was; the meter starts again with
     // every play.
     double getLoudnessMomentary() const noexcept        { return loudnessMomentary.load(); }
-    double getLoudnessShortTerm() const noexcept        { return loudnessShortTerm.load(); }
-    double getLoudnessIntegrated() const noexcept       { return loudnessIntegrated.load(); }
+    double getLoudnessShortTerm() const noexcept override  { return loudnessShortTerm.load(); }
+    double getLoudnessIntegrated() const noexcept override { return loudnessIntegrated.load(); }
 
-    void setMetronome (bool on, float volume);
+    void setMetronome (bool on, float volume) override;
 
     // The preview plays a media source over the outputs, beside the transport.
     // Its position is in seconds of the source; the gain is linear.
-    void startPreview (std::shared_ptr<const MediaSource> source, double startSeconds);
-    void stopPreview();
-    std::shared_ptr<const MediaSource> getPreviewSource() const;
-    bool isPreviewing() const noexcept                  { return previewActive.load(); }
-    double getPreviewPositionSeconds() const noexcept   { return previewPositionSeconds.load(); }
-    void setPreviewGain (float gain) noexcept           { previewGain.store (gain); }
+    void startPreview (std::shared_ptr<const MediaSource> source, double startSeconds) override;
+    void stopPreview() override;
+    std::shared_ptr<const MediaSource> getPreviewSource() const override;
+    bool isPreviewing() const noexcept override                 { return previewActive.load(); }
+    double getPreviewPositionSeconds() const noexcept override  { return previewPositionSeconds.load(); }
+    void setPreviewGain (float gain) noexcept override          { previewGain.store (gain); }
 
     // MIDI events the callback dropped because they did not fit the room
     // reserved for a block (a SysEx burst on several inputs at once). Any thread.
@@ -153,12 +123,12 @@ public:
     // cannot. A recording already running is finished first and its takes
     // come back with the next stop.
     bool startRecording (const std::vector<RecordTarget>& targets, double startSeconds, juce::String& error,
-                         double preRollSeconds = 0.0, bool clickDuringPreRoll = false);
+                         double preRollSeconds = 0.0, bool clickDuringPreRoll = false) override;
     // Stops the transport, finishes the files and returns one take per target
     // that recorded something, after those of an interrupted recording. The
     // warning tells of samples that a disk falling behind left as silence.
     std::vector<RecordedTake> stopRecording (juce::String& warning);
-    std::vector<RecordedTake> stopRecording();
+    std::vector<RecordedTake> stopRecording() override;
 
 private:
     // Tests drive the callback with their own device and look at its state.

@@ -228,7 +228,7 @@ public:
 
     //==============================================================================
     // Recording takes, freeze and glue
-    // The engine's records (engine/AudioEngine.h); model/RecordingTakes.h
+    // The engine's records (engine/RecordedTake.h); model/RecordingTakes.h
     // brings them with the punch. One target per armed track in TRACKS order,
     // each with a file of its own in the recordings folder.
     std::vector<struct RecordTarget> makeRecordTargets();

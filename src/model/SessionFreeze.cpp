@@ -1,6 +1,6 @@
 #include "model/Session.h"
 
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 #include "engine/RenderJob.h"
 #include "engine/TempoMap.h"
 #include "model/ProjectTree.h"
@@ -129,7 +129,7 @@ class OfflineFxScope
 public:
     OfflineFxScope (EngineLink* engineLink, const PlaybackGraph& graph, double renderRate, double liveRate,
                     int liveBlock)
-        : engine (dynamic_cast<AudioEngine*> (engineLink)), rate (liveRate), block (liveBlock)
+        : engine (engineLink), rate (liveRate), block (liveBlock)
     {
         if (engine != nullptr)
             engine->suspend (true);
@@ -156,7 +156,7 @@ public:
     }
 
 private:
-    AudioEngine* engine;
+    EngineLink* engine;
     double rate;
     int block;
     std::vector<std::shared_ptr<FxInstance>> instances;

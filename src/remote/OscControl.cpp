@@ -88,7 +88,7 @@ TransportControl* OscControl::currentTransport()
     if (transport != nullptr)
         return transport;
 
-    auto* engine = dynamic_cast<AudioEngine*> (session.getEngine());
+    auto* engine = session.getEngine();
     if (engine == nullptr)
         return nullptr;
 

@@ -31,7 +31,7 @@ public:
     std::function<bool (const juce::String&)> onAction;
 
     // What "/stop" and the feedback ask about the transport. Null (the
-    // default): the Session's engine when it is the real one, else nothing.
+    // default): the Session's engine when it has one, else nothing.
     // The object must outlive its use here.
     void setTransport (TransportControl* transport);
 

@@ -1,6 +1,6 @@
 #include "tools/ManagerComponent.h"
 
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 #include "engine/TempoMap.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
@@ -18,11 +18,6 @@ void beginTransaction (Session& session, const juce::String& name)
 {
     if (auto* undo = session.getUndoManager())
         undo->beginNewTransaction (name);
-}
-
-AudioEngine* engineOf (Session& session)
-{
-    return dynamic_cast<AudioEngine*> (session.getEngine());
 }
 
 void styleTable (juce::TableListBox& table)
@@ -284,7 +279,7 @@ void ManagerComponent::MarkerTable::goTo (int row)
     if (! juce::isPositiveAndBelow (row, rows.size()) || ! rows[row].isValid())
         return;
     edit.cursor = nodeTime (rows[row]);
-    if (auto* engine = engineOf (session); engine != nullptr && engine->isPlaying())
+    if (auto* engine = session.getEngine(); engine != nullptr && engine->isPlaying())
         engine->setPosition (edit.cursor);
     edit.sendChangeMessage();
 }
@@ -312,7 +307,7 @@ void ManagerComponent::MarkerTable::regionToLoop()
     edit.loopA = node[IDs::start];
     edit.loopB = node[IDs::end];
     edit.loopOn = true;
-    if (auto* engine = engineOf (session))
+    if (auto* engine = session.getEngine())
         engine->setLoop (true, edit.loopA, edit.loopB);
     edit.sendChangeMessage();
 }

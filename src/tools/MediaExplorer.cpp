@@ -1,6 +1,6 @@
 #include "tools/MediaExplorer.h"
 
-#include "engine/AudioEngine.h"
+#include "engine/EngineLink.h"
 #include "engine/MediaSource.h"
 #include "model/Identifiers.h"
 #include "model/Session.h"
@@ -190,9 +190,9 @@ MediaExplorer::~MediaExplorer()
     filter.reset();
 }
 
-AudioEngine* MediaExplorer::engine() const
+EngineLink* MediaExplorer::engine() const
 {
-    return dynamic_cast<AudioEngine*> (session.getEngine());
+    return session.getEngine();
 }
 
 void MediaExplorer::applyPreviewGain()

@@ -8,7 +8,7 @@
 
 class Session;
 class EditState;
-class AudioEngine;
+class EngineLink;
 struct MediaSource;
 
 // Browses folders of audio and MIDI files, previews the selected audio file
@@ -105,7 +105,7 @@ private:
     void browserRootChanged (const juce::File&) override {}
     void timerCallback() override;
 
-    AudioEngine* engine() const;
+    EngineLink* engine() const;
     void applyPreviewGain();
     void chooseFolder();
     juce::Rectangle<int> stripBounds() const;

@@ -1,6 +1,5 @@
 #include "tools/MediaExplorerWindow.h"
 
-#include "engine/AudioEngine.h"
 #include "model/Session.h"
 #include "ui/Palette.h"
 #include "ui/TextFormats.h"

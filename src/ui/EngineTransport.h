@@ -1,12 +1,13 @@
 #pragma once
 
+#include "engine/EngineLink.h"
 #include "ui/TransportControl.h"
 
-// The real engine behind TransportControl.
+// The session's engine behind TransportControl.
 class EngineTransport : public TransportControl
 {
 public:
-    explicit EngineTransport (AudioEngine& e) : engine (e) {}
+    explicit EngineTransport (EngineLink& e) : engine (e) {}
 
     bool isPlaying() const override                  { return engine.isPlaying(); }
     bool isRecording() const override                { return engine.isRecording(); }
@@ -26,5 +27,5 @@ public:
     std::vector<RecordedTake> stopRecording() override { return engine.stopRecording(); }
 
 private:
-    AudioEngine& engine;
+    EngineLink& engine;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvanJuce.h"
-#include "engine/AudioEngine.h"
+#include "engine/RecordedTake.h"
 
 #include <vector>
 

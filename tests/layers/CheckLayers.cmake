@@ -2,7 +2,10 @@
 # against the order of the layers:
 #   platform <- effects <- engine <- model <- ui <- views <- app
 # The views (arrange, mixer, editors, tools, script, remote, update) share one rank, so
-# none of them may include or link another.
+# none of them may include or link another. The whole engine is known only to
+# itself and to the app, which makes it: the model, ui and the views reach it
+# through engine/EngineLink.h, so its device, callback and recording members
+# stay out of their builds.
 #
 #   cmake -DSOURCE_DIR=<src> -DLINKS_FILE=<file> -P CheckLayers.cmake
 # LINKS_FILE holds one "library=linked,linked,..." line per library.
@@ -16,6 +19,7 @@ foreach(view arrange mixer editors tools script remote update)
   set(layer_${view} 5)
 endforeach()
 set(layer_app 6)
+set(app_only_headers "engine/AudioEngine.h")
 
 # The library of each folder; the program itself stands above the app.
 set(folder_orvan_appcore app)
@@ -66,6 +70,11 @@ foreach(source IN LISTS sources)
       continue() # a file of the same folder, the top of src/ or the system
     endif()
     set(target "${CMAKE_MATCH_1}")
+    list(FIND app_only_headers "${included}" app_only)
+    if(NOT app_only EQUAL -1 AND NOT layer_${folder} LESS layer_model AND layer_${folder} LESS layer_app)
+      list(APPEND faults "${source} includes ${included}, which only the app may include")
+      continue()
+    endif()
     if(NOT DEFINED layer_${target} OR target STREQUAL folder)
       continue()
     endif()

@@ -44,7 +44,9 @@ write_tree("${WORK_DIR}/good"
   "src/model/M.cpp" "\"engine/E.h\""
   "src/ui/U.h" "\"model/M.h\""
   "src/arrange/deep/A.cpp" "\"ui/U.h\""
-  "src/app/App.cpp" "\"arrange/A.h\"")
+  "src/app/App.cpp" "\"arrange/A.h\""
+  "src/app/MakesTheEngine.cpp" "\"engine/AudioEngine.h\""
+  "src/engine/AudioEngine.cpp" "\"engine/AudioEngine.h\"")
 run_check("${WORK_DIR}/good" "${good_links}" result text)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "A tree in order was refused:\n${text}")
@@ -58,7 +60,11 @@ write_tree("${WORK_DIR}/bad"
   "src/arrange/Bad.cpp" "\"mixer/Strip.h\""
   "src/mixer/Bad.cpp" "\"app/Shell.h\""
   "src/editors/Bad.cpp" "\"mixer/Strip.h\""
-  "src/stray/Loose.cpp" "\"model/Session.h\"")
+  "src/stray/Loose.cpp" "\"model/Session.h\""
+  "src/model/Takes.h" "\"engine/AudioEngine.h\""
+  "src/ui/Transport.h" "\"engine/AudioEngine.h\""
+  "src/tools/Preview.cpp" "<engine/AudioEngine.h>"
+  "src/editors/Roll.cpp" "\"engine/AudioEngine.h\"")
 set(bad_links "orvan_engine=orvan_model,orvan_effects
 orvan_mixer=orvan_ui,orvan_arrange
 orvan_model=orvan_effects
@@ -76,6 +82,10 @@ foreach(expected
     "arrange/Bad.cpp includes mixer/Strip.h"
     "mixer/Bad.cpp includes app/Shell.h"
     "editors/Bad.cpp includes mixer/Strip.h"
+    "model/Takes.h includes engine/AudioEngine.h, which only the app may include"
+    "ui/Transport.h includes engine/AudioEngine.h, which only the app may include"
+    "tools/Preview.cpp includes engine/AudioEngine.h, which only the app may include"
+    "editors/Roll.cpp includes engine/AudioEngine.h, which only the app may include"
     "src/stray has no place in the order of the layers"
     "orvan_engine links orvan_model"
     "orvan_mixer links orvan_arrange"
