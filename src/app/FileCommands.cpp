@@ -333,7 +333,7 @@ void MainComponent::setAutosaveMinutes (int minutes)
 
 juce::File MainComponent::autosaveNow()
 {
-    const bool recording = engineTransport != nullptr && engineTransport->isRecording();
+    const bool recording = getEngine() != nullptr && getEngine()->isRecording();
     if (! session.isDirty() || recording || projectFiles.isRendering())
         return {};
 

@@ -47,7 +47,6 @@ private:
 MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& commands,
                               juce::ApplicationProperties& appSettings)
     : session (s), commandManager (commands), settings (appSettings), projectTabs (s),
-      engineTransport (getEngine() != nullptr ? std::make_unique<EngineTransport> (*getEngine()) : nullptr),
       router (commands, [this] { return commandState(); }),
       transportCommands (makeCommandContext()),
       editCommands (makeCommandContext(), itemClipboard),
@@ -55,7 +54,7 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
       navigationCommands (makeCommandContext(), transportCommands),
       trackCommands (makeCommandContext(), randomColours),
       itemCommands (makeCommandContext(), timeSelectionCommands, randomColours),
-      automationRecorder (session, [this]() -> TransportControl* { return engineTransport.get(); }),
+      automationRecorder (session, [this] { return getEngine(); }),
       projectFiles (session, editState, settings, commandManager, projectFilesWindow()),
       windows (session, editState, commandManager, settings, scriptHost, *this,
                [this] (const juce::String& text) { showMessage (text); })
@@ -98,7 +97,7 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
     commandManager.registerAllCommandsForTarget (this);
     commandManager.setFirstCommandTarget (this);
 
-    transportBar = std::make_unique<TransportBar> (session, editState, commandManager, engineTransport.get());
+    transportBar = std::make_unique<TransportBar> (session, editState, commandManager, getEngine());
     transportBar->onAutomationOverride = [this] (const juce::String& mode)
     {
         editState.automationOverride = mode;
@@ -165,7 +164,8 @@ ProjectFiles::Window MainComponent::projectFilesWindow()
     window.showMessage = [this] (const juce::String& text) { showMessage (text); };
     window.transportRunning = [this]
     {
-        return engineTransport != nullptr && (engineTransport->isPlaying() || engineTransport->isRecording());
+        auto* engine = getEngine();
+        return engine != nullptr && (engine->isPlaying() || engine->isRecording());
     };
     window.stopTransport = [this] { stopTransport(); };
     window.sampleRate = [this] { return getEngine() != nullptr ? getEngine()->sampleRate.load() : 48000.0; };

@@ -15,7 +15,6 @@
 #include "ui/commands/TrackCommands.h"
 #include "ui/commands/EditCommands.h"
 #include "ui/EditState.h"
-#include "ui/EngineTransport.h"
 #include "arrange/TransportBar.h"
 #include "mixer/MixerPanel.h"
 #include "ui/ItemClipboard.h"
@@ -350,10 +349,9 @@ private:
     // close, and so do the windows that edit it.
     void followShownProject();
 
-    // The commands: the engine they drive (none without an engine), the
-    // clipboard the item and time-selection commands share, and the router
-    // with one action per command id but the never active crossfade editor.
-    std::unique_ptr<EngineTransport> engineTransport;
+    // The commands: the clipboard the item and time-selection commands share,
+    // and the router with one action per command id but the never active
+    // crossfade editor.
     ItemClipboard itemClipboard;
     CommandRouter router;
     TransportCommands transportCommands;

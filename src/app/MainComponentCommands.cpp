@@ -14,7 +14,7 @@
 CommandContext MainComponent::makeCommandContext()
 {
     CommandContext context { session, editState };
-    context.transport = [this]() -> TransportControl* { return engineTransport.get(); };
+    context.transport = [this] { return getEngine(); };
     context.showMessage = [this] (const juce::String& text) { showMessage (text); };
     context.timelineWidth = [this] { return timeline->getWidth(); };
     context.settings = [this]() -> juce::PropertySet* { return settings.getUserSettings(); };
@@ -41,7 +41,7 @@ CommandTable::State MainComponent::commandState() const
     }
 
     state.loopOn = editState.loopOn;
-    state.recording = engineTransport != nullptr && engineTransport->isRecording();
+    state.recording = getEngine() != nullptr && getEngine()->isRecording();
     state.metronomeOn = editState.metronomeOn;
     state.mixerVisible = editState.mixerVisible;
     state.snapToGrid = editState.snapToGrid;

@@ -8,7 +8,7 @@
 
 void MainComponent::setUpRemoteControl()
 {
-    oscControl.setTransport (engineTransport.get());
+    oscControl.setTransport (getEngine());
     oscControl.onAction = [this] (const juce::String& name) { return router.invokeByName (name); };
 
     scriptHost.invokeAction = [this] (const juce::String& name) { return router.invokeByName (name); };
@@ -16,8 +16,8 @@ void MainComponent::setUpRemoteControl()
     scriptHost.setCursorTime = [this] (double seconds)
     {
         editState.cursor = seconds;
-        if (engineTransport != nullptr)
-            engineTransport->setPosition (seconds);
+        if (auto* engine = getEngine())
+            engine->setPosition (seconds);
         editState.sendChangeMessage();
     };
 

@@ -231,7 +231,7 @@ void MainComponent::visitDirtyTabs (std::function<void (int, std::function<void(
 
 void MainComponent::endRecording()
 {
-    if (engineTransport != nullptr && engineTransport->isRecording())
+    if (getEngine() != nullptr && getEngine()->isRecording())
         stopTransport();
 }
 

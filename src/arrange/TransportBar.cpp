@@ -9,7 +9,7 @@
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 #include "ui/TextFormats.h"
-#include "ui/TransportControl.h"
+#include "engine/EngineLink.h"
 
 namespace
 {
@@ -62,7 +62,7 @@ void fillPanel (juce::Graphics& g, juce::Rectangle<int> cell, juce::Colour colou
 }
 } // namespace
 
-TransportBar::TransportBar (Session& s, EditState& e, juce::ApplicationCommandManager& c, TransportControl* t)
+TransportBar::TransportBar (Session& s, EditState& e, juce::ApplicationCommandManager& c, EngineLink* t)
     : session (s), editState (e), commands (c), engine (t)
 {
     for (size_t i = 0; i < buttons.size(); ++i)
@@ -160,7 +160,7 @@ bool TransportBar::engineRecording() const
 
 double TransportBar::shownPosition() const
 {
-    return enginePlaying() ? engine->getPosition() : editState.cursor;
+    return enginePlaying() ? engine->getPositionSeconds() : editState.cursor;
 }
 
 void TransportBar::listenTo (juce::ValueTree tree)

@@ -9,7 +9,7 @@
 
 class EditState;
 class Session;
-class TransportControl;
+class EngineLink;
 
 // The strip across the top of the main window that drives playback and shows
 // where the transport is: seven round transport buttons, the clock with the
@@ -29,7 +29,7 @@ public:
     // clock follows the edit cursor and samples count at 48000 Hz. All the
     // references and the engine outlive the bar.
     TransportBar (Session& session, EditState& editState, juce::ApplicationCommandManager& commands,
-                  TransportControl* engine = nullptr);
+                  EngineLink* engine = nullptr);
     ~TransportBar() override;
 
     // 1026 px with room for the time-selection block, 740 px without.
@@ -100,7 +100,7 @@ private:
     Session& session;
     EditState& editState;
     juce::ApplicationCommandManager& commands;
-    TransportControl* engine;
+    EngineLink* engine;
 
     juce::ValueTree project;
     std::array<std::unique_ptr<Icons::IconButton>, TransportLayout::numButtons> buttons;

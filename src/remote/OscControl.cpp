@@ -2,7 +2,7 @@
 
 #include "model/ProjectTree.h"
 #include "model/Session.h"
-#include "ui/EngineTransport.h"
+#include "engine/EngineLink.h"
 #include "ui/TextFormats.h"
 
 #include <cmath>
@@ -14,7 +14,7 @@ OscControl::~OscControl()
     stop();
 }
 
-void OscControl::setTransport (TransportControl* t)
+void OscControl::setTransport (EngineLink* t)
 {
     transport = t;
 }
@@ -83,19 +83,9 @@ void OscControl::runCommand (const char* name)
         onAction (utf8 (name));
 }
 
-TransportControl* OscControl::currentTransport()
+EngineLink* OscControl::currentTransport()
 {
-    if (transport != nullptr)
-        return transport;
-
-    auto* engine = session.getEngine();
-    if (engine == nullptr)
-        return nullptr;
-
-    if (engineTransport == nullptr)
-        engineTransport = std::make_unique<EngineTransport> (*engine);
-
-    return engineTransport.get();
+    return transport != nullptr ? transport : session.getEngine();
 }
 
 void OscControl::oscMessageReceived (const juce::OSCMessage& message)
@@ -198,7 +188,7 @@ void OscControl::sendFeedback()
         return;
 
     auto* t = currentTransport();
-    send ({ "/time", t != nullptr ? (float) t->getPosition() : 0.0f });
+    send ({ "/time", t != nullptr ? (float) t->getPositionSeconds() : 0.0f });
     send ({ "/playing", (juce::int32) (t != nullptr && t->isPlaying() ? 1 : 0) });
     send ({ "/recording", (juce::int32) (t != nullptr && t->isRecording() ? 1 : 0) });
 

@@ -8,8 +8,7 @@
 #include <optional>
 
 class Session;
-class TransportControl;
-class EngineTransport;
+class EngineLink;
 
 // Remote control over OSC for phone and tablet apps: transport, markers,
 // any command by its short name, tempo, master volume and the volume, pan,
@@ -33,7 +32,7 @@ public:
     // What "/stop" and the feedback ask about the transport. Null (the
     // default): the Session's engine when it has one, else nothing.
     // The object must outlive its use here.
-    void setTransport (TransportControl* transport);
+    void setTransport (EngineLink* transport);
 
     // Stops any reception and feedback, then listens on listenPort for the
     // feedback host (the only peer heard). False with error "Não foi
@@ -68,7 +67,7 @@ private:
     void timerCallback() override;
     void runCommand (const char* name);
     void handleTrackAddress (const juce::StringArray& pieces, const juce::OSCMessage& message);
-    TransportControl* currentTransport();
+    EngineLink* currentTransport();
     juce::String trackSignature() const;
     void send (juce::OSCMessage message);
 
@@ -78,8 +77,7 @@ private:
     bool feedbackOn = false;
     juce::String lastTrackSignature;
 
-    TransportControl* transport = nullptr;
-    std::unique_ptr<EngineTransport> engineTransport;
+    EngineLink* transport = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (OscControl)
 };

@@ -25,7 +25,7 @@ float pointValue (const juce::ValueTree& point)
 }
 } // namespace
 
-AutomationRecorder::AutomationRecorder (Session& s, std::function<TransportControl*()> t)
+AutomationRecorder::AutomationRecorder (Session& s, std::function<EngineLink*()> t)
     : session (s), transport (std::move (t))
 {
 }
@@ -48,7 +48,7 @@ void AutomationRecorder::timerCallback()
         return;
 
     if (engine->isPlaying())
-        process (engine->getPosition(), true);
+        process (engine->getPositionSeconds(), true);
     else
         process (0.0, false);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvanJuce.h"
-#include "ui/TransportControl.h"
+#include "engine/EngineLink.h"
 
 #include <functional>
 #include <map>
@@ -18,7 +18,7 @@ class AutomationRecorder : private juce::Timer
 public:
     // transport gives the engine to follow, or null when there is none (the
     // ticks then do nothing).
-    AutomationRecorder (Session& session, std::function<TransportControl*()> transport);
+    AutomationRecorder (Session& session, std::function<EngineLink*()> transport);
     ~AutomationRecorder() override;
 
     // Starts the 30 Hz ticks.
@@ -49,7 +49,7 @@ private:
 
     juce::String overrideMode;
     Session& session;
-    std::function<TransportControl*()> transport;
+    std::function<EngineLink*()> transport;
     std::map<juce::String, ParamState> states;
     bool transactionOpen = false;
 };

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "ui/TransportControl.h"
+#include "engine/EngineLink.h"
 
 // The engine's transport as plain values a test or a benchmark sets; the
 // commands it receives do nothing.
-struct FakeTransport : TransportControl
+struct FakeTransport : EngineLink
 {
     bool playing = false, recordingNow = false;
     double position = 0.0;
 
-    bool isPlaying() const override { return playing; }
-    bool isRecording() const override { return recordingNow; }
-    double getPosition() const override { return position; }
+    void setGraph (std::shared_ptr<PlaybackGraph>) override {}
+    bool isPlaying() const noexcept override { return playing; }
+    bool isRecording() const noexcept override { return recordingNow; }
+    double getPositionSeconds() const override { return position; }
     void play() override {}
     void stop() override {}
     void setPosition (double) override {}

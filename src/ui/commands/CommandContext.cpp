@@ -13,7 +13,7 @@ void CommandContext::beginTransaction (const juce::String& name) const
 double CommandContext::playOrEditPosition() const
 {
     if (auto* e = engine(); e != nullptr && e->isPlaying())
-        return e->getPosition();
+        return e->getPositionSeconds();
 
     return edit.cursor;
 }

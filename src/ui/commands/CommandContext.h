@@ -2,7 +2,7 @@
 
 #include "OrvanJuce.h"
 #include "ui/EditState.h"
-#include "ui/TransportControl.h"
+#include "engine/EngineLink.h"
 
 #include <functional>
 
@@ -17,7 +17,7 @@ struct CommandContext
     Session& session;
     EditState& edit;
     // The engine to drive, or null when there is none.
-    std::function<TransportControl*()> transport;
+    std::function<EngineLink*()> transport;
     // An asynchronous warning box titled "Orvan".
     std::function<void (const juce::String&)> showMessage;
     // The width of the timeline canvas in pixels.
@@ -35,7 +35,7 @@ struct CommandContext
                         std::function<void (juce::String)> onOk)>
         askText;
 
-    TransportControl* engine() const { return transport ? transport() : nullptr; }
+    EngineLink* engine() const { return transport ? transport() : nullptr; }
 
     void message (const juce::String& text) const
     {

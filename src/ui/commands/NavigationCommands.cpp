@@ -111,7 +111,7 @@ void NavigationCommands::pause()
     }
     else if (engine->isPlaying())
     {
-        const auto p = engine->getPosition();
+        const auto p = engine->getPositionSeconds();
         engine->stop();
         edit.cursor = p;
         engine->setPosition (p);

@@ -79,7 +79,7 @@ void TransportCommands::stopTransport()
 
     if (engine != nullptr && engine->isRecording())
     {
-        const auto stoppedAt = engine->getPosition();
+        const auto stoppedAt = engine->getPositionSeconds();
         auto takes = engine->stopRecording();
 
         if (punch)

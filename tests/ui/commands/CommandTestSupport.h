@@ -9,7 +9,7 @@ namespace commandtest
 {
 // An engine stand-in that keeps what the commands asked of it and hands
 // back the takes the test gives it.
-struct FakeTransport : TransportControl
+struct FakeTransport : EngineLink
 {
     bool playing = false, recording = false;
     double position = 0.0;
@@ -25,9 +25,10 @@ struct FakeTransport : TransportControl
     bool clickDuringPreRoll = false;
     std::vector<RecordedTake> takes;   // handed back by stopRecording
 
-    bool isPlaying() const override { return playing; }
-    bool isRecording() const override { return recording; }
-    double getPosition() const override { return position; }
+    void setGraph (std::shared_ptr<PlaybackGraph>) override {}
+    bool isPlaying() const noexcept override { return playing; }
+    bool isRecording() const noexcept override { return recording; }
+    double getPositionSeconds() const override { return position; }
     void play() override { playing = true; ++plays; }
     void stop() override { playing = recording = false; ++stops; }
     void setPosition (double seconds) override { position = seconds; }
@@ -84,7 +85,7 @@ struct CommandFixture
     CommandContext context()
     {
         CommandContext c { session, edit };
-        c.transport = [this]() -> TransportControl* { return withEngine ? &transport : nullptr; };
+        c.transport = [this]() -> EngineLink* { return withEngine ? &transport : nullptr; };
         c.showMessage = [this] (const juce::String& text) { messages.add (text); };
         c.timelineWidth = [this] { return timelineWidth; };
         c.settings = [this] { return &settings; };
