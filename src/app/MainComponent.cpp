@@ -20,30 +20,6 @@ juce::String tabsTooltip()
 }
 } // namespace
 
-// Repaints the timeline after any change of the tree it is attached to.
-struct MainComponent::ProjectRepainter : private juce::ValueTree::Listener
-{
-    explicit ProjectRepainter (juce::Component& c) : component (c) {}
-    ~ProjectRepainter() override { tree.removeListener (this); }
-
-    void attach (juce::ValueTree project)
-    {
-        tree.removeListener (this);
-        tree = project;
-        tree.addListener (this);
-        component.repaint();
-    }
-
-private:
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { component.repaint(); }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override            { component.repaint(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override      { component.repaint(); }
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override              { component.repaint(); }
-
-    juce::Component& component;
-    juce::ValueTree tree;
-};
-
 MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& commands,
                               juce::ApplicationProperties& appSettings)
     : session (s), commandManager (commands), settings (appSettings), projectTabs (s),
@@ -72,8 +48,6 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
     editState.onShowFxChain = [this] (juce::ValueTree track) { windows.showFxChain (track); };
     editState.onOpenFolder = [this] (const juce::File& folder) { projectFiles.openFolder (folder); };
     addAndMakeVisible (*arrangeView);
-    projectRepainter = std::make_unique<ProjectRepainter> (*timeline);
-    projectRepainter->attach (shownProject);
     buildActions();
     automationRecorder.start();
 
@@ -155,7 +129,6 @@ MainComponent::~MainComponent()
     oscControl.stop();
     editState.onShowFxChain = nullptr;
     editState.onOpenFolder = nullptr;
-    projectRepainter.reset();
 }
 
 ProjectFiles::Window MainComponent::projectFilesWindow()
@@ -316,7 +289,6 @@ void MainComponent::followShownProject()
     juce::PopupMenu::dismissAllActiveMenus();
     windows.followProject (session.getProject());
     shownProject = session.getProject();
-    projectRepainter->attach (shownProject);
 }
 
 //==============================================================================

@@ -338,12 +338,10 @@ private:
 
     juce::ValueTree shownProject;
 
-    // The arrange page fills the arrange area; its timeline is also
-    // repainted from here on every edit of the shown project.
+    // The arrange page fills the arrange area and repaints its timeline on
+    // edits of the shown project itself.
     std::unique_ptr<ArrangeView> arrangeView;
     TimelineCanvas* timeline = nullptr;
-    struct ProjectRepainter;
-    std::unique_ptr<ProjectRepainter> projectRepainter;
 
     // When another project becomes current, menus opened on the one shown
     // close, and so do the windows that edit it.

@@ -15,7 +15,17 @@ namespace
 {
 constexpr int topBand = 78;   // the toolbar over the headers, the ruler over the canvas
 constexpr int edge = 14;      // the scroll bars and their buttons
+
+// The page shows nothing of the master (its strip is in the mixer), so an
+// edit there, a fader drag say, repaints nothing here.
+bool isUnderMaster (juce::ValueTree tree)
+{
+    for (; tree.isValid(); tree = tree.getParent())
+        if (tree.hasType (IDs::MASTER))
+            return true;
+    return false;
 }
+} // namespace
 
 ArrangeView::ArrangeView (Session& s, EditState& e, juce::ApplicationCommandManager& commands)
     : session (s), editState (e), toolbar (e, commands), canvas (s, e)
@@ -210,6 +220,8 @@ void ArrangeView::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void ArrangeView::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    if (isUnderMaster (tree))
+        return;
     if (property == IDs::parent)
         rebuildHeaders();
     else if (property == IDs::height || property == IDs::collapsed || property == IDs::hideTcp
@@ -227,6 +239,8 @@ void ArrangeView::valueTreePropertyChanged (juce::ValueTree& tree, const juce::I
 
 void ArrangeView::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    if (isUnderMaster (parent))
+        return;
     if (child.hasType (IDs::ENVELOPE) || child.hasType (IDs::ENVELOPES))
         layoutHeaders();
     if (child.hasType (IDs::TRACK))
@@ -236,8 +250,10 @@ void ArrangeView::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&
     canvas.repaint();
 }
 
-void ArrangeView::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+void ArrangeView::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
+    if (isUnderMaster (parent))
+        return;
     if (child.hasType (IDs::TRACK))
     {
         if (editState.selTrack == child[IDs::id].toString())

@@ -20,8 +20,8 @@ class Session;
 // and envelope lanes. It edits the active project through the Session, one
 // named undo transaction per gesture, and keeps zoom, scroll, cursor and
 // selection in the EditState, sending its change message after each write.
-// The owner repaints it on project and EditState changes; it registers no
-// listener itself. Message thread only.
+// The arrange page repaints it on project and EditState changes; of the
+// canvas only its row cache listens to the project. Message thread only.
 class TimelineCanvas : public juce::Component,
                        public juce::SettableTooltipClient,
                        public juce::FileDragAndDropTarget,

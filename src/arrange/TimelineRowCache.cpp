@@ -119,6 +119,8 @@ const juce::Image* TimelineRowCache::find (const juce::ValueTree& track, const R
 
 void TimelineRowCache::store (const juce::ValueTree& track, const RowKey& key, juce::Image image)
 {
+    if (image.isValid())
+        ++numDrawn;
     if (auto* row = rowOf (track))
     {
         if (row->image.isValid())
@@ -173,7 +175,10 @@ size_t TimelineRowCache::getPixelBytes() const noexcept
 
 void TimelineRowCache::changedUnder (const juce::ValueTree& tree)
 {
-    // Find the track the change lies under; anything else may show in every row.
+    // Find the track the change lies under; anything else may show in every
+    // row, but for the master and the markers, which no row shows (markers
+    // are drawn over the rows, not into their pictures): a fader drag on the
+    // master must not redraw the whole timeline.
     for (auto t = tree; t.isValid(); t = t.getParent())
     {
         const auto parent = t.getParent();
@@ -182,12 +187,18 @@ void TimelineRowCache::changedUnder (const juce::ValueTree& tree)
             dropRows ([&t] (const Row& r) { return r.track == t; });
             return;
         }
+        if (parent == project && (t.hasType (IDs::MASTER) || t.hasType (IDs::MARKERS)))
+            return;
     }
     dropRows ([] (const Row&) { return true; });
 }
 
-void TimelineRowCache::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+void TimelineRowCache::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    // Of the project's own properties, rows show only the tempo (their grid
+    // and MIDI notes); the rest (notes, format version) shows in none.
+    if (tree == project && property != IDs::bpm && property != IDs::timeSigNum && property != IDs::timeSigDen)
+        return;
     changedUnder (tree);
 }
 

@@ -12,8 +12,9 @@
 //
 // A row's picture is used only while nothing it shows can have changed:
 // - the cache listens to the whole project tree; a change under a track drops
-//   that track's picture, any other change (tempo, the track list itself, ...)
-//   drops every picture;
+//   that track's picture, one under the master or the markers or of a
+//   project property other than the tempo drops none, any other change
+//   (tempo, the track list itself, ...) drops every picture;
 // - everything the row reads from outside the project (view, grid and loop
 //   settings, theme colours, the media cache's contents) makes up the
 //   FrameState; a paint whose FrameState differs from the last one drops every
@@ -94,6 +95,8 @@ public:
 
     // Rows kept, and the bytes of their pixels.
     int getNumRows() const noexcept                  { return (int) rows.size(); }
+    // Pictures stored since the cache was made: the rows drawn afresh.
+    int getNumDrawn() const noexcept                 { return numDrawn; }
     size_t getPixelBytes() const noexcept;
 
 private:
@@ -111,13 +114,14 @@ private:
     std::vector<Row> rows;
     std::vector<juce::Image> spare;   // of rows dropped since the last paint
     size_t hint = 0;   // rows are asked for in order, so the next one is usually next
+    int numDrawn = 0;
 
     Row* rowOf (const juce::ValueTree& track);
     template <typename Predicate>
     void dropRows (Predicate&&);
     void changedUnder (const juce::ValueTree& tree);
 
-    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override;
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;

@@ -388,3 +388,41 @@ TEST (TimelineRowCache, RowsDrawnOnTheWorkersMatchRowsDrawnInTurn)
         }
     }
 }
+
+// A change redraws the rows that show it and no other: the master (a fader
+// drag), the markers and the project's notes show in no row, the tempo in
+// every row (its grid), an item in its own track's row.
+TEST (TimelineRowCache, RedrawsOnlyTheRowsThatShowAChange)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (Scene&)> change;
+        int redrawn;
+    };
+
+    const Case cases[] = {
+        { "master volume", [] (Scene& s) { getMaster (s.rig.session.getProject()).setProperty (IDs::volume, 0.4, nullptr); }, 0 },
+        { "master muted", [] (Scene& s) { getMaster (s.rig.session.getProject()).setProperty (IDs::mute, true, nullptr); }, 0 },
+        { "master effect added",
+          [] (Scene& s) { getMaster (s.rig.session.getProject()).appendChild (juce::ValueTree (IDs::FXCHAIN), nullptr); }, 0 },
+        { "marker added", [] (Scene& s) { s.rig.session.addMarker (1.5, "Ponte"); }, 0 },
+        { "project notes", [] (Scene& s) { s.rig.session.getProject().setProperty ("notes", "mix 2", nullptr); }, 0 },
+        { "item gain", [] (Scene& s) { s.wave.setProperty (IDs::gain, 0.3, nullptr); }, 1 },
+        { "project tempo", [] (Scene& s) { s.rig.session.getProject().setProperty (IDs::bpm, 97.0, nullptr); }, 4 },
+        { "tempo change added", [] (Scene& s) { s.rig.tempo (2.0, 150.0, 4, 4); }, 4 },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        Scene scene;
+        scene.rig.paint();
+        const auto& cache = scene.rig.canvas.getRowCache();
+        const int drawn = cache.getNumDrawn();
+        testCase.change (scene);
+        const auto image = scene.rig.paint();
+        EXPECT_EQ (cache.getNumDrawn() - drawn, testCase.redrawn);
+        EXPECT_EQ (differingPixels (image, scene.fresh()), 0);
+    }
+}
