@@ -99,6 +99,7 @@ struct BenchWindow : juce::Component
     explicit BenchWindow (int width, int height)
     {
         setSize (width, height);
+        addAndMakeVisible (marker);
         addToDesktop (0);
         setVisible (true);
         paintNow();
@@ -107,13 +108,42 @@ struct BenchWindow : juce::Component
     ~BenchWindow() override { removeFromDesktop(); }
 
     // Handles what is pending, then paints what is invalid: a frame shown.
+    // The display server may still be taking the last frame, in which case
+    // the window paints only once it has: this waits for the frame itself,
+    // marked by the repaint of one pixel in its corner.
     void paintNow()
     {
         runPendingMessages();
+        const int before = marker.frames;
+        marker.toFront (false);
+        marker.setBounds (getWidth() - 1, getHeight() - 1, 1, 1);
+        marker.repaint();
 
-        if (auto* peer = getPeer())
-            peer->performAnyPendingRepaintsNow();
+        while (marker.frames == before && getPeer() != nullptr)
+        {
+            getPeer()->performAnyPendingRepaintsNow();
+            if (marker.frames == before)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+        }
     }
+
+    // Waits, untimed, until the window has seen that the display server took
+    // the last frame, which it checks at each display refresh (60 a second)
+    // and before which it paints no other: a timed step that follows then
+    // paints at once.
+    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (25); }
+
+    struct Marker : juce::Component
+    {
+        Marker() { setOpaque (true); }
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::black);
+            ++frames;
+        }
+        int frames = 0;
+    };
+    Marker marker;
 };
 
 // An engine that only counts the graphs the session hands it.

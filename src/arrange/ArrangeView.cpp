@@ -85,6 +85,7 @@ void ArrangeView::rebuildHeaders()
         project.removeListener (this);
         project = session.getProject();
         project.addListener (this);
+        projectLength = -1.0;
     }
     // Headers of tracks that are still there are kept, so adding one track to
     // a long project makes one header, not hundreds; menus never hold a
@@ -130,12 +131,17 @@ void ArrangeView::layoutHeaders()
     // server on every move and resize, of itself and of each of its controls.
     // One leaving the view is hidden before it moves, one entering it shown
     // after, so only headers in view move while showing.
+    // The column is repainted only when something in it moved: the page
+    // lays it out again on every change of the edit state, a zoom or scroll
+    // step too.
     int y = topBand - editState.scrollY;
+    bool moved = false;
     for (auto* header : headers)
     {
         const int h = session.getLaneHeight (header->getTrack());
         const juce::Rectangle<int> bounds (0, y, headerArea.getWidth(), juce::jmax (h, 0));
         const bool shown = h > 0 && bounds.getBottom() > 0 && bounds.getY() < headerArea.getHeight();
+        moved = moved || shown != header->isVisible() || (shown && bounds != header->getBounds());
         if (! shown)
             header->setVisible (false);
         header->setBounds (bounds);
@@ -143,16 +149,24 @@ void ArrangeView::layoutHeaders()
             header->setVisible (true);
         y += juce::jmax (h, 0);
     }
-    headerArea.addArea = { 5, juce::jmax (y, topBand) + 8, juce::jmax (0, headerArea.getWidth() - 10), 32 };
-    headerArea.repaint();
+    const juce::Rectangle<int> addArea (5, juce::jmax (y, topBand) + 8, juce::jmax (0, headerArea.getWidth() - 10), 32);
+    if (moved || addArea != headerArea.addArea)
+    {
+        headerArea.addArea = addArea;
+        headerArea.repaint();
+    }
 }
 
 void ArrangeView::updateScrollBars()
 {
     const juce::ScopedValueSetter<bool> guard (updating, true);
     const double visible = canvas.getWidth() / editState.pps;
+    // Measured again only after an edit that can change it: every zoom and
+    // scroll step comes here, and the walk over every item showed.
+    if (projectLength < 0.0)
+        projectLength = getProjectLength (project);
     horizontalBar.setRangeLimits (0.0, juce::jmax (60.0, editState.viewStart + visible,
-                                                   getProjectLength (project) + visible / 2.0),
+                                                   projectLength + visible / 2.0),
                                   juce::sendNotificationAsync);
     horizontalBar.setCurrentRange (editState.viewStart, visible, juce::sendNotificationAsync);
 
@@ -233,7 +247,10 @@ void ArrangeView::valueTreePropertyChanged (juce::ValueTree& tree, const juce::I
         updateScrollBars();
     }
     else if (tree.hasType (IDs::ITEM) && (property == IDs::start || property == IDs::length))
+    {
+        projectLength = -1.0;
         updateScrollBars();
+    }
     canvas.repaint();
 }
 
@@ -241,6 +258,7 @@ void ArrangeView::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&
 {
     if (isUnderMaster (parent))
         return;
+    projectLength = -1.0;
     if (child.hasType (IDs::ENVELOPE) || child.hasType (IDs::ENVELOPES))
         layoutHeaders();
     if (child.hasType (IDs::TRACK))
@@ -254,6 +272,7 @@ void ArrangeView::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTre
 {
     if (isUnderMaster (parent))
         return;
+    projectLength = -1.0;
     if (child.hasType (IDs::TRACK))
     {
         if (editState.selTrack == child[IDs::id].toString())

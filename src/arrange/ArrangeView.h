@@ -90,7 +90,11 @@ private:
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { rebuildHeaders(); }
-    void valueTreeRedirected (juce::ValueTree&) override { rebuildHeaders(); }
+    void valueTreeRedirected (juce::ValueTree&) override
+    {
+        projectLength = -1.0;
+        rebuildHeaders();
+    }
     void maskCorners (juce::Graphics&, juce::Rectangle<int> area, float radius);
     void setUp();
 
@@ -106,6 +110,7 @@ private:
     TimelineCanvas canvas;
     juce::ScrollBar horizontalBar { false }, verticalBar { true };
     bool updating = false;
+    double projectLength = -1.0;   // the end of the last item; negative: to be measured
 
     JUCE_DECLARE_NON_COPYABLE (ArrangeView)
 };

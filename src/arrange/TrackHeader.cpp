@@ -174,6 +174,7 @@ void TrackHeader::applySelectionColours()
 void TrackHeader::setSelectionColours()
 {
     const bool selected = isSelected();
+    selectionShown = selected;
     nameLabel.setColour (juce::Label::textColourId,
                          readableTextColour (selected ? Palette::trackNameFieldSelected : Palette::trackNameField,
                                              juce::Colour (selected ? 0xff202020 : 0xffe0e0e0)));
@@ -502,5 +503,14 @@ void TrackHeader::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTre
 
 void TrackHeader::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    applySelectionColours();
+    // Of the edit state a header shows only whether its track is selected,
+    // so a zoom or scroll step repaints no header.
+    if (isSelected() != selectionShown)
+        applySelectionColours();
+}
+
+void TrackHeader::lookAndFeelChanged()
+{
+    // The label colours are made from the palette a theme switch replaced.
+    setSelectionColours();
 }

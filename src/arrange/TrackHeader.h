@@ -47,6 +47,7 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void lookAndFeelChanged() override;
 
     // Reached by tests and by the menus.
     juce::Label nameLabel;
@@ -83,6 +84,7 @@ private:
 
     juce::Rectangle<int> nameFieldArea, numberArea, folderIconArea, meterStripArea, panelArea;
     int depth = 0;
+    bool selectionShown = false;   // as the label colours were last set
     bool heightDragging = false;
     int dragStartHeight = 0;
 

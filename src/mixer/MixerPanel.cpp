@@ -241,8 +241,14 @@ void MixerPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &editState)
     {
-        for (auto* strip : strips)
-            strip->repaint();
+        // Of the edit state the strips show only the selected track, so a
+        // zoom or scroll step repaints none of them.
+        if (editState.selTrack != selectionShown)
+        {
+            selectionShown = editState.selTrack;
+            for (auto* strip : strips)
+                strip->repaint();
+        }
         return;
     }
     if (session.getProject() != project)

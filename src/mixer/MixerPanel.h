@@ -92,6 +92,7 @@ private:
     juce::OwnedArray<ChannelStrip> strips;
     std::unique_ptr<ChannelStrip> masterStrip;
     int numRebuilds = 0;
+    juce::String selectionShown;   // the selected track as the strips last showed it
 
     JUCE_DECLARE_NON_COPYABLE (MixerPanel)
 };
