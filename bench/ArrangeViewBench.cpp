@@ -47,6 +47,7 @@ void BM_ArrangeOpenLargeProject (benchmark::State& state)
 
     for (auto _ : state)
     {
+        window.settle();
         const auto started = Clock::now();
         auto view = std::make_unique<ArrangeView> (rig.session, rig.edit);
         view->setBounds (window.getLocalBounds());
@@ -58,7 +59,8 @@ void BM_ArrangeOpenLargeProject (benchmark::State& state)
 
     if (! window.isShowing())
         state.SkipWithError ("a página precisa de uma janela (xvfb-run)");
-    state.SetLabel ("500 tracks, 20000 items, in a window: build, layout and first frame");
+    state.SetLabel ("500 tracks, 20000 items, in a window: build, layout and first frame "
+                    "(not the wait for the display refresh)");
 }
 BENCHMARK (BM_ArrangeOpenLargeProject)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
 

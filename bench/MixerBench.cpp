@@ -129,6 +129,7 @@ void BM_MixerOpenInWindow (benchmark::State& state)
 
     for (auto _ : state)
     {
+        window.settle();
         const auto started = Clock::now();
         auto panel = std::make_unique<MixerPanel> (session, editState);
         panel->setBounds (window.getLocalBounds());
@@ -139,7 +140,7 @@ void BM_MixerOpenInWindow (benchmark::State& state)
 
     if (! window.isShowing())
         state.SkipWithError ("o mixer precisa de uma janela (xvfb-run)");
-    state.SetLabel ("500 strips, in a window: build, layout and first frame");
+    state.SetLabel ("500 strips, in a window: build, layout and first frame (not the wait for the display refresh)");
 }
 BENCHMARK (BM_MixerOpenInWindow)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
 

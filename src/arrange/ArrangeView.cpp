@@ -68,12 +68,14 @@ void ArrangeView::setUp()
     }
     editState.addChangeListener (this);
     session.changes.addChangeListener (this);
+    session.installs.addChangeListener (this);
     rebuildHeaders();
 }
 
 ArrangeView::~ArrangeView()
 {
     project.removeListener (this);
+    session.installs.removeChangeListener (this);
     session.changes.removeChangeListener (this);
     editState.removeChangeListener (this);
 }
@@ -135,6 +137,7 @@ void ArrangeView::layoutHeaders()
     // lays it out again on every change of the edit state, a zoom or scroll
     // step too.
     int y = topBand - editState.scrollY;
+    laidOutScrollY = editState.scrollY;
     bool moved = false;
     for (auto* header : headers)
     {
@@ -149,6 +152,7 @@ void ArrangeView::layoutHeaders()
             header->setVisible (true);
         y += juce::jmax (h, 0);
     }
+    contentHeight = y - (topBand - editState.scrollY);
     const juce::Rectangle<int> addArea (5, juce::jmax (y, topBand) + 8, juce::jmax (0, headerArea.getWidth() - 10), 32);
     if (moved || addArea != headerArea.addArea)
     {
@@ -170,9 +174,9 @@ void ArrangeView::updateScrollBars()
                                   juce::sendNotificationAsync);
     horizontalBar.setCurrentRange (editState.viewStart, visible, juce::sendNotificationAsync);
 
-    int content = 40;
-    for (const auto& track : getTracks (project))
-        content += juce::jmax (0, session.getLaneHeight (track));
+    // The rows' heights as the last layout summed them: every change of
+    // them lays the headers out before it comes here.
+    const int content = 40 + contentHeight;
     const double shown = juce::jmax (0, canvas.getHeight() - topBand);
     verticalBar.setRangeLimits (0.0, juce::jmax ((double) content,
                                                  (double) (canvas.getHeight() + editState.scrollY - topBand)),
@@ -221,13 +225,16 @@ void ArrangeView::scaleTrackHeights (double factor)
 
 void ArrangeView::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &session.changes)
+    if (source == &session.changes || source == &session.installs)
     {
         if (project != session.getProject())
             rebuildHeaders();
         return;
     }
-    layoutHeaders();
+    // Edits of heights lay the headers out when they happen; of the edit
+    // state, only the vertical scroll moves them.
+    if (editState.scrollY != laidOutScrollY)
+        layoutHeaders();
     updateScrollBars();
     canvas.repaint();
 }

@@ -111,6 +111,7 @@ private:
     juce::ScrollBar horizontalBar { false }, verticalBar { true };
     bool updating = false;
     double projectLength = -1.0;   // the end of the last item; negative: to be measured
+    int laidOutScrollY = 0, contentHeight = 0;   // as the last layout of the headers found them
 
     JUCE_DECLARE_NON_COPYABLE (ArrangeView)
 };

@@ -204,6 +204,7 @@ private:
     void headerLaneDoubleClick (const juce::MouseEvent&);
     void paintRecording (juce::Graphics&);
     void paintTrackArea (juce::Graphics&, const std::vector<bool>& drawnRows);
+    juce::Colour rowColour (const juce::ValueTree& track, int index) const;
     void paintRowBackground (juce::Graphics&, const juce::ValueTree& track, int index, int top, int rows) const;
     void paintLoopArea (juce::Graphics&) const;
     // True when an item of the row showed missing media.

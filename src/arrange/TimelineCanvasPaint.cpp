@@ -100,7 +100,11 @@ private:
 void TimelineCanvas::paint (juce::Graphics& g)
 {
     const int width = getWidth(), height = getHeight();
-    g.fillAll (Palette::timelineBackground);
+    // Unscaled, a copied row picture covers whole pixels, so the background
+    // is filled only around the copies instead of under them as well.
+    const bool unscaled = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    if (! unscaled)
+        g.fillAll (Palette::timelineBackground);
 
     {
         // Rows copied from their pictures are left out of the clip, so what
@@ -108,6 +112,8 @@ void TimelineCanvas::paint (juce::Graphics& g)
         // directly and the room below the last track.
         juce::Graphics::ScopedSaveState rest (g);
         const auto drawnRows = paintRowPictures (g);
+        if (unscaled)
+            g.fillAll (Palette::timelineBackground);
 
         // Track rows, counting every track (hidden ones too) for the stripes.
         {
@@ -138,13 +144,17 @@ void TimelineCanvas::paint (juce::Graphics& g)
     paintDropIndicator (g);
 }
 
-void TimelineCanvas::paintRowBackground (juce::Graphics& g, const juce::ValueTree& track, int index, int top,
-                                         int rows) const
+juce::Colour TimelineCanvas::rowColour (const juce::ValueTree& track, int index) const
 {
     const bool selected = track.getProperty (IDs::id).toString() == editState.selTrack
                           && editState.selTrack.isNotEmpty();
-    g.setColour (selected ? Palette::trackRowSelected
-                          : ((index & 1) != 0 ? Palette::trackRowOdd : Palette::trackRowEven));
+    return selected ? Palette::trackRowSelected : ((index & 1) != 0 ? Palette::trackRowOdd : Palette::trackRowEven);
+}
+
+void TimelineCanvas::paintRowBackground (juce::Graphics& g, const juce::ValueTree& track, int index, int top,
+                                         int rows) const
+{
+    g.setColour (rowColour (track, index));
     g.fillRect (0, top, getWidth(), rows);
 }
 
@@ -330,7 +340,9 @@ bool TimelineCanvas::drawRowPicture (juce::Image& picture, const juce::ValueTree
     if (scale != 1.0f)
         g.addTransform (juce::AffineTransform::scale (scale));
     g.setOrigin (0, -at);
-    g.fillAll (Palette::timelineBackground);
+    // Unscaled, an opaque row colour covers the whole picture by itself.
+    if (scale != 1.0f || ! rowColour (track, index).isOpaque())
+        g.fillAll (Palette::timelineBackground);
     paintRowBackground (g, track, index, at, rows);
     if (editState.showGrid)
         paintGrid (g, { 0, headerHeight, getWidth(), getHeight() - headerHeight });

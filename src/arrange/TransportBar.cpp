@@ -107,6 +107,7 @@ TransportBar::TransportBar (Session& s, EditState& e, juce::ApplicationCommandMa
 
     editState.addChangeListener (this);
     session.changes.addChangeListener (this);
+    session.installs.addChangeListener (this);
     listenTo (session.getProject());
     refresh();
     startTimerHz (20);
@@ -117,6 +118,7 @@ TransportBar::~TransportBar()
     stopTimer();
     project.removeListener (this);
     editState.removeChangeListener (this);
+    session.installs.removeChangeListener (this);
     session.changes.removeChangeListener (this);
 }
 
@@ -216,7 +218,7 @@ void TransportBar::timerCallback()
 
 void TransportBar::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &session.changes && session.getProject() != project)
+    if ((source == &session.changes || source == &session.installs) && session.getProject() != project)
         listenTo (session.getProject());
     refresh();
 }

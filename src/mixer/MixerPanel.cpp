@@ -15,6 +15,7 @@ MixerPanel::MixerPanel (Session& s, EditState& e) : session (s), editState (e)
     viewport.setViewedComponent (&content, false);
     addAndMakeVisible (viewport);
     session.changes.addChangeListener (this);
+    session.installs.addChangeListener (this);
     editState.addChangeListener (this);
     rebuild();
 }
@@ -22,6 +23,7 @@ MixerPanel::MixerPanel (Session& s, EditState& e) : session (s), editState (e)
 MixerPanel::~MixerPanel()
 {
     project.removeListener (this);
+    session.installs.removeChangeListener (this);
     session.changes.removeChangeListener (this);
     editState.removeChangeListener (this);
     masterStrip.reset();

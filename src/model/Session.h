@@ -40,6 +40,12 @@ public:
     // Change messages to the views: a project installed, a tab added, closed,
     // moved or activated, the modified flag set or cleared, a save.
     juce::ChangeBroadcaster changes;
+    // Told at once, before the install returns, whenever another project
+    // tree is installed: for the views that show the tree, so that no frame
+    // shows the new tree beside their parts of the old one (the change
+    // message comes a turn of the message loop later, after a frame may have
+    // been painted). A listener may read the session, never edit it.
+    juce::ChangeBroadcaster installs;
 
     //==============================================================================
     // Access

@@ -41,6 +41,7 @@ void Session::applyState (juce::ValueTree tree, bool keepUndo)
 
     handOverGraph();
     mediaCache.purgeUnused();
+    installs.sendSynchronousChangeMessage();
     changes.sendChangeMessage();
 }
 

@@ -27,6 +27,11 @@ juce::String parentOf (const juce::ValueTree& node)
 template <typename Visit>
 void forEachFolderAbove (const juce::ValueTree& tracks, const juce::ValueTree& track, Visit&& visit)
 {
+    // Most tracks are in no folder: they are asked about for every row of
+    // every layout and paint, so they cost no set.
+    if (parentOf (track).isEmpty())
+        return;
+
     std::set<juce::String> visited { idOf (track) };
 
     for (auto folder = findTrackIn (tracks, parentOf (track)); folder.isValid();

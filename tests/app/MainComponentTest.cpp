@@ -1,4 +1,6 @@
 #include "ShellTestSupport.h"
+#include "arrange/ArrangeView.h"
+#include "mixer/MixerPanel.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 #include "ui/Palette.h"
@@ -82,6 +84,32 @@ TEST (MainComponent, TabSwitchParksTheViewAndClosesTreeWindows)
     EXPECT_DOUBLE_EQ (rig.engine.getPositionSeconds(), 12.5);
     EXPECT_TRUE (rig.engine.isLoopOn());
     EXPECT_DOUBLE_EQ (rig.engine.getLoopEndSeconds(), 8.0);
+}
+
+// The frame painted right after another project is installed, before its
+// change message has gone round the message loop, shows the new tracks'
+// headers beside their items and the mixer's strips for them, never the
+// items beside the headers and strips of the project that was shown.
+TEST (MainComponent, TheFirstFrameOfAnotherProjectShowsItsHeadersAndStrips)
+{
+    ShellRig rig;
+    rig.main.setSize (1800, 1040);
+    rig.makeActiveDirty();
+    rig.questions.settle();
+
+    auto tree = createEmptyProject();
+    for (int i = 0; i < 3; ++i)
+        getTracks (tree).appendChild (createTrack ("Outra " + juce::String (i + 1), colourForTrack (i)), nullptr);
+    ASSERT_TRUE (rig.main.addProjectTab (tree, "Outro"));
+
+    auto* page = dynamic_cast<ArrangeView*> (rig.main.getTimeline().getParentComponent());
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (page->getHeaders().size(), 3);
+    for (auto* header : page->getHeaders())
+        EXPECT_EQ (header->getTrack().getRoot(), rig.session.getProject());
+    auto* strips = rig.main.getMixerPanel().getViewport().getViewedComponent();
+    ASSERT_NE (strips, nullptr);
+    EXPECT_EQ (strips->getNumChildComponents(), 3);
 }
 
 TEST (MainComponent, AFifthTabIsRefused)
