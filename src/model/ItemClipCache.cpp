@@ -3,7 +3,7 @@
 #include "model/Identifiers.h"
 #include "model/ProjectTree.h"
 
-#include <set>
+#include <unordered_set>
 
 namespace
 {
@@ -42,7 +42,8 @@ bool ItemClipCache::makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& 
     {
         entry = {};
         entry.item = item;
-        entry.settings = readItemClipSettings (item);
+        entry.settings = building ? readItemClipSettings (item, [this] (const juce::String& path) { return lookupOf (path).file; })
+                                  : readItemClipSettings (item);
         entry.mediaGeneration = cache.getGeneration() - 1; // looked up below
     }
 
@@ -58,7 +59,24 @@ bool ItemClipCache::makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& 
     // Anything the cache stores or drops may change what get returns.
     if (const auto generation = cache.getGeneration(); generation != entry.mediaGeneration || entry.source == nullptr)
     {
-        entry.source = cache.get (entry.settings.file);
+        if (building)
+        {
+            auto& lookup = lookupOf (entry.settings.file.getFullPathName());
+
+            if (! lookup.looked || lookup.mediaGeneration != generation || lookup.source == nullptr)
+            {
+                lookup.source = cache.get (entry.settings.file);
+                lookup.mediaGeneration = generation;
+                lookup.looked = true;
+            }
+
+            entry.source = lookup.source;
+        }
+        else
+        {
+            entry.source = cache.get (entry.settings.file);
+        }
+
         entry.mediaGeneration = generation;
     }
 
@@ -68,16 +86,17 @@ bool ItemClipCache::makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& 
 std::vector<juce::File> ItemClipCache::findUnloadedFiles (const juce::ValueTree& project) const
 {
     std::vector<juce::File> files;
-    std::set<juce::String> seen;
+    std::unordered_set<juce::String> seen;
 
     const auto look = [&] (const juce::ValueTree& item)
     {
         if (! isAudioItem (item))
             return;
 
-        if (const auto it = entries.find (keyOf (item));
-            it != entries.end() && it->second.item == item && it->second.source != nullptr)
-            return;
+        if (! entries.empty())
+            if (const auto it = entries.find (keyOf (item));
+                it != entries.end() && it->second.item == item && it->second.source != nullptr)
+                return;
 
         const auto path = item.getProperty (IDs::file).toString();
 
@@ -115,15 +134,27 @@ void ItemClipCache::forget (const juce::ValueTree& item)
     toScan.push_back (item);
 }
 
+ItemClipCache::PathLookup& ItemClipCache::lookupOf (const juce::String& path)
+{
+    auto& lookup = paths[path];
+
+    if (lookup.file == juce::File())
+        lookup.file = juce::File (path);
+
+    return lookup;
+}
+
 void ItemClipCache::clear()
 {
     entries.clear();
+    paths.clear();
     toScan.clear();
     scanAll = true;
 }
 
 void ItemClipCache::beginBuild()
 {
+    building = true;
     ++build;
     usedInBuild = 0;
 }
@@ -132,6 +163,11 @@ void ItemClipCache::endBuild()
 {
     scanAll = false;
     toScan.clear();
+
+    // The look-ups serve one build: a source held here would outlive the
+    // items that played it.
+    building = false;
+    paths.clear();
 
     if (usedInBuild == entries.size())
         return;

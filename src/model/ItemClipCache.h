@@ -51,6 +51,21 @@ private:
     // Keyed by where the text of the item's id lives, which stays put while
     // the node holds it; the node itself decides whether an entry is its own.
     std::unordered_map<const void*, Entry> entries;
+
+    // The file of each path the items name and its decoded source as the
+    // media cache had it at `mediaGeneration`: thousands of items share a
+    // few files, and making a file from its path and finding it in the media
+    // cache were most of what reading a new item cost.
+    struct PathLookup
+    {
+        juce::File file;
+        std::shared_ptr<const MediaSource> source;
+        std::uint64_t mediaGeneration = 0;
+        bool looked = false;
+    };
+    std::unordered_map<juce::String, PathLookup> paths;   // between beginBuild and endBuild
+    bool building = false;
+    PathLookup& lookupOf (const juce::String& path);
     std::uint64_t build = 0;
     size_t usedInBuild = 0;
     std::vector<juce::ValueTree> toScan;

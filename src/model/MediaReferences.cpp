@@ -3,6 +3,8 @@
 #include "effects/BuiltinFactory.h"
 #include "model/Identifiers.h"
 
+#include <unordered_set>
+
 namespace
 {
 juce::String resolved (const juce::String& path, const juce::File& folder)
@@ -27,25 +29,42 @@ juce::StringArray filesOfEffect (const juce::ValueTree& fx)
                                 : juce::StringArray();
 }
 
-void collect (const juce::ValueTree& node, const juce::File& folder, bool withEffects, juce::StringArray& into)
+// The paths named, each once in the order first met. A project names the
+// same few files in thousands of items: a path met before is passed over
+// before it is resolved or looked for among those found.
+struct Collector
 {
-    for (const auto* property : { &IDs::file, &IDs::reversedFrom })
-        if (const auto path = node.getProperty (*property).toString(); path.isNotEmpty())
-            into.addIfNotAlreadyThere (resolved (path, folder));
+    const juce::File& folder;
+    bool withEffects;
+    juce::StringArray& into;
+    std::unordered_set<juce::String> met;
 
-    if (withEffects && node.hasType (IDs::FX))
-        for (const auto& path : filesOfEffect (node))
+    void add (const juce::String& path)
+    {
+        if (met.insert (path).second)
             into.addIfNotAlreadyThere (resolved (path, folder));
+    }
 
-    for (const auto& child : node)
-        collect (child, folder, withEffects, into);
-}
+    void collect (const juce::ValueTree& node)
+    {
+        for (const auto* property : { &IDs::file, &IDs::reversedFrom })
+            if (const auto path = node.getProperty (*property).toString(); path.isNotEmpty())
+                add (path);
+
+        if (withEffects && node.hasType (IDs::FX))
+            for (const auto& path : filesOfEffect (node))
+                add (path);
+
+        for (const auto& child : node)
+            collect (child);
+    }
+};
 } // namespace
 
 juce::StringArray mediaNamedBy (const juce::ValueTree& subtree, const juce::File& folder, bool withEffects)
 {
     juce::StringArray paths;
-    collect (subtree, folder, withEffects, paths);
+    Collector { folder, withEffects, paths, {} }.collect (subtree);
     paths.removeEmptyStrings();
     return paths;
 }

@@ -136,6 +136,12 @@ juce::String processedMediaKey (const juce::String& request)
 
 ItemClipSettings readItemClipSettings (const juce::ValueTree& item)
 {
+    return readItemClipSettings (item, [] (const juce::String& path) { return juce::File (path); });
+}
+
+ItemClipSettings readItemClipSettings (const juce::ValueTree& item,
+                                       const std::function<juce::File (const juce::String&)>& fileOf)
+{
     ItemClipSettings settings;
 
     // Paths are absolute in memory; anything else names no file we can load.
@@ -143,7 +149,7 @@ ItemClipSettings readItemClipSettings (const juce::ValueTree& item)
     settings.hasFile = juce::File::isAbsolutePath (path);
 
     if (settings.hasFile)
-        settings.file = juce::File (path);
+        settings.file = fileOf (path);
 
     settings.start = (double) item.getProperty (IDs::start);
     settings.length = (double) item.getProperty (IDs::length);

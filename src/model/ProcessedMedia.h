@@ -47,6 +47,10 @@ struct ItemClipSettings
 };
 
 ItemClipSettings readItemClipSettings (const juce::ValueTree& item);
+// The same with the file of an absolute path made by fileOf, for a caller
+// that keeps the files of the few paths a project names.
+ItemClipSettings readItemClipSettings (const juce::ValueTree& item,
+                                       const std::function<juce::File (const juce::String&)>& fileOf);
 
 // Fills the clip from the settings and the item's decoded file (null: false,
 // the clip is not used). A rate or pitch change asks the lookup for the

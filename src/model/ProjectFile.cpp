@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 namespace
 {
@@ -57,26 +58,52 @@ juce::String withSeparator (const juce::File& folder)
     return juce::File::addTrailingSeparator (folder.getFullPathName());
 }
 
-void convertNodePaths (juce::ValueTree& node, const juce::File& folder, bool toRelative)
+// The rewrite of the media paths of one subtree. A project names the same few
+// files in thousands of items, so each distinct path is worked out once.
+class MediaPathConverter
 {
-    for (const auto* property : mediaPathProperties)
+public:
+    MediaPathConverter (const juce::File& projectFolder, bool relative)
+        : folder (projectFolder), folderWithSeparator (withSeparator (projectFolder)), toRelative (relative)
     {
-        const auto path = node.getProperty (*property).toString();
+    }
 
-        if (path.isEmpty())
-            continue;
+    void convert (juce::ValueTree& node)
+    {
+        for (const auto* property : mediaPathProperties)
+        {
+            const auto path = node.getProperty (*property).toString();
 
-        if (toRelative)
-        {
-            if (const auto relative = pathInsideFolder (path, withSeparator (folder)); relative.isNotEmpty())
-                node.setProperty (*property, relative, nullptr);
-        }
-        else if (! isAbsoluteOnAnySystem (path))
-        {
-            node.setProperty (*property, folder.getChildFile (path).getFullPathName(), nullptr);
+            if (path.isEmpty())
+                continue;
+
+            auto found = converted.find (path);
+
+            if (found == converted.end())
+                found = converted.emplace (path, convertedPath (path)).first;
+
+            if (found->second.isNotEmpty())
+                node.setProperty (*property, found->second, nullptr);
         }
     }
-}
+
+private:
+    juce::File folder;
+    juce::String folderWithSeparator;
+    bool toRelative;
+    std::unordered_map<juce::String, juce::String> converted; // empty: left as it is
+
+    juce::String convertedPath (const juce::String& path) const
+    {
+        if (toRelative)
+            return pathInsideFolder (path, folderWithSeparator);
+
+        if (isAbsoluteOnAnySystem (path))
+            return {};
+
+        return folder.getChildFile (path).getFullPathName();
+    }
+};
 
 template <typename Fn>
 void forEachNode (juce::ValueTree node, Fn&& fn)
@@ -205,15 +232,15 @@ bool writeTreeFile (const juce::ValueTree& tree, const juce::File& file)
 
 juce::ValueTree loadProjectFile (const juce::File& file, juce::String& error)
 {
-    const auto xml = parseTreeFile (file);
+    // Straight into the tree: the element tree in between cost a fifth of
+    // opening a large project, and freeing it another few per cent.
+    auto tree = parseValueTreeFileSafely (file);
 
-    if (xml == nullptr)
+    if (! tree.isValid())
     {
         error = juce::String::fromUTF8 ("Arquivo inválido ou ilegível: ") + file.getFullPathName();
         return {};
     }
-
-    auto tree = juce::ValueTree::fromXml (*xml);
 
     if (! tree.hasType (IDs::PROJECT))
     {
@@ -302,10 +329,12 @@ bool replaceProjectFile (const juce::ValueTree& project, const juce::File& file,
 
 void convertMediaPaths (juce::ValueTree tree, const juce::File& projectFolder, bool toRelative)
 {
+    MediaPathConverter converter (projectFolder, toRelative);
+
     forEachNode (tree, [&] (juce::ValueTree& node)
     {
         if (holdsMediaPaths (node))
-            convertNodePaths (node, projectFolder, toRelative);
+            converter.convert (node);
     });
 }
 

@@ -4,15 +4,138 @@
 
 #include <expat.h>
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
 {
+// Element and attribute names as the trees take them, made once per distinct
+// name: a large project repeats a few dozen names hundreds of thousands of
+// times, and each new one is a look-up in JUCE's global pool under its lock.
+class NameCache
+{
+public:
+    struct Name
+    {
+        juce::String text;
+        juce::Identifier id;
+        // For a "base64:" name, the property the decoded bytes go to.
+        bool base64 = false;
+        juce::Identifier decodedId;
+    };
+
+    const Name& get (const XML_Char* utf8)
+    {
+        key.assign (utf8);
+
+        if (const auto found = names.find (key); found != names.end())
+            return found->second;
+
+        Name name;
+        name.text = juce::String::fromUTF8 (utf8);
+        name.id = juce::Identifier (name.text);
+        name.base64 = name.text.startsWith ("base64:");
+
+        if (name.base64 && name.text.length() > 7)
+            name.decodedId = juce::Identifier (name.text.substring (7));
+
+        return names.emplace (key, std::move (name)).first->second;
+    }
+
+private:
+    std::unordered_map<std::string, Name> names;
+    std::string key;
+};
+
+// Builds the XML element tree the parse describes.
+struct ElementSink
+{
+    std::unique_ptr<juce::XmlElement> root;
+    std::vector<juce::XmlElement*> open;
+    NameCache names;
+
+    size_t depth() const { return open.size(); }
+    bool hasRoot() const { return root != nullptr; }
+
+    void start (const XML_Char* tag, const XML_Char** attributes)
+    {
+        auto element = std::make_unique<juce::XmlElement> (names.get (tag).text);
+
+        // expat has already refused a repeated attribute.
+        for (int i = 0; attributes[i] != nullptr; i += 2)
+            element->setAttribute (names.get (attributes[i]).id, juce::String::fromUTF8 (attributes[i + 1]));
+
+        auto* raw = element.get();
+
+        if (open.empty())
+            root = std::move (element);
+        else
+            open.back()->addChildElement (element.release());
+
+        open.push_back (raw);
+    }
+
+    void end() { open.pop_back(); }
+};
+
+// Builds the value tree that juce::ValueTree::fromXml makes of the element
+// tree, without that tree in between: a property per attribute in document
+// order, its value the attribute's text, except that a "base64:" attribute
+// whose text decodes becomes binary data under the rest of its name.
+struct ValueTreeSink
+{
+    juce::ValueTree root;
+    std::vector<juce::ValueTree> open;
+    NameCache names;
+
+    size_t depth() const { return open.size(); }
+    bool hasRoot() const { return root.isValid(); }
+
+    void start (const XML_Char* tag, const XML_Char** attributes)
+    {
+        juce::ValueTree node (names.get (tag).id);
+
+        for (int i = 0; attributes[i] != nullptr; i += 2)
+        {
+            const auto& name = names.get (attributes[i]);
+            const auto text = juce::String::fromUTF8 (attributes[i + 1]);
+
+            if (name.base64)
+            {
+                juce::MemoryBlock bytes;
+
+                if (bytes.fromBase64Encoding (text))
+                {
+                    // The element tree would hold both this and a plain
+                    // attribute of the decoded name; readers see the first.
+                    if (! node.hasProperty (name.decodedId))
+                        node.setProperty (name.decodedId, bytes, nullptr);
+
+                    continue;
+                }
+            }
+
+            if (! node.hasProperty (name.id))
+                node.setProperty (name.id, text, nullptr);
+        }
+
+        if (open.empty())
+            root = node;
+        else
+            open.back().appendChild (node, nullptr);
+
+        open.push_back (std::move (node));
+    }
+
+    void end() { open.pop_back(); }
+};
+
+template <typename Sink>
 struct TreeBuilder
 {
     XML_Parser parser = nullptr;
-    std::unique_ptr<juce::XmlElement> root;
-    std::vector<juce::XmlElement*> open;
+    Sink sink;
     bool refused = false;
 
     void refuse()
@@ -25,29 +148,15 @@ struct TreeBuilder
     {
         auto& self = *static_cast<TreeBuilder*> (user);
 
-        if ((int) self.open.size() >= maxXmlNesting || (self.open.empty() && self.root != nullptr))
+        if ((int) self.sink.depth() >= maxXmlNesting || (self.sink.depth() == 0 && self.sink.hasRoot()))
             return self.refuse();
 
-        auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
-
-        // expat has already refused a repeated attribute.
-        for (int i = 0; attributes[i] != nullptr; i += 2)
-            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attributes[i])),
-                                   juce::String::fromUTF8 (attributes[i + 1]));
-
-        auto* raw = element.get();
-
-        if (self.open.empty())
-            self.root = std::move (element);
-        else
-            self.open.back()->addChildElement (element.release());
-
-        self.open.push_back (raw);
+        self.sink.start (name, attributes);
     }
 
     static void XMLCALL endElement (void* user, const XML_Char*)
     {
-        static_cast<TreeBuilder*> (user)->open.pop_back();
+        static_cast<TreeBuilder*> (user)->sink.end();
     }
 
     // Whitespace between elements is layout; any other text has no place in
@@ -76,28 +185,29 @@ struct TreeBuilder
         static_cast<TreeBuilder*> (user)->refuse();
     }
 };
-} // namespace
 
-std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t numBytes)
+// Parses into the sink; false when the text is refused.
+template <typename Sink>
+bool parseInto (Sink& sink, const void* data, size_t numBytes)
 {
     if (data == nullptr || numBytes == 0)
-        return nullptr;
+        return false;
 
     // The encoding is fixed to UTF-8 whatever the declaration names, so every
     // byte is checked as UTF-8.
     auto* parser = XML_ParserCreate ("UTF-8");
 
     if (parser == nullptr)
-        return nullptr;
+        return false;
 
-    TreeBuilder builder;
+    TreeBuilder<Sink> builder;
     builder.parser = parser;
     XML_SetUserData (parser, &builder);
-    XML_SetElementHandler (parser, TreeBuilder::startElement, TreeBuilder::endElement);
-    XML_SetCharacterDataHandler (parser, TreeBuilder::characterData);
-    XML_SetProcessingInstructionHandler (parser, TreeBuilder::processingInstruction);
-    XML_SetStartDoctypeDeclHandler (parser, TreeBuilder::startDoctype);
-    XML_SetEntityDeclHandler (parser, TreeBuilder::entityDeclaration);
+    XML_SetElementHandler (parser, TreeBuilder<Sink>::startElement, TreeBuilder<Sink>::endElement);
+    XML_SetCharacterDataHandler (parser, TreeBuilder<Sink>::characterData);
+    XML_SetProcessingInstructionHandler (parser, TreeBuilder<Sink>::processingInstruction);
+    XML_SetStartDoctypeDeclHandler (parser, TreeBuilder<Sink>::startDoctype);
+    XML_SetEntityDeclHandler (parser, TreeBuilder<Sink>::entityDeclaration);
     XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
     // XML_Parse takes an int length: feed large texts in pieces.
@@ -118,10 +228,24 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t numBy
 
     XML_ParserFree (parser);
 
-    if (! ok || builder.refused || ! builder.open.empty())
-        return nullptr;
+    if (! ok || builder.refused || builder.sink.depth() != 0)
+        return false;
 
-    return std::move (builder.root);
+    sink = std::move (builder.sink);
+    return true;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t numBytes)
+{
+    ElementSink sink;
+    return parseInto (sink, data, numBytes) ? std::move (sink.root) : nullptr;
+}
+
+juce::ValueTree parseValueTreeSafely (const void* data, size_t numBytes)
+{
+    ValueTreeSink sink;
+    return parseInto (sink, data, numBytes) ? sink.root : juce::ValueTree();
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
@@ -138,6 +262,16 @@ std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file)
         return nullptr;
 
     return parseXmlSafely (bytes.getData(), bytes.getSize());
+}
+
+juce::ValueTree parseValueTreeFileSafely (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (! isRegularFile (file) || ! file.loadFileAsData (bytes))
+        return {};
+
+    return parseValueTreeSafely (bytes.getData(), bytes.getSize());
 }
 
 std::unique_ptr<juce::XmlElement> xmlFromBinarySafely (const void* data, size_t numBytes)

@@ -22,6 +22,14 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text);
 // regular file (see isRegularFile).
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file);
 
+// The same reading straight into the value tree juce::ValueTree::fromXml
+// would make of the element tree (see there), without building that tree:
+// invalid wherever parseXmlSafely gives null. Where a "base64:" attribute
+// decodes to the name of another attribute of the element, the tree holds
+// the first of the two, the one a reader of the element tree would find.
+juce::ValueTree parseValueTreeSafely (const void* data, size_t numBytes);
+juce::ValueTree parseValueTreeFileSafely (const juce::File& file);
+
 // The counterpart of juce::AudioProcessor::copyXmlToBinary: a 4-byte magic
 // number, a 4-byte length and the text. Null when the block is not one.
 std::unique_ptr<juce::XmlElement> xmlFromBinarySafely (const void* data, size_t numBytes);

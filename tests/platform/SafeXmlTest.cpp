@@ -76,3 +76,43 @@ TEST (SafeXml, BinaryStateIsCheckedAgainstItsOwnLength)
     static_cast<char*> (wrongMagic.getData())[0] ^= 1;
     EXPECT_EQ (xmlFromBinarySafely (wrongMagic.getData(), wrongMagic.getSize()), nullptr);
 }
+
+// Reading straight into a value tree gives what fromXml makes of the element
+// tree, and refuses what the element reading refuses.
+TEST (SafeXml, TheValueTreeReadingMatchesTheElementReading)
+{
+    const std::string same[] = {
+        "<P/>",
+        "<P a=\"1\" b=\"x y\" c=\"\"><C d=\"2\"><E/><E e=\"3\"/></C><C/></P>",
+        // Many elements repeating a few names, as a large project does.
+        "<P><T n=\"1\"><I s=\"0.5\"/><I s=\"1.5\"/></T><T n=\"2\"><I s=\"2.5\"/></T></P>",
+        "<P a=\"&#xE7;&amp;&lt;\" \xc3\xa7=\"\xc3\xa3o\"/>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- nota -->\n<P>\n  <C/>\n</P>\n",
+        // Binary data: decoded under the rest of the name, kept as text when it
+        // does not decode.
+        "<P base64:state=\"8.cVMpQ\" base64:other=\"!!\"/>",
+    };
+
+    for (const auto& text : same)
+    {
+        SCOPED_TRACE (text);
+        const auto xml = parse (text);
+        ASSERT_NE (xml, nullptr);
+        const auto expected = juce::ValueTree::fromXml (*xml);
+        const auto tree = parseValueTreeSafely (text.data(), text.size());
+        ASSERT_TRUE (tree.isValid());
+        EXPECT_TRUE (tree.isEquivalentTo (expected));
+        EXPECT_EQ (tree.toXmlString(), expected.toXmlString());
+    }
+
+    auto refused = orvantest::hostileXmlTexts ("PROJECT");
+    refused.push_back ({ "too deep", nested (maxXmlNesting + 1) });
+    refused.push_back ({ "not closed", "<P><C></P>" });
+
+    for (const auto& c : refused)
+        EXPECT_FALSE (parseValueTreeSafely (c.bytes.data(), c.bytes.size()).isValid()) << c.what;
+
+    const auto deepest = nested (maxXmlNesting);
+    EXPECT_TRUE (parseValueTreeSafely (deepest.data(), deepest.size()).isValid());
+    EXPECT_FALSE (parseValueTreeSafely (nullptr, 0).isValid());
+}
