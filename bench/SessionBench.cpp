@@ -156,10 +156,46 @@ void BM_SessionSaveLargeProject (benchmark::State& state)
     state.counters["bytes"] = (double) target.getSize();
 }
 
-// The first structural edit after the project opened, as a user makes it:
-// each iteration opens the project in a fresh session (its build not timed),
-// then times one item inserted until the new graph reaches the engine.
-void BM_SessionRebuildAfterStructuralEdit (benchmark::State& state)
+// The structural edits a user makes first after opening a project: an item
+// inserted, a track added, a track deleted, each through the session's own
+// operation under a transaction, as the commands make them.
+enum class StructuralEdit
+{
+    insertItem,
+    addTrack,
+    deleteTrack
+};
+
+void makeStructuralEdit (Session& session, StructuralEdit edit)
+{
+    auto track = getTracks (session.getProject()).getChild (numTracks / 2);
+    auto* undo = session.getUndoManager();
+
+    switch (edit)
+    {
+        case StructuralEdit::insertItem:
+            undo->beginNewTransaction ("Inserir item");
+            track.appendChild (createItem (track.getChild (0)[IDs::file].toString(), 100.0, 1.0), undo);
+            break;
+
+        case StructuralEdit::addTrack:
+            undo->beginNewTransaction ("Adicionar trilha");
+            session.addTrack ({}, numTracks / 2);
+            break;
+
+        case StructuralEdit::deleteTrack:
+            undo->beginNewTransaction ("Excluir trilha");
+            session.deleteTrack (track);
+            break;
+    }
+}
+
+// The first structural edit after the project opened, as a user meets it:
+// each iteration opens the project in a fresh session, which builds the whole
+// graph and hands it to the engine (not timed), then times one edit until the
+// graph it causes reaches the engine, message loop included. What the views
+// do with the edit is not part of it.
+void BM_SessionRebuildAfterStructuralEdit (benchmark::State& state, StructuralEdit edit)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     auto& bench = benchProject();
@@ -178,12 +214,9 @@ void BM_SessionRebuildAfterStructuralEdit (benchmark::State& state)
         }
 
         runPendingMessages();
-        auto track = getTracks (session->getProject()).getChild (numTracks / 2);
-        auto* undo = session->getUndoManager();
         const auto before = engine.count;
-        undo->beginNewTransaction ("Inserir item");
         const auto editedAt = Clock::now();
-        track.appendChild (createItem (track.getChild (0)[IDs::file].toString(), 100.0, 1.0), undo);
+        makeStructuralEdit (*session, edit);
         runUntilGraph (engine, before);
         state.SetIterationTime (std::chrono::duration<double> (engine.handedAt - editedAt).count());
         graphTracks = (double) engine.last->tracks.size();
@@ -196,4 +229,9 @@ void BM_SessionRebuildAfterStructuralEdit (benchmark::State& state)
 
 BENCHMARK (BM_SessionOpenLargeProject)->Unit (benchmark::kMillisecond)->Iterations (5)->UseManualTime();
 BENCHMARK (BM_SessionSaveLargeProject)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
-BENCHMARK (BM_SessionRebuildAfterStructuralEdit)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
+BENCHMARK_CAPTURE (BM_SessionRebuildAfterStructuralEdit, insertItem, StructuralEdit::insertItem)
+    ->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
+BENCHMARK_CAPTURE (BM_SessionRebuildAfterStructuralEdit, addTrack, StructuralEdit::addTrack)
+    ->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
+BENCHMARK_CAPTURE (BM_SessionRebuildAfterStructuralEdit, deleteTrack, StructuralEdit::deleteTrack)
+    ->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
