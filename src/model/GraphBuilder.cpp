@@ -214,7 +214,11 @@ std::shared_ptr<PlaybackGraph> buildPlaybackGraph (const juce::ValueTree& projec
         PlaybackGraph::Track out;
         out.state = sources.getTrackState (id);
 
-        addItems (track, *tempoMap, sources, out);
+        if (! sources.reuseTrackClips (track, out))
+        {
+            addItems (track, *tempoMap, sources, out);
+            sources.keepTrackClips (track, out);
+        }
         out.fx = collectChain (track, sources);
 
         std::vector<juce::ValueTree> sendNodes;

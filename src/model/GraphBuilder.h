@@ -31,6 +31,13 @@ public:
     // True when the track's chain holds an instance whose processor accepts
     // MIDI.
     virtual bool trackHasInstrument (const juce::ValueTree& track) = 0;
+
+    // The clips an earlier build made of the track's items, when nothing under
+    // the track changed since: true, and its items are not read again.
+    virtual bool reuseTrackClips (const juce::ValueTree& /*track*/, PlaybackGraph::Track& /*out*/) { return false; }
+    // What this build made of the track's items (its clips, notes and
+    // controllers), after its items were read.
+    virtual void keepTrackClips (const juce::ValueTree& /*track*/, const PlaybackGraph::Track& /*out*/) {}
 };
 
 // The whole playback graph of a project: every track in processing order with

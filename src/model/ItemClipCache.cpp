@@ -159,7 +159,21 @@ void ItemClipCache::beginBuild()
     usedInBuild = 0;
 }
 
-void ItemClipCache::endBuild()
+void ItemClipCache::forgetItemsUnder (const juce::ValueTree& node)
+{
+    if (node.hasType (IDs::ITEM))
+    {
+        if (const auto it = entries.find (keyOf (node)); it != entries.end() && it->second.item == node)
+            entries.erase (it);
+
+        return;
+    }
+
+    for (const auto& child : node)
+        forgetItemsUnder (child);
+}
+
+void ItemClipCache::endBuild (bool complete)
 {
     scanAll = false;
     toScan.clear();
@@ -169,7 +183,7 @@ void ItemClipCache::endBuild()
     building = false;
     paths.clear();
 
-    if (usedInBuild == entries.size())
+    if (! complete || usedInBuild == entries.size())
         return;
 
     for (auto it = entries.begin(); it != entries.end();)

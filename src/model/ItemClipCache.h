@@ -10,8 +10,9 @@
 // The clip settings of each audio item as last read from its node, and the
 // decoded file they play, so that a graph build after an edit reads and looks
 // up only the items that changed. An entry belongs to one node: a node whose
-// properties change is forgotten, and an entry that a complete build did not
-// use is dropped at its end (so it holds no media of items that are gone).
+// properties change or that leaves the project is forgotten, and an entry
+// that a complete build did not use is dropped at its end (so it holds no
+// media of items that are gone).
 // Message thread.
 class ItemClipCache
 {
@@ -34,9 +35,13 @@ public:
     void noteAdded (const juce::ValueTree& node)        { toScan.push_back (node); }
     void clear();
 
-    // Around a complete build: entries not used in between are dropped.
+    // Forgets the items in the subtree, which left the project.
+    void forgetItemsUnder (const juce::ValueTree& node);
+
+    // Around a build: when it asked for every item (`complete`), entries not
+    // used in between are dropped.
     void beginBuild();
-    void endBuild();
+    void endBuild (bool complete = true);
 
 private:
     struct Entry

@@ -8,6 +8,7 @@
 #include "engine/PlaybackGraph.h"
 #include "engine/TrackBufferPool.h"
 #include "model/ItemClipCache.h"
+#include "model/TrackItemsCache.h"
 #include "model/ProjectTab.h"
 
 #include <memory>
@@ -292,6 +293,9 @@ private:
     // The requests of the graph build in progress, if any.
     std::set<juce::String>* requestsOfBuild = nullptr;
     ItemClipCache clipCache;
+    TrackItemsCache trackClips;
+    // The processed copies asked for while the current track's items are read.
+    std::vector<juce::String>* requestsOfTrack = nullptr;
     std::set<juce::String> mediaEverNamed;
     void noteMedia (const juce::ValueTree& subtree, bool withEffects);
     // The memory of the graphs handed to the engine, which plays one at a time.

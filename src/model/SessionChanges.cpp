@@ -110,6 +110,10 @@ void Session::valueTreePropertyChanged (juce::ValueTree& node, const juce::Ident
     if (node.hasType (IDs::ITEM))
         clipCache.forget (node);
 
+    // A track's own properties do not change what its items play.
+    if (! node.hasType (IDs::TRACK))
+        trackClips.forgetTrackOf (node);
+
     switch (consequenceOf (node, property))
     {
         case Consequence::groupThenSync:
@@ -130,9 +134,10 @@ void Session::valueTreePropertyChanged (juce::ValueTree& node, const juce::Ident
     }
 }
 
-void Session::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+void Session::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     markDirty();
+    trackClips.forgetTrackOf (parent);
     noteMedia (child, false);
     clipCache.noteAdded (child);
     createFxInstances (child);
@@ -140,9 +145,12 @@ void Session::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
     requestRebuild();
 }
 
-void Session::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+void Session::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
     markDirty();
+    trackClips.forgetTrackOf (parent);
+    trackClips.forgetTrackOf (child);
+    clipCache.forgetItemsUnder (child);
 
     // The removed node keeps each effect's settings, so that an undo that puts
     // it back restores the effect as it was. The node is detached, so these
@@ -171,9 +179,10 @@ void Session::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, i
     requestRebuild();
 }
 
-void Session::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+void Session::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
     markDirty();
+    trackClips.forgetTrackOf (parent);
     requestRebuild();
 }
 

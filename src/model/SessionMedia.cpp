@@ -26,11 +26,45 @@ public:
 
     bool makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& clip) override
     {
-        return session.makeClip (item, clip);
+        const auto made = session.makeClip (item, clip);
+        trackMissesMedia = trackMissesMedia || ! made;
+        return made;
+    }
+
+    bool reuseTrackClips (const juce::ValueTree& track, PlaybackGraph::Track& out) override
+    {
+        std::vector<juce::String> requests;
+
+        if (! session.trackClips.reuse (track, session.mediaCache.getGeneration(), out, requests))
+        {
+            // The processed copies this track's items ask for, kept with them.
+            trackRequests.clear();
+            trackMissesMedia = false;
+            session.requestsOfTrack = &trackRequests;
+            return false;
+        }
+
+        if (session.requestsOfBuild != nullptr)
+            session.requestsOfBuild->insert (requests.begin(), requests.end());
+
+        return true;
+    }
+
+    void keepTrackClips (const juce::ValueTree& track, const PlaybackGraph::Track& out) override
+    {
+        session.requestsOfTrack = nullptr;
+
+        // Media that could not be loaded is looked for again by every build.
+        if (trackMissesMedia)
+            session.trackClips.forgetTrackOf (track);
+        else
+            session.trackClips.keep (track, session.mediaCache.getGeneration(), out, std::move (trackRequests));
     }
 
 private:
     Session& session;
+    std::vector<juce::String> trackRequests;
+    bool trackMissesMedia = false;
 };
 
 bool Session::makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& clip)
@@ -43,8 +77,16 @@ bool Session::makeClip (const juce::ValueTree& item, PlaybackGraph::Clip& clip)
 std::shared_ptr<const MediaSource> Session::getProcessedSource (const juce::File& file, double rate,
                                                                 double semitones, bool preservePitch)
 {
-    if (requestsOfBuild != nullptr)
-        requestsOfBuild->insert (processedMediaRequest (file, rate, semitones, preservePitch));
+    if (requestsOfBuild != nullptr || requestsOfTrack != nullptr)
+    {
+        const auto request = processedMediaRequest (file, rate, semitones, preservePitch);
+
+        if (requestsOfBuild != nullptr)
+            requestsOfBuild->insert (request);
+
+        if (requestsOfTrack != nullptr)
+            requestsOfTrack->push_back (request);
+    }
 
     auto queue = MediaAccess::queueOf (*this);
     return requestProcessedSource (queue, file, rate, semitones, preservePitch);
@@ -70,9 +112,14 @@ std::shared_ptr<PlaybackGraph> Session::buildGraph (TrackBufferPool* pool)
     mediaCache.preload (clipCache.findUnloadedFiles (project));
 
     clipCache.beginBuild();
+    trackClips.beginBuild();
     Sources sources (*this);
     auto graph = buildPlaybackGraph (project, masterState, sources, pool);
-    clipCache.endBuild();
+    requestsOfTrack = nullptr;
+    // Items of tracks whose clips were kept were not asked for, so only a
+    // build that read every track tells which entries no item uses.
+    clipCache.endBuild (trackClips.reusedInBuild() == 0);
+    trackClips.endBuild();
 
     requestsOfBuild = nullptr;
 

@@ -33,6 +33,7 @@ void Session::applyState (juce::ValueTree tree, bool keepUndo)
     sendStates.clear();
     fxInstances.clear();
     clipCache.clear();
+    trackClips.clear();
 
     syncStates (project);
     createFxInstances (project);

@@ -161,3 +161,34 @@ TEST (SessionGraphBuild, DestroyingTheSessionStopsARunningJob)
     session.reset();
     EXPECT_TRUE (token.expired());
 }
+
+// A rebuild after an edit reads again only the tracks the edit touched; what
+// the others asked for still stands: their processed copies stay on their
+// way, and media they could not load is looked for again.
+TEST (SessionGraphBuild, TracksAnEditLeftAloneKeepWhatTheyAskedFor)
+{
+    orvantest::TempFolder folder;
+    FakeEngine engine;
+    Session session (&engine, nullptr);
+    const auto path = putLongSource (session, 30.0);
+    auto stretched = sessiontest::addTrack (session, "Voz");
+    addItem (session, stretched, path, 0.0, 20.0).setProperty (IDs::rate, 1.5, nullptr);
+    const auto late = folder.child ("depois.wav");
+    auto waiting = sessiontest::addTrack (session, "Espera");
+    addItem (session, waiting, late.getFullPathName(), 0.0, 0.5);
+
+    auto graph = session.buildGraph();
+    EXPECT_TRUE (session.hasPendingMedia());
+    EXPECT_TRUE (graph->tracks.at (1).clips.empty());
+
+    ASSERT_TRUE (orvantest::writeSineWav (late, 48000.0, 1, 1.0));
+    sessiontest::addTrack (session, "Outra");
+    graph = session.buildGraph();
+
+    EXPECT_TRUE (session.hasPendingMedia()) << "the copy the first track plays is not dropped";
+    ASSERT_EQ (graph->tracks.at (1).clips.size(), 1u) << "the file that appeared is found";
+    EXPECT_EQ (graph->tracks[1].clips[0].source->file, late.getFullPathName());
+    EXPECT_EQ (graph->tracks.at (0).clips.at (0).playbackRate, 1.5);
+
+    EXPECT_TRUE (SessionTestAccess::pool (session).removeAllJobs (true, 10000));
+}
