@@ -44,7 +44,7 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
     timeline->onEditNotes = [this] (juce::ValueTree item) { windows.showPianoRoll (item); };
     timeline->onItemProperties = [this] (juce::ValueTree item) { windows.showItemProperties (item); };
     timeline->onSplitAtTransients = [this] (juce::ValueTree item) { showDynamicSplit ({ item }); };
-    timeline->onOpenProjectFile = [this] (const juce::File& file) { openInTab (file); };
+    timeline->onOpenProjectFile = [this] (const juce::File& file) { projectFiles.openInTab (file); };
     editState.onShowFxChain = [this] (juce::ValueTree track) { windows.showFxChain (track); };
     editState.onOpenFolder = [this] (const juce::File& folder) { projectFiles.openFolder (folder); };
     addAndMakeVisible (*arrangeView);
@@ -97,9 +97,8 @@ MainComponent::MainComponent (Session& s, juce::ApplicationCommandManager& comma
         if (auto xml = user->getXmlValue ("keyMappings"))
             commandManager.getKeyMappings()->restoreFromXml (*xml);
 
-        recentFiles.setMaxNumberOfItems (10);
-        recentFiles.restoreFromString (user->getValue ("recentFiles"));
-        setAutosaveMinutes (SettingsNumbers::readInt (user, "autosaveMinutes"));
+        projectFiles.restoreRecentFiles();
+        projectFiles.setAutosaveMinutes (SettingsNumbers::readInt (user, "autosaveMinutes"));
         editState.countInBars = SettingsNumbers::readInt (user, "countInBars");
         editState.autoPunch = user->getBoolValue ("autoPunch", false);
         editState.recordReplace = user->getBoolValue ("recordReplace", false);
@@ -142,6 +141,28 @@ ProjectFiles::Window MainComponent::projectFilesWindow()
     };
     window.stopTransport = [this] { stopTransport(); };
     window.sampleRate = [this] { return getEngine() != nullptr ? getEngine()->sampleRate.load() : 48000.0; };
+    window.recording = [this] { return getEngine() != nullptr && getEngine()->isRecording(); };
+    window.stopEngine = [this]
+    {
+        if (auto* engine = getEngine())
+            engine->stop();
+    };
+    window.endRecording = [this] { endRecording(); };
+    window.resetViewAfterLoad = [this] { resetViewAfterLoad(); };
+    window.selectProjectTab = [this] (int index) { selectProjectTab (index); };
+    window.addProjectTab = [this] (juce::ValueTree tree, const juce::String& name) { return addProjectTab (tree, name); };
+    window.confirmDiscardChanges = [this] (std::function<void()> continuation)
+    {
+        confirmDiscardChanges (std::move (continuation));
+    };
+    window.visitDirtyTabs = [this] (std::function<void (int, std::function<void()>)> visit, std::function<void()> done)
+    {
+        visitDirtyTabs (std::move (visit), std::move (done));
+    };
+    window.restoreViewState = [this] { restoreViewState(); };
+    window.updateTitle = [this] { updateTitle(); };
+    window.menuItemsChanged = [this] { menuItemsChanged(); };
+    window.importFiles = [this] (const juce::Array<juce::File>& files) { editCommands.importFiles (files); };
     return window;
 }
 

@@ -176,64 +176,8 @@ public:
     OscControl& getOscControl()             { return oscControl; }
     ScriptHost& getScriptHost()             { return scriptHost; }
 
-    // Saves the active project (asking for a file when it has none or
-    // saveAs is set); the continuation runs only after a successful save.
-    void doSave (bool saveAs, std::function<void()> continuation);
-
-    //==============================================================================
-    // Files. Failures are shown in a warning box titled "Orvan".
-
-    // Loads a project, or an Ableton set (".als", ".cfg" or a folder), into
-    // the active tab; true when it did.
-    bool loadFile (const juce::File& file);
-    // Opens a project in a tab: switches to the tab that holds it already,
-    // uses a blank active tab, opens a new tab, or with four tabs asks
-    // whether to replace the active one.
-    void openInTab (const juce::File& file);
-    // Project files go to tabs; every other existing file is imported as
-    // media into the then active project under one undo step.
-    void openOrImportFiles (const juce::StringArray& paths);
-    // Saves every modified tab in turn; an untitled one asks for a file.
-    void saveAllProjects();
-    // Saves as "name-v2.orvan", "-v3", ... beside the project file: the
-    // first free number.
-    void saveNewVersion();
-    // The file that saveNewVersion writes for a project file.
-    static juce::File nextVersionFile (const juce::File& projectFile);
-
-    // Templates. saveProjectTemplate asks for a name and whether the media
-    // items go along, then writes name + ".orvan" into the project templates
-    // folder, replacing a template of that name. newFromTemplate asks about
-    // unsaved changes, then opens the template as a new untitled project in
-    // the active tab with a fresh view.
-    void saveProjectTemplate();
-    void newFromTemplate (const juce::File& templateFile);
-    // Asks for a name and saves the selected track with the tracks nested
-    // under it as a track template; nothing without a selected track.
-    void saveSelectedTrackTemplate();
-    // "Salvar projeto como template...", the folder entry and the project
-    // templates, each starting a new project from itself.
-    juce::PopupMenu projectTemplateMenu();
-    // The track templates; a chosen one is inserted below the selected track
-    // (at the end without one) and its first track selected.
-    juce::PopupMenu trackTemplateMenu();
-
-    // The recent-files list, newest first, at most 10; stored in the
-    // setting "recentFiles".
-    void addRecentFile (const juce::File& file);
-    const juce::RecentlyOpenedFilesList& getRecentFiles() const { return recentFiles; }
-
-    // Autosave every `minutes` minutes (0: off), stored in "autosaveMinutes".
-    void setAutosaveMinutes (int minutes);
-    bool isAutosaveRunning() const          { return autosaveTimer.isTimerRunning(); }
-    // One autosave tick: a backup of the active project when it is modified
-    // and nothing records or renders; the project stays modified. The
-    // backup written, or juce::File() when none was.
-    juce::File autosaveNow();
-    // The clock the backups are stamped with (tests set their own).
-    void setClock (std::function<juce::Time()> newClock) { clock = std::move (newClock); }
-
-    // Render, exports and what opens folders and pages externally.
+    // The project files: load, open, save, recent files, autosave,
+    // templates, render and exports.
     ProjectFiles& getProjectFiles()         { return projectFiles; }
 
     //==============================================================================
@@ -265,15 +209,6 @@ public:
     // The recent commands, newest first, each running its command.
     void showRecentActionsMenu();
     juce::PopupMenu recentActionsMenu();
-    // "Projetos" in the "Orvan" documents folder.
-    static juce::File appProjectsFolder();
-    // Asks for a name and saves the project there; the continuation runs
-    // only after a successful save.
-    void saveToAppFolder (std::function<void()> continuation);
-    // A menu of the projects saved there, newest first; one loads it into
-    // the active tab.
-    void openFromAppFolder();
-    juce::PopupMenu appFolderMenu();
 
     //==============================================================================
     // ApplicationCommandTarget: commands the component does not know go on
@@ -299,26 +234,16 @@ private:
     void launchImportChooser();
     void showAudioDeviceDialog();
     void setUpRemoteControl();
-    void saveTo (const juce::File& file, std::function<void()> continuation);
     // A running recording ends as the stop command ends it, its takes in the
     // project under one undo step, so that whatever closes or replaces the
     // project next asks about them. Nothing while not recording.
     void endRecording();
-    void saveChosenFile (const juce::File& chosen, std::function<void()> continuation);
-    // True, with a message, when a tab other than the active one holds the
-    // file: two tabs on one file would each replace the other's work.
-    bool refuseFileOfAnotherTab (const juce::File& file);
     void resetViewAfterLoad();
     // Makes each modified tab from the first on active in turn and hands it
     // to visit with the step to the next one; done runs when none is left.
     void visitDirtyTabs (std::function<void (int index, std::function<void()> next)> visit,
                          std::function<void()> done);
 
-    struct AutosaveTimer : juce::Timer
-    {
-        std::function<void()> action;
-        void timerCallback() override { if (action) action(); }
-    };
     void drawLogo (juce::Graphics&) const;
 
     Session& session;
@@ -361,9 +286,6 @@ private:
     ItemCommands itemCommands;
     AutomationRecorder automationRecorder;
 
-    juce::RecentlyOpenedFilesList recentFiles;
-    AutosaveTimer autosaveTimer;
-    std::function<juce::Time()> clock { [] { return juce::Time::getCurrentTime(); } };
     ProjectFiles projectFiles;
 
     // Made once the commands are registered; goes before the engine

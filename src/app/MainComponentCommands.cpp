@@ -120,15 +120,15 @@ void MainComponent::buildActions()
                   return;
               }
               juce::Component::SafePointer<MainComponent> safe (this);
-              confirmDiscardChanges ([safe] { if (safe != nullptr) safe->openFromAppFolder(); });
+              confirmDiscardChanges ([safe] { if (safe != nullptr) safe->projectFiles.openFromAppFolder(); });
           } },
-        { cmdSave, [this] { doSave (false, {}); } },
-        { cmdSaveAs, [this] { doSave (true, {}); } },
+        { cmdSave, [this] { projectFiles.doSave (false, {}); } },
+        { cmdSaveAs, [this] { projectFiles.doSave (true, {}); } },
         { cmdImport, [this] { launchImportChooser(); } },
         { cmdRender, [this] { projectFiles.doRender(); } },
         { cmdProjectSettings, [this] { showProjectSettings(); } },
         { cmdNewProjectTab, [this] { addProjectTab ({}, {}); } },
-        { cmdSaveNewVersion, [this] { saveNewVersion(); } },
+        { cmdSaveNewVersion, [this] { projectFiles.saveNewVersion(); } },
         { cmdCloseProjectTab, [this] { closeProjectTab (session.getActiveTab()); } },
         { cmdCleanProjectFolder, [this] { cleanProjectDirectory(); } },
         { cmdExportMidi, [this] { projectFiles.exportProjectMidiFile(); } },
@@ -340,7 +340,7 @@ void MainComponent::launchOpenChooser()
                                            [safe] (juce::File chosen)
                                            {
                                                if (safe != nullptr && chosen != juce::File())
-                                                   safe->openInTab (chosen);
+                                                   safe->projectFiles.openInTab (chosen);
                                            });
 }
 

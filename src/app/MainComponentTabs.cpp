@@ -1,5 +1,5 @@
-// The project-tab operations of MainComponent: switching, adding, closing and
-// the questions about unsaved changes.
+// The project-tab operations of MainComponent: switching, adding, closing,
+// the questions about unsaved changes, and the fresh view after a load.
 #include "app/MainComponent.h"
 
 #include "engine/EngineLink.h"
@@ -156,7 +156,7 @@ void MainComponent::showProjectTabMenu (int index, juce::Point<int> screenPositi
     menu.addItem ("Salvar", run ([index] (MainComponent& m)
     {
         m.selectProjectTab (index);
-        m.doSave (false, nullptr);
+        m.projectFiles.doSave (false, nullptr);
     }));
     menu.addSeparator();
     menu.addItem ("Fechar aba", run ([index] (MainComponent& m) { m.closeProjectTab (index); }));
@@ -186,7 +186,7 @@ void MainComponent::confirmDiscardChanges (std::function<void()> continuation)
                                   if (safe == nullptr)
                                       return;
                                   if (answer == 0)
-                                      safe->doSave (false, continuation);
+                                      safe->projectFiles.doSave (false, continuation);
                                   else if (answer == 1 && continuation)
                                       continuation();
                               });
@@ -288,4 +288,15 @@ void MainComponent::restoreViewState()
         engine->setPosition (editState.cursor);
     updateTitle();
     repaint();
+}
+
+void MainComponent::resetViewAfterLoad()
+{
+    followShownProject();
+    editState.selectedItemIds.clear();
+    editState.selTrack.clear();
+    editState.cursor = 0.0;
+    editState.scrollY = 0;
+    editState.sendChangeMessage();
+    zoomToFit();
 }

@@ -99,10 +99,10 @@ void MainComponent::menuItemSelected (int menuItemID, int)
     if (menuItemID < firstRecentId || menuItemID > lastRecentId)
         return;
 
-    const auto file = recentFiles.getFile (menuItemID - firstRecentId);
+    const auto file = projectFiles.getRecentFiles().getFile (menuItemID - firstRecentId);
 
     if (file != juce::File())
-        openInTab (file);
+        projectFiles.openInTab (file);
 }
 
 juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
@@ -154,16 +154,16 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
             tabs.separator().cmd (cmdNextProjectTab).cmd (cmdPrevProjectTab);
 
             juce::PopupMenu recent;
-            recentFiles.createPopupMenuItems (recent, firstRecentId, true, true);
+            projectFiles.addRecentFileItems (recent, firstRecentId);
             const auto hasRecent = recent.getNumItems() > 0;
 
             m.cmd (cmdNewProject).cmd (cmdNewProjectTab).cmd (cmdOpenProject).cmd (cmdSave).cmd (cmdSaveAs)
                 .cmd (cmdSaveNewVersion)
-                .action ("Salvar todos os projetos", [safe] { if (safe != nullptr) safe->saveAllProjects(); })
+                .action ("Salvar todos os projetos", [safe] { if (safe != nullptr) safe->projectFiles.saveAllProjects(); })
                 .separator()
                 .action ("Duplicar projeto em nova aba", [safe] { if (safe != nullptr) safe->duplicateProjectInNewTab(); })
                 .sub ("Abas de projeto", tabs.menu)
-                .sub ("Templates de projeto", projectTemplateMenu())
+                .sub ("Templates de projeto", projectFiles.projectTemplateMenu())
                 .sub ("Projetos recentes", recent, hasRecent)
                 .separator()
                 .cmd (cmdCloseProjectTab)
@@ -245,7 +245,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
                 .placeholder (utf8 ("Compasso a partir da seleção de tempo (detectar andamento)")).separator()
                 .cmd (cmdNewTrack).cmd (cmdInsertTracks)
                 .action ("Instrumento virtual em nova trilha...", instrumentTrack)
-                .sub ("Trilha de template", trackTemplateMenu())
+                .sub ("Trilha de template", projectFiles.trackTemplateMenu())
                 .separator().cmd (cmdInsertLoopSpace);
             break;
         }
@@ -394,9 +394,9 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
 
             m.cmd (cmdNewTrack).cmd (cmdInsertTrackFirst).cmd (cmdInsertTrackLast).cmd (cmdInsertTracks)
                 .action ("Inserir instrumento virtual em nova trilha...", instrumentTrack)
-                .sub ("Inserir trilha de template", trackTemplateMenu())
+                .sub ("Inserir trilha de template", projectFiles.trackTemplateMenu())
                 .action ("Salvar trilhas como template...",
-                         [safe] { if (safe != nullptr) safe->saveSelectedTrackTemplate(); }, hasTrack)
+                         [safe] { if (safe != nullptr) safe->projectFiles.saveSelectedTrackTemplate(); }, hasTrack)
                 .separator().cmd (cmdRemoveTracks).cmd (cmdDuplicateTracks).separator()
                 .sub ("Mover trilhas para pasta", folders.menu)
                 .placeholder ("Mover trilhas para novo subprojeto")
@@ -479,7 +479,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
             const auto minutes = SettingsNumbers::readInt (user, "autosaveMinutes");
             for (const int value : { 0, 1, 2, 5, 10, 15 })
                 autosave.action (value == 0 ? juce::String ("Desligado") : juce::String (value) + " min",
-                                 [safe, value] { if (safe != nullptr) safe->setAutosaveMinutes (value); },
+                                 [safe, value] { if (safe != nullptr) safe->projectFiles.setAutosaveMinutes (value); },
                                  true, minutes == value);
 
             auto preferences = m.another();

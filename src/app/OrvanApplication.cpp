@@ -167,7 +167,7 @@ void OrvanApplication::runStartupStep (int step, juce::StringArray arguments)
                 juce::StringArray paths;
                 for (const auto& file : files)
                     paths.add (file.getFullPathName());
-                mainWindow->getMainComponent().openOrImportFiles (paths);
+                mainWindow->getMainComponent().getProjectFiles().openOrImportFiles (paths);
             }
 
             startUpdater (arguments);

@@ -1,7 +1,6 @@
 // The small dialogs of MainComponent: project settings, the clean-up of the
-// project folder, the text prompt, the colour chooser, about and terms, the
-// recent actions, the big clock, and saving to or opening from the program's
-// own projects folder (the mobile layout's file commands).
+// project folder, the text prompt, the colour chooser, about and terms, and
+// the recent actions.
 #include "app/MainComponent.h"
 
 #include "app/About.h"
@@ -15,7 +14,6 @@
 #include "model/ProjectTree.h"
 #include "model/Session.h"
 #include "platform/FreedesktopTrash.h"
-#include "platform/UserFolders.h"
 #include "ui/Palette.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
@@ -256,94 +254,4 @@ juce::PopupMenu MainComponent::recentActionsMenu()
 void MainComponent::showRecentActionsMenu()
 {
     Questions::current().showMenu (recentActionsMenu(), juce::PopupMenu::Options().withTargetComponent (transportBar.get()));
-}
-
-//==============================================================================
-juce::File MainComponent::appProjectsFolder()
-{
-    return orvanDocumentsFolder().getChildFile ("Projetos");
-}
-
-void MainComponent::saveToAppFolder (std::function<void()> continuation)
-{
-    const auto file = session.getFile();
-
-    Questions::Form form;
-    form.title = "Salvar projeto";
-    form.message = "Nome do projeto:";
-    form.fields.push_back ({ "name", {}, file != juce::File() ? file.getFileNameWithoutExtension() : "Projeto", {}, 0 });
-    form.buttons = { "Salvar", "Cancelar" };
-    form.owner = this;
-
-    juce::Component::SafePointer<MainComponent> safe (this);
-    Questions::current().askForm (form, [safe, continuation] (int answer, const Questions::Form& filled)
-    {
-        if (safe == nullptr || answer != 0)
-            return;
-
-        auto name = juce::File::createLegalFileName (filled.find ("name")->text.trim());
-        if (name.isEmpty())
-            name = "Projeto";
-
-        const auto target = appProjectsFolder().getChildFile (name + ".orvan");
-        const auto save = [safe, target, continuation]
-        {
-            if (safe == nullptr)
-                return;
-            if (! appProjectsFolder().createDirectory())
-            {
-                safe->showMessage (utf8 ("Não foi possível salvar ") + target.getFullPathName());
-                return;
-            }
-            safe->saveTo (target, [safe, target, continuation]
-            {
-                if (safe != nullptr)
-                    safe->addRecentFile (target);
-                if (continuation)
-                    continuation();
-            });
-        };
-
-        // Another project saved under that name is replaced only when asked.
-        if (! target.exists() || target == safe->session.getFile())
-        {
-            save();
-            return;
-        }
-
-        Questions::current().ask ("Orvan", utf8 ("O arquivo ") + target.getFileName() + utf8 (" já existe. Substituir?"),
-                                  { "Substituir", "Cancelar" }, Questions::Icon::warning,
-                                  [save] (int again) { if (again == 0) save(); });
-    });
-}
-
-juce::PopupMenu MainComponent::appFolderMenu()
-{
-    const auto folder = appProjectsFolder();
-    folder.createDirectory();
-
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.orvan");
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-    {
-        return a.getLastModificationTime() > b.getLastModificationTime();
-    });
-
-    juce::PopupMenu menu;
-    if (files.isEmpty())
-        menu.addItem ("(nenhum projeto salvo)", false, false, nullptr);
-
-    juce::Component::SafePointer<MainComponent> safe (this);
-    for (const auto& file : files)
-        menu.addItem (file.getFileNameWithoutExtension(), [safe, file]
-        {
-            if (safe != nullptr)
-                safe->loadFile (file);
-        });
-    return menu;
-}
-
-void MainComponent::openFromAppFolder()
-{
-    Questions::current().showMenu (appFolderMenu(),
-                                   juce::PopupMenu::Options().withTargetComponent (this).withStandardItemHeight (40));
 }

@@ -258,7 +258,7 @@ TEST_F (ApplicationTest, LeavingARecordingProjectKeepsTheTakeAndAsksFirst)
         { "the window's close button", [&running] (MainComponent&, auto&)
           { running->getMainWindow()->closeButtonPressed(); }, { 0 }, true },
         { "Novo projeto", [] (MainComponent& m, auto&) { m.getCommandRouter().invokeByName ("Novo projeto"); }, { 0 }, false },
-        { "opening a fifth project", [] (MainComponent& m, const juce::File& other) { m.openInTab (other); },
+        { "opening a fifth project", [] (MainComponent& m, const juce::File& other) { m.getProjectFiles().openInTab (other); },
           { 0, 0 }, false },
         { "an OSC action", [] (MainComponent& m, auto&)
           { m.getOscControl().oscMessageReceived (juce::OSCMessage ("/action", juce::String ("Novo projeto"))); },

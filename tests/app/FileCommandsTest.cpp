@@ -60,7 +60,7 @@ TEST (FileCommands, NewVersionNames)
         {
             ASSERT_TRUE (folder.child (c.existing).replaceWithText ("x"));
         }
-        EXPECT_EQ (MainComponent::nextVersionFile (project).getFileName(), juce::String (c.expected));
+        EXPECT_EQ (ProjectFiles::nextVersionFile (project).getFileName(), juce::String (c.expected));
         project.deleteFile();
         if (*c.existing != 0)
             folder.child (c.existing).deleteFile();
@@ -74,11 +74,11 @@ TEST (FileCommands, SaveNewVersionWritesTheNextFileAndKeepsTheOld)
     ASSERT_TRUE (rig.session.saveProject (file));
     rig.makeActiveDirty();
 
-    rig.main.saveNewVersion();
+    rig.main.getProjectFiles().saveNewVersion();
     EXPECT_EQ (rig.session.getFile(), rig.folder.child ("musica-v2.orvan"));
     EXPECT_TRUE (rig.folder.child ("musica-v2.orvan").existsAsFile());
     EXPECT_FALSE (rig.session.isDirty());
-    EXPECT_EQ (rig.main.getRecentFiles().getFile (0), rig.folder.child ("musica-v2.orvan"));
+    EXPECT_EQ (rig.main.getProjectFiles().getRecentFiles().getFile (0), rig.folder.child ("musica-v2.orvan"));
 }
 
 TEST (FileCommands, TitleOfADirtyUntitledProject)
@@ -102,17 +102,17 @@ TEST (FileCommands, OpenInTabSwitchesReusesTheBlankTabOrAddsOne)
     const auto b = writeProject (rig, "B");
 
     // The fresh start's blank tab takes the first project.
-    rig.main.openInTab (a);
+    rig.main.getProjectFiles().openInTab (a);
     EXPECT_EQ (rig.session.getNumTabs(), 1);
     EXPECT_EQ (rig.session.getFile(), a);
-    EXPECT_EQ (rig.main.getRecentFiles().getFile (0), a);
+    EXPECT_EQ (rig.main.getProjectFiles().getRecentFiles().getFile (0), a);
 
-    rig.main.openInTab (b);
+    rig.main.getProjectFiles().openInTab (b);
     EXPECT_EQ (rig.session.getNumTabs(), 2);
     EXPECT_EQ (rig.session.getActiveTab(), 1);
 
     // Opening the first again only switches back to it.
-    rig.main.openInTab (a);
+    rig.main.getProjectFiles().openInTab (a);
     rig.questions.settle();
     EXPECT_EQ (rig.session.getNumTabs(), 2);
     EXPECT_EQ (rig.session.getActiveTab(), 0);
@@ -126,7 +126,7 @@ TEST (FileCommands, AFailedOpenInANewTabClosesItAgain)
     const auto broken = rig.folder.child ("quebrado.orvan");
     ASSERT_TRUE (broken.replaceWithText ("not a project"));
 
-    rig.main.openInTab (broken);
+    rig.main.getProjectFiles().openInTab (broken);
     rig.questions.settle();
     EXPECT_EQ (rig.session.getNumTabs(), 1);
     EXPECT_EQ (rig.session.getActiveTab(), 0);
@@ -143,7 +143,7 @@ TEST (FileCommands, WithFourTabsOpenAsksToReplaceTheActiveOne)
     const auto file = writeProject (rig, "Novo");
 
     rig.questions.answers = { 1 };   // "Cancelar"
-    rig.main.openInTab (file);
+    rig.main.getProjectFiles().openInTab (file);
     rig.questions.settle();
     ASSERT_EQ (rig.questions.asked.size(), 1);
     EXPECT_EQ (rig.questions.asked[0],
@@ -153,7 +153,7 @@ TEST (FileCommands, WithFourTabsOpenAsksToReplaceTheActiveOne)
 
     // "Substituir", then "Não salvar" for the modified active project.
     rig.questions.answers = { 0, 1 };
-    rig.main.openInTab (file);
+    rig.main.getProjectFiles().openInTab (file);
     rig.questions.settle();
     EXPECT_EQ (rig.session.getNumTabs(), 4);
     EXPECT_EQ (rig.session.getActiveTab(), 3);
@@ -170,7 +170,7 @@ TEST (FileCommands, ADropOpensTheProjectAndImportsTheMediaInOneStep)
     ASSERT_TRUE (orvantest::writeSineWav (wav, 48000.0, 2, 0.5));
     ASSERT_TRUE (orvantest::writeOneNoteMidi (mid));
 
-    rig.main.openOrImportFiles ({ wav.getFullPathName(), mid.getFullPathName(), project.getFullPathName(),
+    rig.main.getProjectFiles().openOrImportFiles ({ wav.getFullPathName(), mid.getFullPathName(), project.getFullPathName(),
                                   rig.folder.child ("missing.wav").getFullPathName(), "relativo.wav" });
 
     EXPECT_EQ (rig.session.getNumTabs(), 2);
@@ -204,7 +204,7 @@ TEST (FileCommands, FilesImportedOntoASelectedFrozenTrackGoToANewTrackBelowIt)
         paths.add (rig.folder.child (name).getFullPathName());
     }
 
-    rig.main.openOrImportFiles (paths);
+    rig.main.getProjectFiles().openOrImportFiles (paths);
 
     EXPECT_EQ (frozen.toXmlString(), frozenXml);
     const auto tracks = getTracks (rig.session.getProject());
@@ -228,7 +228,7 @@ TEST (FileCommands, SaveAsForcesTheProjectExtensionAndAsksBeforeReplacingThatFil
     bool continued = false;
     rig.questions.fileToSave = rig.folder.child ("x.txt");
     rig.questions.answers = { 1 };   // do not replace
-    rig.main.doSave (true, [&continued] { continued = true; });
+    rig.main.getProjectFiles().doSave (true, [&continued] { continued = true; });
     rig.questions.settle();
     ASSERT_EQ (rig.questions.asked.size(), 1);
     EXPECT_TRUE (rig.questions.asked[0].contains ("x.orvan"));
@@ -237,17 +237,17 @@ TEST (FileCommands, SaveAsForcesTheProjectExtensionAndAsksBeforeReplacingThatFil
     EXPECT_TRUE (rig.session.isDirty());
 
     rig.questions.answers = { 0 };
-    rig.main.doSave (true, [&continued] { continued = true; });
+    rig.main.getProjectFiles().doSave (true, [&continued] { continued = true; });
     rig.questions.settle();
     EXPECT_TRUE (continued);
     EXPECT_EQ (rig.session.getFile(), existing);
     EXPECT_FALSE (rig.folder.child ("x.txt").exists());
-    EXPECT_EQ (rig.main.getRecentFiles().getFile (0), existing);
+    EXPECT_EQ (rig.main.getProjectFiles().getRecentFiles().getFile (0), existing);
 
     // A new name is written without a question.
     rig.questions.asked.clear();
     rig.questions.fileToSave = rig.folder.child ("novo.txt");
-    rig.main.doSave (true, {});
+    rig.main.getProjectFiles().doSave (true, {});
     rig.questions.settle();
     EXPECT_TRUE (rig.questions.asked.isEmpty());
     EXPECT_TRUE (rig.folder.child ("novo.orvan").existsAsFile());
@@ -261,7 +261,7 @@ TEST (FileCommands, AFailedSaveShowsThePathAndStopsTheChain)
     rig.questions.fileToSave = target;
 
     bool continued = false;
-    rig.main.doSave (true, [&continued] { continued = true; });
+    rig.main.getProjectFiles().doSave (true, [&continued] { continued = true; });
     rig.questions.settle();
     EXPECT_FALSE (continued);
     EXPECT_TRUE (rig.session.isDirty());
@@ -289,7 +289,7 @@ TEST (FileCommands, ASafetyCopyThatCannotBeWrittenIsReported)
     {
         orvantest::FileSizeLimit disk ((rlim_t) larger / 2);
         bool continued = false;
-        rig.main.doSave (false, [&continued] { continued = true; });
+        rig.main.getProjectFiles().doSave (false, [&continued] { continued = true; });
         rig.questions.settle();
         EXPECT_TRUE (continued);
     }
@@ -304,7 +304,7 @@ TEST (FileCommands, ASafetyCopyThatCannotBeWrittenIsReported)
 
     // With room again the next save keeps the previous version as the copy, silently.
     rig.makeActiveDirty();
-    rig.main.doSave (false, {});
+    rig.main.getProjectFiles().doSave (false, {});
     rig.questions.settle();
     EXPECT_TRUE (safetyCopyOf (file).existsAsFile());
     EXPECT_EQ (rig.questions.messages.size(), 1);
@@ -314,10 +314,10 @@ TEST (FileCommands, RecentFilesAreStoredNewestFirstWithoutRepeats)
 {
     ShellRig rig;
     for (int i = 0; i < 12; ++i)
-        rig.main.addRecentFile (rig.folder.child ("p" + juce::String (i) + ".orvan"));
-    rig.main.addRecentFile (rig.folder.child ("p5.orvan"));
+        rig.main.getProjectFiles().addRecentFile (rig.folder.child ("p" + juce::String (i) + ".orvan"));
+    rig.main.getProjectFiles().addRecentFile (rig.folder.child ("p5.orvan"));
 
-    const auto& recent = rig.main.getRecentFiles();
+    const auto& recent = rig.main.getProjectFiles().getRecentFiles();
     EXPECT_EQ (recent.getNumFiles(), 10);
     EXPECT_EQ (recent.getFile (0), rig.folder.child ("p5.orvan"));
     EXPECT_EQ (recent.getFile (1), rig.folder.child ("p11.orvan"));
@@ -325,8 +325,8 @@ TEST (FileCommands, RecentFilesAreStoredNewestFirstWithoutRepeats)
     // A new window reads the list back from the settings.
     juce::ApplicationCommandManager commands;
     MainComponent second { rig.session, commands, rig.settings };
-    EXPECT_EQ (second.getRecentFiles().getFile (0), rig.folder.child ("p5.orvan"));
-    EXPECT_EQ (second.getRecentFiles().getNumFiles(), 10);
+    EXPECT_EQ (second.getProjectFiles().getRecentFiles().getFile (0), rig.folder.child ("p5.orvan"));
+    EXPECT_EQ (second.getProjectFiles().getRecentFiles().getNumFiles(), 10);
 }
 
 TEST (FileCommands, AutosaveBacksUpTheUntitledProjectWithTheClocksStamp)
@@ -334,12 +334,12 @@ TEST (FileCommands, AutosaveBacksUpTheUntitledProjectWithTheClocksStamp)
     ShellRig rig;
     autosaveFolder().deleteRecursively();
     auto now = juce::Time (2026, 4, 7, 9, 5, 3);   // 7 May 2026, months count from 0
-    rig.main.setClock ([&now] { return now; });
+    rig.main.getProjectFiles().setClock ([&now] { return now; });
 
-    EXPECT_EQ (rig.main.autosaveNow(), juce::File());   // nothing changed yet
+    EXPECT_EQ (rig.main.getProjectFiles().autosaveNow(), juce::File());   // nothing changed yet
 
     rig.makeActiveDirty();
-    const auto first = rig.main.autosaveNow();
+    const auto first = rig.main.getProjectFiles().autosaveNow();
     EXPECT_EQ (first, autosaveFolder().getChildFile ("sem-titulo-20260507-090503.orvan"));
     EXPECT_TRUE (first.existsAsFile());
     EXPECT_TRUE (rig.session.isDirty());
@@ -348,7 +348,7 @@ TEST (FileCommands, AutosaveBacksUpTheUntitledProjectWithTheClocksStamp)
     for (int i = 1; i <= 10; ++i)
     {
         now = now + juce::RelativeTime::minutes (5);
-        ASSERT_TRUE (rig.main.autosaveNow().existsAsFile());
+        ASSERT_TRUE (rig.main.getProjectFiles().autosaveNow().existsAsFile());
     }
     EXPECT_FALSE (first.exists());   // the eleventh removed the oldest
     EXPECT_EQ (autosaveFolder().getNumberOfChildFiles (juce::File::findFiles, "sem-titulo-*.orvan"), 10);
@@ -357,14 +357,14 @@ TEST (FileCommands, AutosaveBacksUpTheUntitledProjectWithTheClocksStamp)
 TEST (FileCommands, AutosaveTimerFollowsTheSetting)
 {
     ShellRig rig;
-    EXPECT_TRUE (rig.main.isAutosaveRunning());   // 5 minutes by default
+    EXPECT_TRUE (rig.main.getProjectFiles().isAutosaveRunning());   // 5 minutes by default
 
-    rig.main.setAutosaveMinutes (0);
-    EXPECT_FALSE (rig.main.isAutosaveRunning());
+    rig.main.getProjectFiles().setAutosaveMinutes (0);
+    EXPECT_FALSE (rig.main.getProjectFiles().isAutosaveRunning());
     EXPECT_EQ (rig.settings.getUserSettings()->getIntValue ("autosaveMinutes", -1), 0);
 
-    rig.main.setAutosaveMinutes (2);
-    EXPECT_TRUE (rig.main.isAutosaveRunning());
+    rig.main.getProjectFiles().setAutosaveMinutes (2);
+    EXPECT_TRUE (rig.main.getProjectFiles().isAutosaveRunning());
     EXPECT_EQ (rig.settings.getUserSettings()->getIntValue ("autosaveMinutes"), 2);
 }
 
@@ -380,7 +380,7 @@ TEST (FileCommands, SaveAllWalksTheModifiedTabsAndReturns)
     rig.main.selectProjectTab (1);
 
     rig.questions.fileToSave = rig.folder.child ("dois.orvan");
-    rig.main.saveAllProjects();
+    rig.main.getProjectFiles().saveAllProjects();
     rig.questions.settle();
     EXPECT_FALSE (rig.session.isTabDirty (0));
     EXPECT_FALSE (rig.session.isTabDirty (2));
@@ -391,7 +391,7 @@ TEST (FileCommands, SaveAllWalksTheModifiedTabsAndReturns)
     rig.makeActiveDirty();
     rig.questions.fileToSave = juce::File();
     rig.main.selectProjectTab (0);
-    rig.main.saveAllProjects();
+    rig.main.getProjectFiles().saveAllProjects();
     rig.questions.settle();
     EXPECT_EQ (rig.session.getActiveTab(), 1);
     EXPECT_TRUE (rig.session.isTabDirty (1));
@@ -445,16 +445,16 @@ TEST (FileCommands, AFileHeldByOneTabIsNeverBoundToAnother)
         { "Salvar como", [] (ShellRig& rig, const juce::File& held)
           {
               rig.questions.fileToSave = held;
-              rig.main.doSave (true, {});
+              rig.main.getProjectFiles().doSave (true, {});
           }, true },
         { "Salvar como under another extension", [] (ShellRig& rig, const juce::File& held)
           {
               rig.questions.fileToSave = held.withFileExtension ("txt");
               rig.questions.answers = { 0 };   // "Substituir", were it asked
-              rig.main.doSave (true, {});
+              rig.main.getProjectFiles().doSave (true, {});
           }, true },
-        { "opening it in a tab", [] (ShellRig& rig, const juce::File& held) { rig.main.openInTab (held); }, false },
-        { "loading it into the active tab", [] (ShellRig& rig, const juce::File& held) { rig.main.loadFile (held); },
+        { "opening it in a tab", [] (ShellRig& rig, const juce::File& held) { rig.main.getProjectFiles().openInTab (held); }, false },
+        { "loading it into the active tab", [] (ShellRig& rig, const juce::File& held) { rig.main.getProjectFiles().loadFile (held); },
           false },
     };
 
@@ -463,7 +463,7 @@ TEST (FileCommands, AFileHeldByOneTabIsNeverBoundToAnother)
         SCOPED_TRACE (c.path);
         ShellRig rig;
         const auto held = writeProject (rig, "Mixagem");
-        rig.main.openInTab (held);
+        rig.main.getProjectFiles().openInTab (held);
         const auto heldText = held.loadFileAsString();
         ASSERT_TRUE (rig.main.addProjectTab ({}, "Outra"));
         rig.makeActiveDirty();

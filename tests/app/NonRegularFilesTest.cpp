@@ -59,7 +59,7 @@ std::function<juce::String (const juce::File&)> named (const char* prefix)
 
 juce::String openOrImport (PipeRig& rig, const juce::File& pipe)
 {
-    rig.main.openOrImportFiles ({ pipe.getFullPathName() });
+    rig.main.getProjectFiles().openOrImportFiles ({ pipe.getFullPathName() });
     return rig.lastMessage();
 }
 
@@ -80,7 +80,7 @@ juce::String liveSetClip (PipeRig& rig, const juce::File& pipe)
                                            "<AudioClip Id=\"0\" Time=\"0\"><SampleRef>" + ref + "</SampleRef></AudioClip>"
                                            "</Events></ArrangerAutomation></Sample></MainSequencer></DeviceChain>"
                                            "</AudioTrack></Tracks>")));
-    rig.main.loadFile (set);
+    rig.main.getProjectFiles().loadFile (set);
     return rig.lastMessage();
 }
 } // namespace
@@ -111,7 +111,7 @@ TEST (NonRegularFiles, EveryRoadRefusesANamedPipeWithItsOwnMessage)
           [] (PipeRig& rig, const juce::File& pipe)
           {
               rig.questions.answers = { 1 };   // "Não salvar" the project it would replace
-              rig.main.newFromTemplate (pipe);
+              rig.main.getProjectFiles().newFromTemplate (pipe);
               return rig.lastMessage();
           },
           [] (const juce::File& pipe) { return fullPath ("Arquivo inválido ou ilegível: ", pipe); } },

@@ -245,7 +245,7 @@ TEST (AppFolder, MobileSaveAsksForANameAndOpenListsNewestFirst)
 {
     MobileMode mobile;
     ShellRig rig;
-    const auto folder = MainComponent::appProjectsFolder();
+    const auto folder = ProjectFiles::appProjectsFolder();
     folder.deleteRecursively();
     rig.makeActiveDirty();
 
@@ -256,7 +256,7 @@ TEST (AppFolder, MobileSaveAsksForANameAndOpenListsNewestFirst)
 
     bool continued = false;
     rig.questions.formAnswers = { Answer { 0, { { "name", "  Minha/Faixa " } } } };
-    rig.main.doSave (false, [&] { continued = true; });
+    rig.main.getProjectFiles().doSave (false, [&] { continued = true; });
     rig.questions.settle();
     ASSERT_EQ (rig.questions.forms.size(), 1u);
     EXPECT_EQ (rig.questions.forms[0].title, "Salvar projeto");
@@ -264,7 +264,7 @@ TEST (AppFolder, MobileSaveAsksForANameAndOpenListsNewestFirst)
     const auto saved = folder.getChildFile (juce::File::createLegalFileName ("Minha/Faixa") + ".orvan");
     EXPECT_TRUE (saved.existsAsFile());
     EXPECT_TRUE (continued);
-    EXPECT_EQ (rig.main.getRecentFiles().getFile (0), saved);
+    EXPECT_EQ (rig.main.getProjectFiles().getRecentFiles().getFile (0), saved);
 
     // Another project of that name is replaced only when the user says so.
     rig.session.newProject();
@@ -273,26 +273,26 @@ TEST (AppFolder, MobileSaveAsksForANameAndOpenListsNewestFirst)
     continued = false;
     rig.questions.formAnswers = { Answer { 0, { { "name", saved.getFileNameWithoutExtension() } } } };
     rig.questions.answers = { 1 };
-    rig.main.doSave (false, [&] { continued = true; });
+    rig.main.getProjectFiles().doSave (false, [&] { continued = true; });
     rig.questions.settle();
     EXPECT_FALSE (continued);
     EXPECT_EQ (saved.loadFileAsString(), before);
 
     rig.questions.formAnswers = { Answer { 0, { { "name", "   " } } } };
-    rig.main.doSave (false, {});
+    rig.main.getProjectFiles().doSave (false, {});
     rig.questions.settle();
     const auto plain = folder.getChildFile ("Projeto.orvan");
     EXPECT_TRUE (plain.existsAsFile());
     plain.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
 
-    rig.main.openFromAppFolder();
+    rig.main.getProjectFiles().openFromAppFolder();
     ASSERT_EQ (rig.questions.menusShown, 1);
     EXPECT_EQ (menutest::texts (rig.questions.menuShown), juce::StringArray (saved.getFileNameWithoutExtension(), juce::String ("Projeto")));
     menutest::entry (rig.questions.menuShown, "Projeto")->action();
     EXPECT_EQ (rig.session.getFile(), plain);
 
     folder.deleteRecursively();
-    EXPECT_EQ (menutest::texts (rig.main.appFolderMenu()), juce::StringArray ("(nenhum projeto salvo)"));
+    EXPECT_EQ (menutest::texts (rig.main.getProjectFiles().appFolderMenu()), juce::StringArray ("(nenhum projeto salvo)"));
 }
 
 TEST (SmallDialogs, ShortcutHelpOpensTheOneKeyMappingDialog)

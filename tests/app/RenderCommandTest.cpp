@@ -158,7 +158,7 @@ TEST (RenderCommand, ARenderRemembersTheChoicesAndHoldsTheAutosaveBack)
     rig.main.getProjectFiles().startRender (chosen);
 
     EXPECT_TRUE (rig.main.getProjectFiles().isRendering());
-    EXPECT_EQ (rig.main.autosaveNow(), juce::File());   // no backup while the render runs
+    EXPECT_EQ (rig.main.getProjectFiles().autosaveNow(), juce::File());   // no backup while the render runs
 
     ASSERT_TRUE (orvantest::runMessageLoopUntil ([&rig] { return ! rig.main.getProjectFiles().isRendering(); }, 20000));
     ASSERT_EQ (rig.questions.messages.size(), 1);
@@ -174,7 +174,7 @@ TEST (RenderCommand, ARenderRemembersTheChoicesAndHoldsTheAutosaveBack)
     EXPECT_FALSE (user->containsKey ("renderLoudness"));
     EXPECT_FALSE (rig.main.getProjectFiles().renderDefaults().normalizeLoudness);   // not remembered
 
-    EXPECT_NE (rig.main.autosaveNow(), juce::File());
+    EXPECT_NE (rig.main.getProjectFiles().autosaveNow(), juce::File());
 }
 
 // The render form opens as the "Renderizar" dialog over the main window.

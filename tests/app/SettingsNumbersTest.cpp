@@ -84,5 +84,5 @@ TEST (SettingsNumbers, EveryNumberReadFromTheFileIsBounded)
     }
 
     HandEditedSettings huge ("autosaveMinutes", "40000");
-    EXPECT_TRUE (huge.main->isAutosaveRunning());
+    EXPECT_TRUE (huge.main->getProjectFiles().isAutosaveRunning());
 }

@@ -37,7 +37,7 @@ TEST (TemplateCommands, ProjectTemplateIsSavedListedAndOpenedAsUntitled)
     orvantest::addTrack (rig.session, "Bateria");
     rig.questions.nameAnswer = " Base/banda ";
     rig.questions.choiceAnswer = 0;
-    rig.main.saveProjectTemplate();
+    rig.main.getProjectFiles().saveProjectTemplate();
     rig.questions.settle();
     EXPECT_EQ (rig.questions.offeredNames, juce::StringArray ("Meu template"));
     const auto saved = TemplateMenus::projectTemplatesFolder().getChildFile ("Basebanda.orvan");
@@ -75,7 +75,7 @@ TEST (TemplateCommands, ProjectTemplateIsSavedListedAndOpenedAsUntitled)
     ASSERT_TRUE (TemplateMenus::projectTemplatesFolder().deleteRecursively());
     ASSERT_TRUE (TemplateMenus::projectTemplatesFolder().replaceWithText ("x"));
     rig.questions.nameAnswer = "Outro";
-    rig.main.saveProjectTemplate();
+    rig.main.getProjectFiles().saveProjectTemplate();
     rig.questions.settle();
     EXPECT_EQ (rig.questions.messages, juce::StringArray (u ("Não foi possível salvar o template.")));
 }
