@@ -13,7 +13,7 @@
 // track to a bus, forty audio items over shared media on each track (20 000
 // items at 500 tracks), a MIDI item with notes on every fifth, a volume lane
 // on every track and an effect on every tenth. The media sits in the cache before timing starts, so the
-// figures are those of routing, ordering, conversion and the work buffers; the
+// figures are those of routing, ordering, reading every item and the work buffers; the
 // growth fitted over the three sizes is printed as the complexity line.
 namespace
 {
@@ -175,6 +175,13 @@ void BM_BuildGraph (benchmark::State& state)
 
     for (auto _ : state)
     {
+        // A session keeps the clips of tracks nothing changed under; media
+        // stored anew is a change every track waits for, so each build reads
+        // all of them again.
+        state.PauseTiming();
+        putMedia (session);
+        state.ResumeTiming();
+
         auto graph = session.buildGraph();
         tracksBuilt = graph->tracks.size();
         clipsBuilt = 0;
