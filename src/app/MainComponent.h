@@ -79,13 +79,6 @@ public:
 
     // Shows the whole active project in the timeline's width.
     void zoomToFit();
-    // Moves the edit cursor and the play position to t (seconds, not
-    // clamped) and scrolls the view when t is off screen, to a tenth of the
-    // width from the left edge.
-    void setCursorAndReveal (double t);
-    // Fills the view with the range a..b and a margin of 2 % of its length
-    // on each side; nothing when a >= b.
-    void zoomToRange (double a, double b);
 
     // An asynchronous warning box titled "Orvan".
     void showMessage (const juce::String& text);

@@ -39,6 +39,42 @@ TEST (NavigationCommands, GoToPromptMovesTheCursorAndRevealsIt)
     EXPECT_DOUBLE_EQ (f.edit.cursor, 16.0);
 }
 
+TEST (NavigationCommands, ZoomToRangeFillsTheViewWithAMargin)
+{
+    PromptRig f;
+    f.timelineWidth = 1040;
+
+    f.navigation.zoomToRange (10.0, 20.0);
+    EXPECT_DOUBLE_EQ (f.edit.pps, 100.0);
+    EXPECT_DOUBLE_EQ (f.edit.viewStart, 9.8);
+
+    f.navigation.zoomToRange (5.0, 5.0);   // an empty range changes nothing
+    EXPECT_DOUBLE_EQ (f.edit.pps, 100.0);
+
+    f.navigation.zoomToRange (0.0, 1.0e-6);
+    EXPECT_DOUBLE_EQ (f.edit.pps, 20000.0);
+    EXPECT_DOUBLE_EQ (f.edit.viewStart, 0.0);
+}
+
+TEST (NavigationCommands, CursorRevealScrollsOnlyWhenOffScreen)
+{
+    PromptRig f;
+    f.timelineWidth = 1040;
+    f.edit.pps = 104.0;   // 10 s on screen
+    f.edit.viewStart = 20.0;
+
+    f.navigation.setCursorAndReveal (25.0);
+    EXPECT_DOUBLE_EQ (f.edit.cursor, 25.0);
+    EXPECT_DOUBLE_EQ (f.edit.viewStart, 20.0);
+    EXPECT_DOUBLE_EQ (f.transport.position, 25.0);
+
+    f.navigation.setCursorAndReveal (45.0);
+    EXPECT_DOUBLE_EQ (f.edit.viewStart, 44.0);
+
+    f.navigation.setCursorAndReveal (0.5);
+    EXPECT_DOUBLE_EQ (f.edit.viewStart, 0.0);
+}
+
 TEST (NavigationCommands, PreviousAndNextBarFromOnAndJustAfterABarLine)
 {
     struct Case { double bars; bool next; int target; };
