@@ -43,9 +43,16 @@ juce::MidiMessage controllerMessage (const PlaybackGraph::CcEvent& event)
     return controllerMessage (event.controller, event.value, event.channel);
 }
 
-// The first note or clip that may still sound at `time`: each one before it
-// starts more than the longest span earlier and so has ended. The margin keeps
-// rounding in that subtraction from skipping one that ends right at `time`.
+// Every note or clip that starts before this bound has ended by `time`, as
+// none lasts longer than `longest`. The margin keeps rounding in the
+// subtraction from skipping one that ends right at `time`.
+double reachBound (double longest, double time) noexcept
+{
+    constexpr double marginSeconds = 1.0e-3;
+    return time - longest - marginSeconds;
+}
+
+// The first note or clip that may still sound at `time`.
 template <typename Item>
 typename std::vector<Item>::const_iterator firstReaching (const std::vector<Item>& items, double longest,
                                                           double time) noexcept
@@ -53,20 +60,51 @@ typename std::vector<Item>::const_iterator firstReaching (const std::vector<Item
     if (! (longest > 0.0))
         return items.begin();
 
-    constexpr double marginSeconds = 1.0e-3;
-    return std::lower_bound (items.begin(), items.end(), time - longest - marginSeconds,
+    return std::lower_bound (items.begin(), items.end(), reachBound (longest, time),
                              [] (const Item& item, double t) { return item.start < t; });
+}
+
+// What std::llround gives, without the library call that two of every
+// clip's block boundaries cost: the part after the point is exact below 2^52.
+juce::int64 nearestSample (double x) noexcept
+{
+    if (! (std::abs (x) < 4.0e15))
+        return (juce::int64) std::llround (x);
+
+    const auto whole = (juce::int64) x;
+    const auto rest = x - (double) whole;
+    return whole + (rest >= 0.5 ? 1 : (rest <= -0.5 ? -1 : 0));
+}
+
+// The clip's first sample and the sample after its last on the timeline.
+void clipBounds (const PlaybackGraph::Clip& clip, double sampleRate, juce::int64& begin, juce::int64& end) noexcept
+{
+    begin = nearestSample (sampleRate * clip.start);
+    end = nearestSample (sampleRate * (clip.start + clip.length));
 }
 
 // Multiplies the gains from `begin` to `end` by the fade's curve, gain i
 // lying `distance + direction * i` samples from the fade's far end (the
-// distances are whole numbers, so adding them up is exact). The curve is fixed
-// for the loop, so that the compiler works on several samples at once.
+// distances are whole numbers, so adding them up is exact). The positions of
+// a run are clamped in one loop and their curve taken in another: neither has
+// a branch, so the compiler works on several samples at once for the linear,
+// fast and slow curves alike.
 template <FadeShape shape>
 void scaleByCurve (float* gains, int begin, int end, double distance, double direction, double length) noexcept
 {
-    for (int i = begin; i < end; ++i)
-        gains[i] *= applyFadeShape ((float) ((distance + direction * (double) i) / length), shape);
+    constexpr int run = 64;
+    float positions[run];
+
+    for (int from = begin; from < end; from += run)
+    {
+        const auto n = std::min (run, end - from);
+
+        for (int i = 0; i < n; ++i)
+            positions[i] = clampFadePosition ((float) ((distance + direction * (double) (from + i)) / length));
+
+        for (int i = 0; i < n; ++i)
+            gains[from + i] *= fadeCurveInside<shape> (positions[i]);
+    }
 }
 
 // Multiplies each of the `count` gains that lie inside the fade (less than
@@ -177,7 +215,7 @@ juce::uint32 midiChannelsOf (const PlaybackGraph::Track& track) noexcept
 } // namespace
 
 GraphRenderer::GraphRenderer()
-    : midiMemory ((size_t) maxRememberedTracks)
+    : midiMemory ((size_t) maxRememberedTracks), clipCursors ((size_t) maxRememberedTracks, 0)
 {
     pendingReleases.reserve (maxPendingReleases);
 }
@@ -529,7 +567,7 @@ void GraphRenderer::renderTrack (const BlockContext& block, int index, juce::int
     {
         const auto blockEnd = (double) (trackPosition + numSamples) / sampleRate;
 
-        for (auto it = firstReaching (track.clips, track.longestClip, trackTime); it != track.clips.end(); ++it)
+        for (auto it = firstClipReaching (track, index, trackTime); it != track.clips.end(); ++it)
         {
             const auto& clip = *it;
 
@@ -643,6 +681,34 @@ void GraphRenderer::renderTrack (const BlockContext& block, int index, juce::int
         destination->addFrom (0, 0, trackView, 0, 0, numSamples);
         destination->addFrom (1, 0, trackView, 1, 0, numSamples);
     }
+}
+
+std::vector<PlaybackGraph::Clip>::const_iterator GraphRenderer::firstClipReaching (const PlaybackGraph::Track& track,
+                                                                                   int index, double time) noexcept
+{
+    const auto& clips = track.clips;
+
+    if (! (track.longestClip > 0.0) || index < 0 || index >= maxRememberedTracks)
+        return firstReaching (clips, track.longestClip, time);
+
+    // The scan starts at the one clip with every clip before it starting
+    // earlier than the bound and itself not: where the search would land.
+    const auto bound = reachBound (track.longestClip, time);
+    const auto size = clips.size();
+    auto& cursor = clipCursors[(size_t) index];
+
+    for (auto c = (size_t) cursor; c <= std::min (size, (size_t) cursor + 1); ++c)
+    {
+        if ((c == 0 || clips[c - 1].start < bound) && (c == size || ! (clips[c].start < bound)))
+        {
+            cursor = (juce::uint32) c;
+            return clips.begin() + (std::ptrdiff_t) c;
+        }
+    }
+
+    const auto found = firstReaching (clips, track.longestClip, time);
+    cursor = (juce::uint32) (found - clips.begin());
+    return found;
 }
 
 void GraphRenderer::mixSends (const BlockContext& block, int index, bool pre)
@@ -961,8 +1027,8 @@ void PlaybackGraph::Clip::render (double sampleRate, juce::int64 trackPosition, 
     if (sourceLength <= 0)
         return;
 
-    const auto clipStart = (juce::int64) std::llround (sampleRate * start);
-    const auto clipEnd = (juce::int64) std::llround (sampleRate * (start + length));
+    juce::int64 clipStart, clipEnd;
+    clipBounds (*this, sampleRate, clipStart, clipEnd);
     const auto from = std::max (trackPosition, clipStart);
     const auto to = std::min (clipEnd, trackPosition + numSamples);
 
@@ -1082,7 +1148,7 @@ void PlaybackGraph::Clip::render (double sampleRate, juce::int64 trackPosition, 
     // for memory at the start of its clip. Asking now for what the next block
     // of the same length reads lets those reads arrive while other tracks
     // render; it changes no sample.
-    prefetch (sampleRate, trackPosition + numSamples, numSamples);
+    prefetchSamples (sampleRate, clipStart, clipEnd, trackPosition + numSamples, numSamples);
 }
 
 void PlaybackGraph::Clip::prefetch (double sampleRate, juce::int64 trackPosition, int numSamples) const noexcept
@@ -1090,8 +1156,17 @@ void PlaybackGraph::Clip::prefetch (double sampleRate, juce::int64 trackPosition
     if (sourceLeft == nullptr || sampleRate <= 0.0 || numSamples <= 0)
         return;
 
-    const auto clipStart = (juce::int64) std::llround (sampleRate * start);
-    const auto clipEnd = (juce::int64) std::llround (sampleRate * (start + length));
+    juce::int64 clipStart, clipEnd;
+    clipBounds (*this, sampleRate, clipStart, clipEnd);
+    prefetchSamples (sampleRate, clipStart, clipEnd, trackPosition, numSamples);
+}
+
+void PlaybackGraph::Clip::prefetchSamples (double sampleRate, juce::int64 clipStart, juce::int64 clipEnd,
+                                           juce::int64 trackPosition, int numSamples) const noexcept
+{
+    if (sourceLeft == nullptr || sampleRate <= 0.0 || numSamples <= 0)
+        return;
+
     const auto from = std::max (trackPosition, clipStart);
 
     if (from >= std::min (clipEnd, trackPosition + numSamples))

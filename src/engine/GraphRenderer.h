@@ -105,6 +105,13 @@ private:
     };
     std::vector<TrackMemory> midiMemory;
 
+    // Per track index, where the previous block's clip scan started: the next
+    // block's scan almost always starts there or one further, which two
+    // neighbouring clips confirm without a search through the track's clips.
+    // Only a hint, checked every time, so another graph or a jump cannot
+    // mislead it. Sized in the constructor.
+    std::vector<juce::uint32> clipCursors;
+
     int maxBlock = 0;
     std::atomic<juce::int64> droppedMidiEvents { 0 };
 
@@ -139,6 +146,9 @@ private:
 
     void renderTrack (const BlockContext& block, int index, juce::int64 trackPosition, const IoContext& io,
                       bool playing, bool positionJumped);
+    // The first of the track's clips that may still sound at `time`.
+    std::vector<PlaybackGraph::Clip>::const_iterator firstClipReaching (const PlaybackGraph::Track& track, int index,
+                                                                       double time) noexcept;
     void mixSends (const BlockContext& block, int index, bool pre);
     void applyVolumeAndPan (const PlaybackGraph::Track& track, const BlockContext& block);
     void collectMidi (const BlockContext& block, int index, juce::int64 trackPosition, const IoContext& io,

@@ -3,6 +3,7 @@
 #include "OrvanJuce.h"
 #include "engine/LiveState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -71,6 +72,9 @@ struct PlaybackGraph
         // Asks the processor to bring into its cache the source samples the
         // clip would read for the block at trackPosition (a hint only).
         void prefetch (double sampleRate, juce::int64 trackPosition, int numSamples) const noexcept;
+        // The same, given the clip's bounds on the timeline in samples.
+        void prefetchSamples (double sampleRate, juce::int64 clipStart, juce::int64 clipEnd,
+                              juce::int64 trackPosition, int numSamples) const noexcept;
     };
 
     struct Send
@@ -219,18 +223,45 @@ struct PlaybackGraph
 
 // The fade curve of clip rendering; x is clamped to 0..1. The equal-power
 // curve is a quarter sine. (The envelope curves are numbered differently.)
-// Inline, because the renderer asks for it once per sample of every fade.
+// The clamp is a maximum and a minimum, which give what juce::jlimit gives for
+// every input, NaN included, but without a branch; the curve is fixed at
+// compile time. A loop that clamps a run of positions first and then takes
+// their curve has no branch either, so the compiler works on several samples
+// at once.
+inline float clampFadePosition (float x) noexcept
+{
+    return std::min (std::max (x, 0.0f), 1.0f);
+}
+
+// The curve at a position already clamped.
+template <FadeShape shape>
+inline float fadeCurveInside (float x) noexcept
+{
+    if constexpr (shape == FadeShape::fast)
+        return 1.0f - (1.0f - x) * (1.0f - x);
+    else if constexpr (shape == FadeShape::slow)
+        return x * x;
+    else if constexpr (shape == FadeShape::sCurve)
+        return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * x);
+    else if constexpr (shape == FadeShape::equalPower)
+        return std::sin (juce::MathConstants<float>::halfPi * x);
+    else
+        return x;
+}
+
+// Inline, because the renderer asks for it once per sample of the fades it
+// cannot work out in runs. A number without a name plays as linear.
 inline float applyFadeShape (float x, FadeShape shape) noexcept
 {
-    x = juce::jlimit (0.0f, 1.0f, x);
+    x = clampFadePosition (x);
 
     switch (shape)
     {
-        case FadeShape::fast:       return 1.0f - (1.0f - x) * (1.0f - x);
-        case FadeShape::slow:       return x * x;
-        case FadeShape::sCurve:     return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * x);
-        case FadeShape::equalPower: return std::sin (juce::MathConstants<float>::halfPi * x);
+        case FadeShape::fast:       return fadeCurveInside<FadeShape::fast> (x);
+        case FadeShape::slow:       return fadeCurveInside<FadeShape::slow> (x);
+        case FadeShape::sCurve:     return fadeCurveInside<FadeShape::sCurve> (x);
+        case FadeShape::equalPower: return fadeCurveInside<FadeShape::equalPower> (x);
         case FadeShape::linear:
-        default:                    return x;
+        default:                    return fadeCurveInside<FadeShape::linear> (x);
     }
 }

@@ -464,6 +464,42 @@ TEST (GraphRenderer, TrackMetersHoldTheLargestMagnitudeOfTheBlock)
     }
 }
 
+// A clip's first and last samples are the nearest to its start and end,
+// halves rounding up, and a start just short of a half rounding down; at
+// 1024 Hz these times are exact in binary.
+TEST (GraphRenderer, ClipStartsAndEndsOnTheNearestSample)
+{
+    struct Row
+    {
+        double start, end;      // in samples
+        int first, afterLast;   // the samples the clip sounds on
+    };
+
+    const Row rows[] = {
+        { 2.5, 10.5, 3, 11 },
+        { 2.25, 10.75, 2, 11 },
+        { 0.49999999999999994, 4.0, 0, 4 },
+        { 3.0, 9.49999999999999822, 3, 9 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("start " + std::to_string (row.start) + ", end " + std::to_string (row.end));
+        constexpr double clipRate = 1024.0;
+        PlaybackGraph graph;
+        addTracks (graph, 1);
+        graph.tracks[0].clips.push_back (makeClip (constantSource (0.5f, 0.5f, 64, clipRate), row.start / clipRate,
+                                                   (row.end - row.start) / clipRate));
+        graph.allocateBuffers();
+
+        RenderRig rig (clipRate);
+        const auto out = rig.renderSpan (graph, 0, 16, 16);
+
+        for (int n = 0; n < 16; ++n)
+            EXPECT_EQ (out.getSample (0, n) != 0.0f, n >= row.first && n < row.afterLast) << "sample " << n;
+    }
+}
+
 TEST (GraphRenderer, ClipReadsItsSourceFromTheOffsetUntilTheSourceEnds)
 {
     std::vector<float> ramp (300);
@@ -1024,6 +1060,95 @@ TEST (GraphRenderer, LateBlocksStartTheirScanNearThePositionAndMissNothing)
                 ++differing;
 
     EXPECT_EQ (differing, 0);
+}
+
+// The renderer remembers where each track's clip scan started, so blocks
+// that run on, jump back, jump ahead, land on a clip's first or last sample,
+// or come from another graph with fewer clips on the same tracks must still
+// find every clip a scan from the first one finds.
+TEST (GraphRenderer, BlocksInAnyOrderFindEveryClipAScanFromTheFirstFinds)
+{
+    std::vector<float> noise (600);
+    juce::Random random (17);
+
+    for (auto& s : noise)
+        s = random.nextFloat() - 0.5f;
+
+    const auto source = makeSource (noise, noise);
+
+    // Clips every 200 samples, some longer than the gap so they overlap.
+    const auto build = [&] (int clips, bool fromFirst)
+    {
+        PlaybackGraph graph;
+        addTracks (graph, 2);
+
+        for (auto& track : graph.tracks)
+            for (int i = 0; i < clips; ++i)
+                track.clips.push_back (makeClip (source, (200.0 * i + (&track == &graph.tracks[1] ? 37 : 0)) / rate,
+                                                 (150.0 + 100.0 * (i % 4)) / rate));
+
+        graph.allocateBuffers();
+
+        if (fromFirst)
+            for (auto& track : graph.tracks)
+                track.longestClip = 0.0;
+
+        return graph;
+    };
+
+    struct Block
+    {
+        juce::int64 position;
+        int length;
+    };
+
+    std::vector<Block> blocks;
+
+    for (juce::int64 p = 0; p < 3000; p += 64)
+        blocks.push_back ({ p, 64 });                        // running on
+
+    blocks.insert (blocks.end(), { { 100, 64 }, { 7000, 64 }, { 6999, 1 }, { 7150, 1 }, { 7149, 1 },
+                                   { 8000, 300 }, { 0, 1 }, { 3400, 64 }, { 3600, 64 }, { 3800, 512 } });
+
+    for (int i = 0; i < 200; ++i)
+        blocks.push_back ({ random.nextInt (9000), 1 + random.nextInt (300) });
+
+    auto graph = build (45, false), reference = build (45, true);
+    auto fewer = build (3, false), fewerReference = build (3, true);
+    RenderRig rig, referenceRig;
+    int sounding = 0;
+
+    const auto compare = [&] (PlaybackGraph& g, PlaybackGraph& r, const Block& block)
+    {
+        rig.render (g, block.position, block.length);
+        referenceRig.render (r, block.position, block.length);
+        sounding += isSilent (referenceRig.master, 0, block.length) ? 0 : 1;
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < block.length; ++n)
+                ASSERT_EQ (sampleOf (rig.master, c, n), sampleOf (referenceRig.master, c, n))
+                    << "block at " << block.position << ", sample " << n;
+    };
+
+    for (const auto& block : blocks)
+    {
+        SCOPED_TRACE ("block at " + std::to_string (block.position));
+        compare (graph, reference, block);
+    }
+
+    EXPECT_GT (sounding, (int) blocks.size() / 2) << "most blocks play some clip";
+
+    for (const Block block : { Block { 8800, 64 }, Block { 300, 64 }, Block { 0, 64 }, Block { 450, 200 } })
+    {
+        SCOPED_TRACE ("fewer clips, block at " + std::to_string (block.position));
+        compare (fewer, fewerReference, block);
+    }
+
+    for (const Block block : { Block { 8800, 64 }, Block { 400, 64 } })
+    {
+        SCOPED_TRACE ("back, block at " + std::to_string (block.position));
+        compare (graph, reference, block);
+    }
 }
 
 TEST (GraphRenderer, MidiTrackFallingSilentReleasesItsNotesOnce)
