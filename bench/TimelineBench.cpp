@@ -6,6 +6,7 @@
 #include "model/ProjectTree.h"
 #include "model/Session.h"
 #include "ui/EditState.h"
+#include "ui/OrvanLookAndFeel.h"
 #include "ui/PaintWorkers.h"
 
 #include <benchmark/benchmark.h>
@@ -199,6 +200,13 @@ namespace
 struct PageRig
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    // The program's look, which its windows paint through.
+    struct Look
+    {
+        Look() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+        ~Look() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+        OrvanLookAndFeel look;
+    } look;
     Session session { nullptr, nullptr };
     EditState edit;
     std::unique_ptr<ArrangeView> page;

@@ -116,8 +116,16 @@ void MainToolbar::refreshToggles()
         if (button->getToggleState() != on)
             button->setToggleState (on, juce::dontSendNotification);
     }
-    gridSelector.repaint();
-    repaint();
+    // Every zoom and scroll step comes here too. The toolbar is see-through
+    // and stands over the top of the header column, so repainting it
+    // repainted the headers beneath it; a switch repaints itself as it
+    // changes, and the pill only when what it shows changed.
+    if (shownGridBeats != editState.gridBeats || shownSnap != editState.snapToGrid)
+    {
+        shownGridBeats = editState.gridBeats;
+        shownSnap = editState.snapToGrid;
+        gridSelector.repaint();
+    }
 }
 
 void MainToolbar::refreshUndoButtons()

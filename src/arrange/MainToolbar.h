@@ -50,6 +50,8 @@ private:
     juce::Array<Icons::IconButton*> allButtons;
     juce::Array<int> commandIds;
     GridSelector gridSelector;
+    double shownGridBeats = -1.0;
+    bool shownSnap = false;
 
     JUCE_DECLARE_NON_COPYABLE (MainToolbar)
 };

@@ -11,6 +11,7 @@
 #include "model/Session.h"
 #include "ui/EditState.h"
 #include "ui/Fonts.h"
+#include "ui/FrameRenderer.h"
 #include "ui/PaintWorkers.h"
 #include "ui/Palette.h"
 #include "ui/WorkerRenderer.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <cmath>
 
 using namespace TimelineGeometry;
@@ -100,20 +102,12 @@ private:
 void TimelineCanvas::paint (juce::Graphics& g)
 {
     const int width = getWidth(), height = getHeight();
-    // Unscaled, a copied row picture covers whole pixels, so the background
-    // is filled only around the copies instead of under them as well.
-    const bool unscaled = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
-    if (! unscaled)
-        g.fillAll (Palette::timelineBackground);
-
     {
         // Rows copied from their pictures are left out of the clip, so what
         // follows draws only the rest: partly hidden rows, rows painted
         // directly and the room below the last track.
         juce::Graphics::ScopedSaveState rest (g);
         const auto drawnRows = paintRowPictures (g);
-        if (unscaled)
-            g.fillAll (Palette::timelineBackground);
 
         // Track rows, counting every track (hidden ones too) for the stripes.
         {
@@ -213,6 +207,7 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
     if (! rowCaching || ! (scale > 0.0f && scale <= 8.0f))
     {
         rowCache.clear();
+        g.fillAll (Palette::timelineBackground);
         return drawn;
     }
 
@@ -227,6 +222,11 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
         juce::ValueTree track;
         int index = 0, top = 0, rows = 0;
         TimelineRowCache::RowKey key;
+        int job = -1;
+        // Where its picture goes in the frame: all of it, and what no later
+        // row covers.
+        std::optional<FrameRenderer::Copy> whole, own;
+        bool copied = false;
     };
     struct Job
     {
@@ -238,34 +238,40 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
     std::vector<Job> jobs;
 
     const int width = getWidth(), height = getHeight();
-    const auto clip = g.getClipBounds();
+    const juce::Rectangle<int> trackArea (0, headerHeight, width, std::max (height - headerHeight, 0));
+    const auto clip = g.getClipBounds().getIntersection (trackArea);
     int top = headerHeight - editState.scrollY, i = 0;
     for (const auto& track : tracks)
     {
         const int rows = session.getLaneHeight (track);
-        // Only rows wholly in view: what a row culls against the canvas edges
-        // would otherwise depend on where it stood when it was drawn.
-        if (rows > 0 && top >= headerHeight && top + rows <= height)
+        // A picture is drawn whole wherever its row stands, so rows partly
+        // hidden under the ruler or below the canvas have one too.
+        const juce::Rectangle<int> area (0, top, width, std::max (rows, 0));
+        if (rows > 0 && area.intersects (trackArea))
         {
             const TimelineRowCache::RowKey key { rows, session.getItemLaneHeight (track), (i & 1) != 0,
                                                  editState.selTrack.isNotEmpty()
                                                      && track.getProperty (IDs::id).toString() == editState.selTrack };
-            const auto* picture = rowCache.find (track, key);
-
-            if (juce::Rectangle<int> (0, top, width, rows).intersects (clip))
+            // Found (and so kept) even outside the clip: a repaint of a few
+            // rows keeps the pictures of the others.
+            const auto* kept = rowCache.find (track, key);
+            if (area.intersects (clip))
             {
-                if (picture == nullptr)
+                Row row { track, i, top, rows, key };
+                // Envelope lanes name their parameters from other tracks and
+                // from live plug-ins, which no change under this track tells
+                // about: such a row is painted directly.
+                if (kept == nullptr && key.rowHeight != key.itemLaneHeight)
                 {
-                    // Envelope lanes name their parameters from other tracks
-                    // and from live plug-ins, which no change under this
-                    // track tells about: such a row is painted directly.
-                    if (key.rowHeight != key.itemLaneHeight)
-                        rowCache.store (track, key, {});
-                    else
-                        jobs.push_back ({ shown.size(), rowCache.takePicture (pixelsFor (width, scale),
-                                                                             pixelsFor (rows, scale)) });
+                    rowCache.store (track, key, {});
                 }
-                shown.push_back ({ track, i, top, rows, key });
+                else if (kept == nullptr)
+                {
+                    row.job = (int) jobs.size();
+                    jobs.push_back ({ shown.size(), rowCache.takePicture (pixelsFor (width, scale),
+                                                                         pixelsFor (rows, scale)) });
+                }
+                shown.push_back (std::move (row));
             }
         }
 
@@ -275,14 +281,63 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
             break;
     }
 
+    // Low quality: a copy at a part-pixel position is placed on the nearest
+    // pixel, never resampled. On a scaled display the picture holds the
+    // display's pixels.
+    const auto placement = [scale] (const Row& row)
+    {
+        return scale == 1.0f ? juce::AffineTransform::translation (0.0f, (float) row.top)
+                             : juce::AffineTransform::scale (1.0f / scale).translated (0.0f, (float) row.top);
+    };
+    const auto pictureOf = [this, &jobs] (const Row& row) -> const juce::Image*
+    {
+        if (row.job >= 0)
+            return &jobs[(size_t) row.job].picture;
+        const auto* kept = rowCache.find (row.track, row.key);
+        return kept != nullptr && kept->isValid() ? kept : nullptr;
+    };
+
+    // Through the window's renderer every copy is planned first, so paint
+    // workers copy the pictures they drew while these are still in their
+    // caches, and the background is filled only where no picture goes.
+    bool planned = true;
+    {
+        juce::Graphics::ScopedSaveState copying (g);
+        g.reduceClipRegion (trackArea);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        for (auto& row : shown)
+            if (const auto* picture = pictureOf (row); picture != nullptr && planned)
+            {
+                row.whole = FrameRenderer::Copy::plan (g, picture->getWidth(), picture->getHeight(), placement (row));
+                planned = row.whole.has_value();
+            }
+    }
+    // Copies of rows one under the other share no pixel, so they may run
+    // side by side and in any order.
+    for (size_t r = 0; planned && r < shown.size(); ++r)
+        if (shown[r].whole.has_value())
+            shown[r].own = r + 1 < shown.size() && shown[r + 1].whole.has_value()
+                               ? shown[r].whole->without (*shown[r + 1].whole)
+                               : shown[r].whole;
+    if (! planned)
+        // Unscaled, a copied picture covers whole pixels, so the background
+        // is filled only around the copies, after them.
+        if (scale != 1.0f)
+            g.fillAll (Palette::timelineBackground);
+
     // A zoom or scroll step changes every row: they are drawn side by side.
     if (jobs.size() > 1 && paintWorkers == nullptr)
         paintWorkers = PaintWorkers::shared();
     const auto drawJob = [this, &jobs, &shown, scale] (int j)
     {
         auto& job = jobs[(size_t) j];
-        const auto& row = shown[job.row];
+        auto& row = shown[job.row];
         job.usable = drawRowPicture (job.picture, row.track, row.index, row.rows, scale);
+        if (job.usable && row.own.has_value())
+        {
+            row.own->run (job.picture);
+            row.copied = true;
+        }
     };
     if (paintWorkers != nullptr)
         paintWorkers->run ((int) jobs.size(), drawJob);
@@ -290,38 +345,63 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
         for (int j = 0; j < (int) jobs.size(); ++j)
             drawJob (j);
 
+    // The picture a row shows from this paint on, or null when it is painted
+    // directly.
+    const auto shownPicture = [&jobs, &pictureOf] (const Row& row) -> const juce::Image*
+    {
+        return row.job >= 0 && ! jobs[(size_t) row.job].usable ? nullptr : pictureOf (row);
+    };
+    // A row that turned out to need painting directly leaves to the row
+    // above it the pixels they share.
+    for (size_t r = 1; r < shown.size(); ++r)
+        if (const auto* above = shownPicture (shown[r - 1]);
+            above != nullptr && shown[r].whole.has_value() && shownPicture (shown[r]) == nullptr)
+            shown[r - 1].whole->within (*shown[r].whole).run (*above);
+
+    juce::RectangleList<int> copied;
+    {
+        juce::Graphics::ScopedSaveState copying (g);
+        g.reduceClipRegion (trackArea);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        for (auto& row : shown)
+        {
+            const auto* picture = shownPicture (row);
+            if (picture == nullptr)
+                continue;
+            if (! row.copied)
+            {
+                if (row.own.has_value())
+                    row.own->run (*picture);
+                else
+                    g.drawImageTransformed (*picture, placement (row));
+            }
+            row.copied = true;
+            copied.addWithoutMerging (juce::Rectangle<int> (0, row.top, width, row.rows).getIntersection (trackArea));
+            drawn[(size_t) row.index] = true;
+        }
+    }
+
+    if (planned)
+    {
+        juce::Graphics::ScopedSaveState background (g);
+        for (const auto& row : shown)
+            if (row.copied && row.whole.has_value())
+                row.whole->excludeFrom (g);
+        g.fillAll (Palette::timelineBackground);
+    }
+
     for (auto& job : jobs)
     {
         const auto& row = shown[job.row];
         rowCache.store (row.track, row.key, job.usable ? std::move (job.picture) : juce::Image());
-    }
-
-    juce::RectangleList<int> copied;
-    {
-        // Low quality: a copy at a part-pixel position is placed on the
-        // nearest pixel, never resampled.
-        juce::Graphics::ScopedSaveState copying (g);
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        for (const auto& row : shown)
-        {
-            const auto* picture = rowCache.find (row.track, row.key);
-            if (picture != nullptr && picture->isValid())
-            {
-                if (scale == 1.0f)
-                    g.drawImageAt (*picture, 0, row.top);
-                else
-                    g.drawImageTransformed (*picture, juce::AffineTransform::scale (1.0f / scale)
-                                                          .translated (0.0f, (float) row.top));
-                copied.addWithoutMerging ({ 0, row.top, width, row.rows });
-                drawn[(size_t) row.index] = true;
-            }
-        }
     }
     rowCache.endFrame();
 
     copied.consolidate();
     for (const auto& r : copied)
         g.excludeClipRegion (r);
+    if (! planned && scale == 1.0f)
+        g.fillAll (Palette::timelineBackground);
     return drawn;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/OrvanLookAndFeel.h"
 
 #include "ui/Fonts.h"
+#include "ui/FrameRenderer.h"
 #include "ui/MenuHelp.h"
 #include "ui/PanelTexts.h"
 #include "ui/TextFormats.h"
@@ -209,6 +210,12 @@ void OrvanLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x
     g.setColour (isMouseDown ? Palette::accent
                              : juce::Colours::white.withAlpha (isMouseOver ? 0.32f : 0.16f));
     g.fillRoundedRectangle (thumb, thickness * 0.5f);
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext> OrvanLookAndFeel::createGraphicsContext (
+    const juce::Image& imageToRenderOn, juce::Point<int> origin, const juce::RectangleList<int>& initialClip)
+{
+    return std::make_unique<FrameRenderer> (imageToRenderOn, origin, initialClip);
 }
 
 int OrvanLookAndFeel::getDefaultScrollbarWidth()

@@ -34,6 +34,11 @@ public:
     // The accent presets in menu order: name and colour.
     static const std::vector<std::pair<juce::String, juce::Colour>>& getAccentPresets();
 
+    // Windows paint through a FrameRenderer, so views can copy finished
+    // opaque pictures into the frame.
+    std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext (
+        const juce::Image& imageToRenderOn, juce::Point<int> origin, const juce::RectangleList<int>& initialClip) override;
+
     // ScrollBar
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
                         int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;

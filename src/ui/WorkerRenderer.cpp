@@ -92,6 +92,138 @@ private:
     std::shared_mutex mutex;
     std::unordered_map<GlyphKey, std::shared_ptr<const Glyph>, GlyphKeyHash> glyphs;
 };
+// A line of text as the font places it: its glyphs and their x positions
+// (one more position than glyphs: where the last one ends).
+struct LinePositions
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> xOffsets;
+};
+
+// What of a font places its glyphs, held as values: a kept font would keep
+// its typeface alive past the framework's shutdown.
+struct LineKey
+{
+    explicit LineKey (const juce::Font& font, const juce::String& t)
+        : name (font.getTypefaceName()), style (font.getTypefaceStyle()), height (font.getHeight()),
+          horizontalScale (font.getHorizontalScale()), kerning (font.getExtraKerningFactor()), text (t)
+    {
+    }
+
+    juce::String name, style;
+    float height, horizontalScale, kerning;
+    juce::String text;
+
+    bool operator== (const LineKey& o) const
+    {
+        return height == o.height && horizontalScale == o.horizontalScale && kerning == o.kerning && text == o.text
+               && name == o.name && style == o.style;
+    }
+};
+
+struct LineKeyHash
+{
+    size_t operator() (const LineKey& k) const noexcept
+    {
+        auto h = (size_t) k.text.hashCode64();
+        h ^= std::hash<float>() (k.height) + 0x9e3779b9u + (h << 6) + (h >> 2);
+        h ^= (size_t) k.style.hashCode() + 0x9e3779b9u + (h << 6) + (h >> 2);
+        return h;
+    }
+};
+
+// The positions of every line drawn, asked of the font once: laying a text
+// out asks the typeface, which only one thread may do at a time, and the
+// timeline's labels are the same texts at every zoom step.
+class LineTable
+{
+public:
+    static LineTable& get()
+    {
+        static LineTable table;
+        return table;
+    }
+
+    std::shared_ptr<const LinePositions> find (const juce::Font& font, const juce::String& text)
+    {
+        LineKey key (font, text);
+        {
+            const std::shared_lock<std::shared_mutex> reading (mutex);
+            if (const auto it = lines.find (key); it != lines.end())
+                return it->second;
+        }
+
+        auto made = std::make_shared<LinePositions>();
+        {
+            const std::lock_guard<std::mutex> asking (typefaceMutex());
+            font.getGlyphPositions (text, made->glyphs, made->xOffsets);
+        }
+
+        const std::lock_guard<std::shared_mutex> writing (mutex);
+        // Bounded as the glyph table is; drawers keep theirs by reference.
+        if (lines.size() >= 4096)
+            lines.clear();
+        return lines.emplace (std::move (key), std::move (made)).first->second;
+    }
+
+private:
+    std::shared_mutex mutex;
+    std::unordered_map<LineKey, std::shared_ptr<const LinePositions>, LineKeyHash> lines;
+};
+
+bool isNonBreakingSpace (juce::juce_wchar c) noexcept
+{
+    return c == 0x00a0 || c == 0x2007 || c == 0x202f || c == 0x2060;
+}
+
+// The framework's GlyphArrangement::addCurtailedLineOfText (with its
+// insertEllipsis) at offset (0, 0), from positions taken once.
+void addCurtailedLine (juce::GlyphArrangement& arrangement, const juce::Font& font, const juce::String& text,
+                       float maxWidthPixels, bool useEllipsis)
+{
+    const auto line = LineTable::get().find (font, text);
+    const int textLen = line->glyphs.size();
+    std::vector<juce::PositionedGlyph> glyphs;
+    glyphs.reserve ((size_t) textLen);
+    auto t = text.getCharPointer();
+
+    for (int i = 0; i < textLen; ++i)
+    {
+        const auto nextX = line->xOffsets[i + 1];
+        if (nextX > maxWidthPixels + 1.0f)
+        {
+            if (useEllipsis && textLen > 3 && glyphs.size() >= 3)
+            {
+                const auto dots = LineTable::get().find (font, "..");
+                const auto dx = dots->xOffsets[1];
+                float xOffset = 0.0f, yOffset = 0.0f;
+                while (! glyphs.empty())
+                {
+                    xOffset = glyphs.back().getLeft();
+                    yOffset = glyphs.back().getBaselineY();
+                    glyphs.pop_back();
+                    if (xOffset + dx * 3 <= maxWidthPixels)
+                        break;
+                }
+                for (int dot = 3; --dot >= 0;)
+                {
+                    glyphs.emplace_back (font, '.', dots->glyphs.getFirst(), xOffset, yOffset, dx, false);
+                    xOffset += dx;
+                    if (xOffset > maxWidthPixels)
+                        break;
+                }
+            }
+            break;
+        }
+
+        const auto thisX = line->xOffsets[i];
+        const bool isWhitespace = isNonBreakingSpace (*t) || t.isWhitespace();
+        glyphs.emplace_back (font, t.getAndAdvance(), line->glyphs[i], thisX, 0.0f, nextX - thisX, isWhitespace);
+    }
+
+    for (const auto& glyph : glyphs)
+        arrangement.addGlyph (glyph);
+}
 } // namespace
 
 WorkerRenderer::WorkerRenderer (const juce::Image& target)
@@ -143,16 +275,14 @@ void WorkerRenderer::drawGlyph (int glyphNumber, const juce::AffineTransform& t)
 void WorkerRenderer::drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                                juce::Justification justification, bool useEllipsesIfTooBig)
 {
-    // As Graphics::drawText lays it out, then drawn outside the lock.
     if (text.isEmpty() || ! g.getInternalContext().clipRegionIntersects (area.getSmallestIntegerContainer()))
         return;
 
+    // As Graphics::drawText lays it out; only a line not seen before asks
+    // the typeface, under its lock.
     juce::GlyphArrangement arrangement;
-    {
-        const std::lock_guard<std::mutex> asking (typefaceMutex());
-        arrangement.addCurtailedLineOfText (g.getCurrentFont(), text, 0.0f, 0.0f, area.getWidth(), useEllipsesIfTooBig);
-        arrangement.justifyGlyphs (0, arrangement.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
-                                   area.getHeight(), justification);
-    }
+    addCurtailedLine (arrangement, g.getCurrentFont(), text, area.getWidth(), useEllipsesIfTooBig);
+    arrangement.justifyGlyphs (0, arrangement.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
+                               area.getHeight(), justification);
     arrangement.draw (g);
 }

@@ -1,6 +1,7 @@
 #include "MenuTestSupport.h"
 #include "TestBuilders.h"
 #include "TestSupport.h"
+#include "../ui/WidgetTestSupport.h"
 #include "arrange/ArrangeView.h"
 #include "arrange/TrackHeader.h"
 #include "model/Identifiers.h"
@@ -502,17 +503,7 @@ TEST_F (HeaderFixture, ASendLaneFollowsTheRenameOfItsTarget)
     header.setSize (350, session.getItemLaneHeight (voice) + 56);
     header.setVisible (true);
 
-    // Counts the repaints the header asks for.
-    struct Repaints : juce::CachedComponentImage
-    {
-        int count = 0;
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { ++count; return false; }
-        bool invalidate (const juce::Rectangle<int>&) override { ++count; return false; }
-        void releaseResources() override {}
-    };
-    auto* repaints = new Repaints;
-    header.setCachedComponentImage (repaints);
+    auto* repaints = &widgettest::countRepaints (header);
 
     bus.setProperty (IDs::name, "Reverb", nullptr);
     EXPECT_GT (repaints->count, 0);

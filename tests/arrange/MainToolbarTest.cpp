@@ -1,3 +1,4 @@
+#include "../ui/WidgetTestSupport.h"
 #include "model/SessionTestSupport.h"
 #include "arrange/MainToolbar.h"
 #include "ui/commands/CommandIds.h"
@@ -306,4 +307,37 @@ TEST_F (ToolbarFixture, GridPillShowsTheSnapState)
     EXPECT_LT (std::abs (off.getBlue() - off.getRed()), 8);
     EXPECT_GT (off.getBrightness(), 0.0f);
     Palette::accent = accent;
+}
+
+// The toolbar stands over the top of the header column and is see-through:
+// what it repaints repaints the headers beneath it. A zoom or scroll step
+// asks it for nothing; a switch or the grid repaints what shows it.
+TEST_F (ToolbarFixture, OnlyWhatShowsAChangeAsksForARepaint)
+{
+    toolbar->setVisible (true);
+    auto& selector = toolbar->getGridSelector();
+    auto& pill = widgettest::countRepaints (selector);
+    auto& all = widgettest::countRepaints (*toolbar);
+    const auto step = [this, &pill, &all] (auto&& change)
+    {
+        pill.count = all.count = 0;
+        change();
+        edit.sendSynchronousChangeMessage();
+    };
+
+    step ([this] { edit.pps *= 1.4; edit.viewStart += 3.0; edit.scrollY += 40; edit.cursor = 12.0; });
+    EXPECT_EQ (all.count, 0);
+    EXPECT_EQ (pill.count, 0);
+
+    step ([this] { edit.showGrid = ! edit.showGrid; });
+    EXPECT_GT (all.count, 0);
+    EXPECT_EQ (pill.count, 0);
+
+    step ([this] { edit.gridBeats = 0.25; });
+    EXPECT_GT (pill.count, 0);
+    step ([this] { edit.snapToGrid = ! edit.snapToGrid; });
+    EXPECT_GT (pill.count, 0);
+
+    selector.setCachedComponentImage (nullptr);
+    toolbar->setCachedComponentImage (nullptr);
 }

@@ -1,5 +1,6 @@
 #include "TimelineTestSupport.h"
 #include "engine/MediaCache.h"
+#include "ui/FrameRenderer.h"
 #include "ui/PaintWorkers.h"
 #include "ui/Palette.h"
 
@@ -227,7 +228,7 @@ TEST (TimelineRowCache, EveryKindOfChangeRepaintsLikeAFreshCanvas)
         Scene scene;
         scene.rig.paint();
         const auto before = scene.rig.paint();
-        ASSERT_EQ (scene.rig.canvas.getRowCache().getNumRows(), 4);   // the fifth row is cut by the edge
+        ASSERT_EQ (scene.rig.canvas.getRowCache().getNumRows(), 5);   // the fifth one cut by the edge too
         EXPECT_EQ (differingPixels (before, scene.fresh()), 0);
 
         // The first paint after a change of the view draws directly, the next
@@ -275,7 +276,7 @@ TEST (TimelineRowCache, CopiedRowsMatchDirectPaintsInEveryFormatThemeAndScale)
 
                 paint (scene.rig.canvas);
                 const auto cached = paint (scene.rig.canvas);
-                EXPECT_EQ (scene.rig.canvas.getRowCache().getNumRows(), 4);
+                EXPECT_EQ (scene.rig.canvas.getRowCache().getNumRows(), 5);
 
                 TimelineCanvas direct (scene.rig.session, scene.rig.edit);
                 direct.setSize (800, 400);
@@ -293,7 +294,45 @@ TEST (TimelineRowCache, CopiedRowsMatchDirectPaintsInEveryFormatThemeAndScale)
             }
 }
 
-// Only rows wholly in view are kept: scrolling drops those that left, and the
+// Through the window's renderer the pictures are copied instead of drawn
+// and the background goes only where none lands, with the framework's own
+// pixels: at every scale, in either frame format, with rows cut at both edges
+// (on a scaled display neighbours share a pixel row) and a row of missing
+// media among them, painted directly.
+TEST (TimelineRowCache, ThroughTheWindowsRendererRowsGetTheFrameworksPixels)
+{
+    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+        for (const float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (format == juce::Image::RGB ? "RGB " : "ARGB ") + juce::String (scale));
+            Scene scene;
+            scene.rig.item (scene.c, 5.0, 1.0, "/cache/media/ausente.wav");
+            scene.rig.edit.scrollY = 37;
+
+            const auto paintTwice = [&] (bool throughFrameRenderer)
+            {
+                TimelineCanvas canvas (scene.rig.session, scene.rig.edit);
+                canvas.setSize (800, 400);
+                std::vector<juce::Image> images;
+                for (int i = 0; i < 2; ++i)
+                {
+                    juce::Image image (format, juce::roundToInt (800 * scale), juce::roundToInt (400 * scale), true);
+                    FrameRenderer renderer (image);
+                    auto g = throughFrameRenderer ? std::make_unique<juce::Graphics> (renderer)
+                                                  : std::make_unique<juce::Graphics> (image);
+                    g->addTransform (juce::AffineTransform::scale (scale));
+                    canvas.paint (*g);
+                    images.push_back (image);
+                }
+                return images;
+            };
+            const auto copied = paintTwice (true), drawn = paintTwice (false);
+            EXPECT_EQ (differingPixels (copied[0], drawn[0]), 0) << "the paint that draws the pictures";
+            EXPECT_EQ (differingPixels (copied[1], drawn[1]), 0) << "the paint from kept pictures";
+        }
+}
+
+// Only rows in view are kept: scrolling drops those that left, and the
 // pixels kept never exceed the canvas's own.
 TEST (TimelineRowCache, KeepsOnlyTheRowsInView)
 {
@@ -306,14 +345,16 @@ TEST (TimelineRowCache, KeepsOnlyTheRowsInView)
         rig.item (track, 0.5, 1.5, tomPath);
     }
 
-    const int inView = (400 - 78) / 30;   // 10 rows of 30 px below the 78-px band
+    // Rows of 30 px in the 322 px below the 78-px band: 10 wholly in view,
+    // and those its edges cut.
+    const int wholly = (400 - 78) / 30;
     rig.paint();
     for (const int scrollY : { 0, 300, 900, 45 })
     {
         rig.edit.scrollY = scrollY;
         rig.paint();
-        EXPECT_LE (rig.canvas.getRowCache().getNumRows(), inView);
-        EXPECT_GE (rig.canvas.getRowCache().getNumRows(), inView - 1);
+        EXPECT_LE (rig.canvas.getRowCache().getNumRows(), wholly + 2);
+        EXPECT_GE (rig.canvas.getRowCache().getNumRows(), wholly);
         EXPECT_LE (rig.canvas.getRowCache().getPixelBytes(), (size_t) 800 * 400 * 4);
     }
 
@@ -409,8 +450,8 @@ TEST (TimelineRowCache, RedrawsOnlyTheRowsThatShowAChange)
         { "marker added", [] (Scene& s) { s.rig.session.addMarker (1.5, "Ponte"); }, 0 },
         { "project notes", [] (Scene& s) { s.rig.session.getProject().setProperty ("notes", "mix 2", nullptr); }, 0 },
         { "item gain", [] (Scene& s) { s.wave.setProperty (IDs::gain, 0.3, nullptr); }, 1 },
-        { "project tempo", [] (Scene& s) { s.rig.session.getProject().setProperty (IDs::bpm, 97.0, nullptr); }, 4 },
-        { "tempo change added", [] (Scene& s) { s.rig.tempo (2.0, 150.0, 4, 4); }, 4 },
+        { "project tempo", [] (Scene& s) { s.rig.session.getProject().setProperty (IDs::bpm, 97.0, nullptr); }, 5 },
+        { "tempo change added", [] (Scene& s) { s.rig.tempo (2.0, 150.0, 4, 4); }, 5 },
     };
 
     for (const auto& testCase : cases)

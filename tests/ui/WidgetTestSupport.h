@@ -5,6 +5,37 @@
 
 namespace widgettest
 {
+// Counts the repaints a component asks for (its own and its children's)
+// and lets none of them through to its parent. The component owns it.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    int count = 0;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++count; return false; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++count; return false; }
+    void releaseResources() override {}
+};
+
+// Attaches a counter, from zero, to the component until it goes or
+// setCachedComponentImage (nullptr) takes it off.
+inline RepaintCounter& countRepaints (juce::Component& component)
+{
+    auto* counter = new RepaintCounter;
+    component.setCachedComponentImage (counter);
+    counter->count = 0;
+    return *counter;
+}
+
+// How many pixels two images of one size differ in.
+inline int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return count;
+}
+
 // A blank software image to paint into, so tests need no display.
 inline juce::Image blankImage (int w, int h)
 {

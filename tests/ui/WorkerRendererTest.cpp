@@ -1,3 +1,4 @@
+#include "WidgetTestSupport.h"
 #include "ui/Fonts.h"
 #include "ui/WorkerRenderer.h"
 
@@ -18,8 +19,8 @@ struct Text
     juce::Justification justification;
 };
 
-// The texts the timeline draws, and what is hard about them: accents, a
-// label cut short with an ellipsis, light text (drawn bolder by the
+// The texts the timeline draws, and what is hard about them: accents,
+// labels cut short with an ellipsis or without room for one, light text (drawn bolder by the
 // framework), part-pixel positions, bold, right and centred placing.
 std::vector<Text> timelineTexts()
 {
@@ -34,6 +35,12 @@ std::vector<Text> timelineTexts()
           juce::Justification::topRight },
         { "(vazio - duplo clique para editar)", 11.0f, juce::Font::plain, juce::Colour (0xff9a9a9a),
           { 0.0f, 108.0f, 200.0f, 30.0f }, juce::Justification::centred },
+        // Labels of narrow items: room for too few letters to end in dots,
+        // and for hardly more than the dots.
+        { "bateria", 12.0f, juce::Font::plain, juce::Colours::white, { 150.5f, 51.0f, 14.0f, 15.0f },
+          juce::Justification::centredLeft },
+        { "uma etiqueta longa", 12.0f, juce::Font::bold, juce::Colours::white, { 140.2f, 70.5f, 24.0f, 14.0f },
+          juce::Justification::centredLeft },
     };
 }
 
@@ -65,16 +72,9 @@ juce::Image drawn (const std::vector<Text>& texts, float scale, bool throughWork
     }
     return image;
 }
-
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-    return count;
-}
 } // namespace
+
+using widgettest::differingPixels;
 
 // Text drawn through the worker renderer has the framework's own pixels, on a
 // plain and on a scaled display.

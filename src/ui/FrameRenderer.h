@@ -1,0 +1,67 @@
+#pragma once
+
+#include "OrvanJuce.h"
+
+#include <memory>
+#include <optional>
+
+// The software renderer the program's windows paint their frames through
+// (the look-and-feel hands it out): the framework's own, which also lets a
+// view copy a finished opaque picture into the frame at memory speed. The
+// framework draws any image by blending it pixel by pixel, one without
+// transparency too, and the timeline copies a canvas full of row pictures in
+// every zoom or scroll step.
+class FrameRenderer final : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    // As the framework's renderer: the target, where its top-left corner
+    // stands in the frame's coordinates, and the region to paint.
+    FrameRenderer (const juce::Image& target, juce::Point<int> origin, const juce::RectangleList<int>& initialClip);
+    explicit FrameRenderer (const juce::Image& target);
+
+    // Draws an RGB picture exactly as g.drawImageTransformed (picture,
+    // placement) would at full opacity with low resampling quality (the same
+    // pixels, within the same clip), copying its rows instead of blending
+    // them. True when it drew it; false, having drawn nothing, when the
+    // framework must: g does not draw through a FrameRenderer, the placement
+    // in the frame is more than a translation, the opacity is not full, the
+    // clip is not made of whole pixels (a path or an image clip), or the
+    // formats are not opaque RGB onto RGB or ARGB. Thread: whoever paints
+    // through g.
+    static bool copyOpaque (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& placement);
+
+    // The same copy, planned by the thread that paints through g and carried
+    // out later by any thread while that paint waits for it, so that paint
+    // workers copy the pictures they drew while these are still in their
+    // caches. Copies into separate rectangles may run side by side; g's clip
+    // and transform must not change in between.
+    class Copy
+    {
+    public:
+        // Where copyOpaque would copy an RGB picture of that size (in
+        // pixels); nullopt where it would return false.
+        static std::optional<Copy> plan (juce::Graphics& g, int width, int height,
+                                         const juce::AffineTransform& placement);
+
+        // Copies the picture, RGB and of the planned size. Any thread.
+        void run (const juce::Image& picture) const;
+
+        // This copy without the pixels another one writes, or with only
+        // those: on a scaled display pictures placed one under the other may
+        // share a row of pixels, which the later one covers.
+        Copy without (const Copy& other) const;
+        Copy within (const Copy& other) const;
+
+        // Leaves the pixels it writes out of g's clip; g paints through the
+        // renderer it was planned on, in the same frame.
+        void excludeFrom (juce::Graphics& g) const;
+
+    private:
+        std::shared_ptr<const juce::Image::BitmapData> frame;   // null: nothing of it shows
+        juce::RectangleList<int> region;
+        int x = 0, y = 0;   // where the picture's corner stands in the frame
+    };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (FrameRenderer)
+};
