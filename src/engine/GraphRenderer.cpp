@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr int rampChunk = 32;
@@ -188,6 +192,86 @@ void storePeaks (TrackState& state, const juce::AudioBuffer<float>& buffer, int 
     const auto silent = buffer.hasBeenCleared();
     holdPeak (state.peakLeft, decay, silent ? 0.0f : peakOf (buffer.getReadPointer (0), numSamples));
     holdPeak (state.peakRight, decay, silent ? 0.0f : peakOf (buffer.getReadPointer (1), numSamples));
+}
+
+// How the last pass treats a channel's samples, as AudioBuffer::applyGain
+// does: a gain of 1 leaves them, a gain of 0 makes them zero.
+enum class GainKind
+{
+    keep,
+    zero,
+    scale
+};
+
+// One channel of a track on its last steps: scaled by its gain, added into
+// the destination (or copied there where AudioBuffer::addFrom would copy, into
+// a buffer marked clear), and the largest magnitude of the scaled samples
+// returned for the meter. The same sums as applyGain, the meter's search and
+// addFrom give one after another, in one pass instead of three; the source
+// samples are left unscaled.
+template <GainKind kind, bool copy>
+float scaleIntoAndPeak (const float* samples, float gain, float* destination, int numSamples) noexcept
+{
+    const auto scaled = [gain] (auto x)
+    {
+        if constexpr (kind == GainKind::keep)
+            return x;
+        else if constexpr (kind == GainKind::zero)
+            return decltype (x) {};
+        else
+            return x * gain;
+    };
+
+    auto peak = 0.0f;
+    int i = 0;
+
+#if defined(__SSE2__)
+    const auto gains = _mm_set1_ps (gain);
+    const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    auto peaks = _mm_setzero_ps();
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        __m128 y;
+
+        if constexpr (kind == GainKind::keep)
+            y = _mm_loadu_ps (samples + i);
+        else if constexpr (kind == GainKind::zero)
+            y = _mm_setzero_ps();
+        else
+            y = _mm_mul_ps (_mm_loadu_ps (samples + i), gains);
+
+        peaks = _mm_max_ps (peaks, _mm_and_ps (y, magnitude));
+        _mm_storeu_ps (destination + i, copy ? y : _mm_add_ps (_mm_loadu_ps (destination + i), y));
+    }
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peaks);
+    peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+#endif
+
+    for (; i < numSamples; ++i)
+    {
+        const float y = scaled (samples[i]);
+        peak = std::max (peak, std::abs (y));
+        destination[i] = copy ? y : destination[i] + y;
+    }
+
+    return peak;
+}
+
+float scaleIntoAndPeak (const float* samples, float gain, float* destination, bool copy, int numSamples) noexcept
+{
+    if (gain == 1.0f)
+        return copy ? scaleIntoAndPeak<GainKind::keep, true> (samples, gain, destination, numSamples)
+                    : scaleIntoAndPeak<GainKind::keep, false> (samples, gain, destination, numSamples);
+
+    if (gain == 0.0f)
+        return copy ? scaleIntoAndPeak<GainKind::zero, true> (samples, gain, destination, numSamples)
+                    : scaleIntoAndPeak<GainKind::zero, false> (samples, gain, destination, numSamples);
+
+    return copy ? scaleIntoAndPeak<GainKind::scale, true> (samples, gain, destination, numSamples)
+                : scaleIntoAndPeak<GainKind::scale, false> (samples, gain, destination, numSamples);
 }
 
 void decayPeaks (TrackState& state, float decay) noexcept
@@ -636,6 +720,10 @@ void GraphRenderer::renderTrack (const BlockContext& block, int index, juce::int
     }
 
     mixSends (block, index, true);
+
+    if (finishInOnePass (block, index))
+        return;
+
     applyVolumeAndPan (track, block);
 
     const auto side = state.outSide.load();
@@ -669,18 +757,66 @@ void GraphRenderer::renderTrack (const BlockContext& block, int index, juce::int
             line.process (trackView, 0, 2, numSamples);
     }
 
-    juce::AudioBuffer<float>* destination = nullptr;
-
-    if (track.parentIndex > index && track.parentIndex < (int) graph.tracks.size())
-        destination = graphBuffer (graph, track.parentIndex, numSamples);
-    else if (track.parentIndex < 0 && track.masterSend)
-        destination = block.masterOut;
-
-    if (destination != nullptr)
+    if (auto* destination = destinationOf (block, index))
     {
         destination->addFrom (0, 0, trackView, 0, 0, numSamples);
         destination->addFrom (1, 0, trackView, 1, 0, numSamples);
     }
+}
+
+juce::AudioBuffer<float>* GraphRenderer::destinationOf (const BlockContext& block, int index) const noexcept
+{
+    auto& graph = *block.graph;
+    const auto& track = graph.tracks[(size_t) index];
+
+    if (track.parentIndex > index && track.parentIndex < (int) graph.tracks.size())
+        return graphBuffer (graph, track.parentIndex, block.numSamples);
+
+    if (track.parentIndex < 0 && track.masterSend)
+        return block.masterOut;
+
+    return nullptr;
+}
+
+bool GraphRenderer::finishInOnePass (const BlockContext& block, int index)
+{
+    const auto& track = block.graph->tracks[(size_t) index];
+    auto& state = *track.state;
+
+    // Only a track whose signal goes nowhere but its destination between its
+    // fader and there, at a fixed volume and pan: anything else on the way
+    // reads the scaled samples.
+    if (trackView.hasBeenCleared() || track.hwOut >= 0 || track.outputDelayLine >= 0
+        || state.outSide.load() != OutSide::both)
+        return false;
+
+    for (const auto& send : track.sends)
+        if (! send.pre)
+            return false;
+
+    for (const auto& lane : track.envelopes)
+        if (lane.kind == PlaybackGraph::Envelope::trackVolume || lane.kind == PlaybackGraph::Envelope::trackPan)
+            return false;
+
+    auto* destination = destinationOf (block, index);
+
+    if (destination == nullptr)
+        return false;
+
+    float left, right;
+    balanceGains (state.volume.load(), state.pan.load(), left, right);
+
+    // addFrom copies into a buffer marked clear and unmarks it, so only the
+    // left channel is copied.
+    const auto copy = destination->hasBeenCleared();
+    const auto numSamples = block.numSamples;
+    const auto peakLeft = scaleIntoAndPeak (trackView.getReadPointer (0), left, destination->getWritePointer (0), copy,
+                                            numSamples);
+    const auto peakRight = scaleIntoAndPeak (trackView.getReadPointer (1), right, destination->getWritePointer (1),
+                                             false, numSamples);
+    holdPeak (state.peakLeft, block.decay, peakLeft);
+    holdPeak (state.peakRight, block.decay, peakRight);
+    return true;
 }
 
 std::vector<PlaybackGraph::Clip>::const_iterator GraphRenderer::firstClipReaching (const PlaybackGraph::Track& track,

@@ -151,6 +151,12 @@ private:
                                                                        double time) noexcept;
     void mixSends (const BlockContext& block, int index, bool pre);
     void applyVolumeAndPan (const PlaybackGraph::Track& track, const BlockContext& block);
+    // Volume and pan, the meters and the mix into the destination in one
+    // pass, for a track with nothing else after its fader; false, and nothing
+    // done, for any other.
+    bool finishInOnePass (const BlockContext& block, int index);
+    // Where the track's output goes: its folder's buffer, the master, or null.
+    juce::AudioBuffer<float>* destinationOf (const BlockContext& block, int index) const noexcept;
     void collectMidi (const BlockContext& block, int index, juce::int64 trackPosition, const IoContext& io,
                       bool playing, bool positionJumped);
     void releaseSkippedTrack (const BlockContext& block, int index);

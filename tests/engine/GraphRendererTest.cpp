@@ -5,6 +5,7 @@
 #include "model/GraphTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace rendertest;
 
@@ -596,6 +597,93 @@ TEST (GraphRenderer, BalanceLawOnTracksAndMaster)
             EXPECT_FLOAT_EQ (sampleOf (rig.master, 0, 7), row.left);
             EXPECT_FLOAT_EQ (sampleOf (rig.master, 1, 7), row.right);
             EXPECT_FLOAT_EQ (graph.master->peakLeft.load(), std::abs (row.left));
+        }
+    }
+}
+
+// A track with nothing after its fader takes a shorter way to its
+// destination; a muted post-fader send, which changes no sample, sends the
+// same track the general way. Both must give the very same bits at the master
+// and the same meters, whatever the gains, with the master clear or already
+// holding another track, into a folder or straight to the master, in blocks
+// that are and are not a multiple of four samples.
+TEST (GraphRenderer, TrackWithNothingAfterItsFaderMixesAndMetersAsTheGeneralWayDoes)
+{
+    struct Row
+    {
+        float volume, pan;
+        bool intoFolder;
+    };
+
+    const Row rows[] = { { 1.0f, 0.0f, false }, { 0.8f, -0.3f, false }, { 0.0f, 0.5f, false },
+                         { 1.3f, -1.0f, false }, { 0.7f, 0.25f, true }, { 1.0f, 1.0f, true } };
+
+    std::vector<float> left (2000), right (2000);
+    fillWithNoise (left, right, 23);
+    const auto source = makeSource (left, right);
+
+    for (const auto& row : rows)
+    {
+        for (const int block : { 64, 37 })
+        {
+            SCOPED_TRACE ("volume " + std::to_string (row.volume) + ", pan " + std::to_string (row.pan)
+                          + (row.intoFolder ? ", into a folder" : "") + ", blocks of " + std::to_string (block));
+
+            // Track 0 is the one under test, track 1 mixes into the master
+            // after it, track 2 is its folder when it has one.
+            const auto build = [&] (bool general)
+            {
+                PlaybackGraph graph;
+                addTracks (graph, 3);
+                auto& tested = graph.tracks[0];
+                tested.clips.push_back (makeClip (source, 0.0, 1500 / rate));
+                tested.state->volume = row.volume;
+                tested.state->pan = row.pan;
+                graph.tracks[1].clips.push_back (makeClip (source, 100 / rate, 1000 / rate));
+                graph.tracks[1].state->volume = 0.6f;
+
+                if (row.intoFolder)
+                {
+                    tested.parentIndex = 2;
+                    graph.tracks[2].feeders = { 0 };
+                    graph.tracks[2].state->volume = 0.9f;
+                }
+
+                if (general)
+                    addSend (graph, 0, 1).state->mute = true;
+
+                graph.allocateBuffers();
+                return graph;
+            };
+
+            auto oneWay = build (false), otherWay = build (true);
+            RenderRig rig, generalRig;
+
+            for (juce::int64 position = 0; position < 1600; position += block)
+            {
+                rig.render (oneWay, position, block);
+                generalRig.render (otherWay, position, block);
+
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_EQ (std::memcmp (rig.master.getReadPointer (c), generalRig.master.getReadPointer (c),
+                                            sizeof (float) * (size_t) block),
+                               0)
+                        << "channel " << c << ", block at " << position;
+
+                for (int t : { 0, 2 })
+                {
+                    ASSERT_EQ (oneWay.tracks[(size_t) t].state->peakLeft.load(),
+                               otherWay.tracks[(size_t) t].state->peakLeft.load());
+                    ASSERT_EQ (oneWay.tracks[(size_t) t].state->peakRight.load(),
+                               otherWay.tracks[(size_t) t].state->peakRight.load());
+                }
+            }
+
+            if (row.volume > 0.0f)
+            {
+                EXPECT_GT (oneWay.tracks[0].state->peakLeft.load() + oneWay.tracks[0].state->peakRight.load(), 0.0f)
+                    << "the track sounded";
+            }
         }
     }
 }
