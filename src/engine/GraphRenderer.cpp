@@ -158,6 +158,36 @@ void scaleByFade (float* gains, int count, double distance, double direction, do
     }
 }
 
+// Adds a run of a source's two channels into the track's, each sample times
+// its gain: one for the whole run, or one per sample from `gains`. The same
+// sums as FloatVectorOperations::addWithMultiply gives channel by channel,
+// both channels in one loop, which saves a call and a loop per channel of
+// every clip in every block.
+template <bool gainPerSample>
+void addScaledPair (float* outLeft, float* outRight, const float* left, const float* right, const float* gains,
+                    float gain, int numSamples) noexcept
+{
+    int i = 0;
+
+#if defined(__SSE2__)
+    const auto runGain = _mm_set1_ps (gain);
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto g = gainPerSample ? _mm_loadu_ps (gains + i) : runGain;
+        _mm_storeu_ps (outLeft + i, _mm_add_ps (_mm_loadu_ps (outLeft + i), _mm_mul_ps (g, _mm_loadu_ps (left + i))));
+        _mm_storeu_ps (outRight + i, _mm_add_ps (_mm_loadu_ps (outRight + i), _mm_mul_ps (g, _mm_loadu_ps (right + i))));
+    }
+#endif
+
+    for (; i < numSamples; ++i)
+    {
+        const auto g = gainPerSample ? gains[i] : gain;
+        outLeft[i] += left[i] * g;
+        outRight[i] += right[i] * g;
+    }
+}
+
 bool isChannelMessage (const juce::uint8* data, int numBytes) noexcept
 {
     return numBytes >= 1 && numBytes <= 3 && data[0] >= 0x80 && data[0] < 0xf0;
@@ -1250,8 +1280,7 @@ void PlaybackGraph::Clip::render (double sampleRate, juce::int64 trackPosition, 
 
             const auto out = (int) (begin - trackPosition);
             const auto idx = begin - clipStart + first;
-            juce::FloatVectorOperations::addWithMultiply (outLeft + out, left + idx, gains, count);
-            juce::FloatVectorOperations::addWithMultiply (outRight + out, right + idx, gains, count);
+            addScaledPair<true> (outLeft + out, outRight + out, left + idx, right + idx, gains, 0.0f, count);
             begin += count;
         }
     };
@@ -1269,8 +1298,7 @@ void PlaybackGraph::Clip::render (double sampleRate, juce::int64 trackPosition, 
         const auto out = (int) (plainBegin - trackPosition);
         const auto idx = plainBegin - clipStart + (juce::int64) origin;
         const auto count = (int) (plainEnd - plainBegin);
-        juce::FloatVectorOperations::addWithMultiply (outLeft + out, left + idx, gain, count);
-        juce::FloatVectorOperations::addWithMultiply (outRight + out, right + idx, gain, count);
+        addScaledPair<false> (outLeft + out, outRight + out, left + idx, right + idx, nullptr, gain, count);
     }
 
     if (wholeSamples)
