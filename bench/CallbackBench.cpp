@@ -19,11 +19,13 @@
 // The device callback of the engine playing 256 stereo tracks of clips at 64
 // samples and 48 kHz, every call timed: the mean and the 99th percentile of
 // its wall time as a fraction of the block period (the tail is what drops
-// out), and the 99th percentile of its CPU time; once through a graph put
-// together here and once through the graph a session built from a project
-// file, as the program plays. Beside them, the renderer alone on graphs of 8
-// to 256 tracks, against a plain copy-and-add of the same source samples into a stereo master: the
-// memory-bandwidth floor for that mix, as CPU time per block and per track.
+// out), the 99th percentile of its CPU time, and beside them the tail the
+// machine alone gives plain arithmetic of the callback's median length; once
+// through a graph put together here and once through the graph a session
+// built from a project file, as the program plays. Beside them, the renderer
+// alone on graphs of 8 to 256 tracks, against a plain copy-and-add of the
+// same source samples into a stereo master: the memory-bandwidth floor for
+// that mix, as CPU time per block and per track.
 namespace
 {
 constexpr double benchRate = 48000.0;
@@ -181,6 +183,57 @@ std::shared_ptr<PlaybackGraph> makeClipGraph (const std::vector<std::shared_ptr<
     return graph;
 }
 
+// The 99th percentile of the values, which it sorts.
+double percentile99 (std::vector<double>& values)
+{
+    std::sort (values.begin(), values.end());
+    return values[(size_t) ((double) (values.size() - 1) * 0.99)];
+}
+
+// The 99th percentile of `calls` runs of plain arithmetic, each lasting as
+// long as `medianSeconds` and timed as the callbacks are, as a fraction of
+// the period: what the machine alone adds to the tail of a call that long
+// (timer interrupts, other programs or guests taking the core for a moment).
+// A callback's tail near this figure has nothing of its own left to remove.
+double floorP99Pct (double medianSeconds, size_t calls, double period)
+{
+    // A start the compiler cannot know, so the chain is run, not folded.
+    volatile double seed = 1.0;
+
+    const auto spin = [&seed] (int steps)
+    {
+        double x = seed;
+
+        for (int i = 0; i < steps; ++i)
+            x = x * 1.0000001 + 1.0e-9;
+
+        return x;
+    };
+
+    const auto timed = [] (auto&& work)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    };
+
+    constexpr int probeSteps = 100000;
+    std::vector<double> probes;
+
+    for (int k = 0; k < 7; ++k)
+        probes.push_back (timed ([&] { benchmark::DoNotOptimize (spin (probeSteps)); }));
+
+    std::sort (probes.begin(), probes.end());
+    const auto steps = std::max (1, (int) (medianSeconds / probes[probes.size() / 2] * probeSteps));
+    std::vector<double> times;
+    times.reserve (calls);
+
+    for (size_t k = 0; k < calls; ++k)
+        times.push_back (timed ([&] { benchmark::DoNotOptimize (spin (steps)); }));
+
+    return 100.0 * percentile99 (times) / period;
+}
+
 // Calls the engine's device callback once per iteration, playing from the
 // start and back there after `blocksOfClips` blocks, and reports the wall time
 // of the calls as a fraction of the block period.
@@ -226,18 +279,13 @@ void timeCallbacks (benchmark::State& state, AudioEngine& engine, AudioEngineTes
     for (auto t : times)
         sum += t;
 
-    const auto p99 = [] (std::vector<double>& values)
-    {
-        std::sort (values.begin(), values.end());
-        return values[(size_t) ((double) (values.size() - 1) * 0.99)];
-    };
-
     state.counters["mean_pct"] = 100.0 * sum / (double) times.size() / period;
-    state.counters["p99_pct"] = 100.0 * p99 (times) / period;
+    state.counters["p99_pct"] = 100.0 * percentile99 (times) / period;
     state.counters["max_pct"] = 100.0 * times.back() / period;
+    state.counters["p99_floor_pct"] = floorP99Pct (times[times.size() / 2], 20000, period);
     // The same calls in CPU time of the calling thread: what is left of the
     // tail once the time other programs take the core from it is removed.
-    state.counters["p99_cpu_pct"] = 100.0 * p99 (cpuTimes) / period;
+    state.counters["p99_cpu_pct"] = 100.0 * percentile99 (cpuTimes) / period;
 }
 
 // A graph assembled here, its buffers allocated by the graph itself.

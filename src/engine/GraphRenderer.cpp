@@ -688,8 +688,11 @@ void GraphRenderer::renderTrack (const BlockContext& block, int index, juce::int
             if (clip.start >= blockEnd)
             {
                 // A clip starting in the next block: its first samples are
-                // on their way before it plays.
-                clip.prefetch (sampleRate, trackPosition + numSamples, numSamples);
+                // on their way before it plays. One that starts later is left
+                // alone before its bounds are even worked out.
+                if (clip.start < blockEnd + numSamples / sampleRate)
+                    clip.prefetch (sampleRate, trackPosition + numSamples, numSamples);
+
                 break;
             }
 
