@@ -5,6 +5,7 @@
 #include "arrange/TimelineGeometry.h"
 #include "arrange/TimelineRowCache.h"
 #include "arrange/TouchGestures.h"
+#include "ui/FrameRenderer.h"
 
 #include <functional>
 #include <optional>
@@ -203,13 +204,30 @@ private:
     bool dragHeaderNode (const juce::MouseEvent&, double pointerTime, double delta);
     void headerLaneDoubleClick (const juce::MouseEvent&);
     void paintRecording (juce::Graphics&);
-    void paintTrackArea (juce::Graphics&, const std::vector<bool>& drawnRows);
+    // A track row that reaches into the track area, top in canvas pixels;
+    // index counts every track (hidden ones too) for the stripes.
+    struct RowInView
+    {
+        juce::ValueTree track;
+        int index = 0, top = 0, rows = 0;
+        bool drawn = false;   // copied from its picture in this paint
+    };
+    // The rows in view, top to bottom: the one walk over the tracks a paint
+    // makes, as a row's height asks for its envelope lanes.
+    std::vector<RowInView> rowsInView() const;
+    void paintTrackArea (juce::Graphics&, const std::vector<RowInView>& rows);
     juce::Colour rowColour (const juce::ValueTree& track, int index) const;
     void paintRowBackground (juce::Graphics&, const juce::ValueTree& track, int index, int top, int rows) const;
     void paintLoopArea (juce::Graphics&) const;
     // True when an item of the row showed missing media.
     bool paintTrackRow (juce::Graphics&, const juce::ValueTree& track, int top, int rows) const;
-    std::vector<bool> paintRowPictures (juce::Graphics&);
+    // Fills the background, copies the rows' pictures (drawing those it
+    // lacks), marks them drawn and leaves them out of g's clip.
+    void paintRowPictures (juce::Graphics&, std::vector<RowInView>& rows);
+    // Drawn on a paint worker beside the rows when every row is drawn afresh
+    // (a zoom or scroll step), and copied where the ruler is painted.
+    juce::Image rulerPicture;
+    std::optional<FrameRenderer::Copy> rulerCopy;
     TimelineRowCache::FrameState frameState (float scale) const;
     // Draws the row into a picture of its size in display pixels (scale of
     // them per canvas pixel); false when it showed missing media.

@@ -17,6 +17,7 @@
 #include "ui/Palette.h"
 #include "ui/Questions.h"
 #include "ui/TextFormats.h"
+#include "ui/WorkerRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -568,7 +569,7 @@ void TimelineCanvas::paintTempoLabel (juce::Graphics& g, double time, double bpm
         return;
 
     const auto text = MarkerLanes::tempoLabelText (bpm, num, den, withSignature);
-    const float w = g.getCurrentFont().getStringWidthFloat (text) + 10.0f;
+    const float w = WorkerRenderer::stringWidth (g.getCurrentFont(), text) + 10.0f;
 
     if (themedLook)
     {
@@ -585,6 +586,6 @@ void TimelineCanvas::paintTempoLabel (juce::Graphics& g, double time, double bpm
         g.setColour (isLightTheme() ? Palette::accent.darker (0.55f) : Palette::accent.brighter (0.6f));
     }
 
-    g.drawText (text, juce::Rectangle<float> (x + 4.0f, 63.0f, std::max (w - 4.0f, 0.0f), 13.0f),
-                juce::Justification::centredLeft, false);
+    WorkerRenderer::drawText (g, text, juce::Rectangle<float> (x + 4.0f, 63.0f, std::max (w - 4.0f, 0.0f), 13.0f),
+                              juce::Justification::centredLeft, false);
 }

@@ -107,32 +107,24 @@ void TimelineCanvas::paint (juce::Graphics& g)
         // follows draws only the rest: partly hidden rows, rows painted
         // directly and the room below the last track.
         juce::Graphics::ScopedSaveState rest (g);
-        const auto drawnRows = paintRowPictures (g);
-
-        // Track rows, counting every track (hidden ones too) for the stripes.
-        {
-            int top = headerHeight - editState.scrollY, i = 0;
-            for (const auto& track : getTracks (session.getProject()))
-            {
-                const int rows = session.getLaneHeight (track);
-                if (rows > 0 && top + rows > headerHeight - 1 && top < height)
-                    paintRowBackground (g, track, i, top, rows);
-                top += rows;
-                ++i;
-                if (top >= height)
-                    break;
-            }
-        }
+        auto rows = rowsInView();
+        paintRowPictures (g, rows);
+        for (const auto& row : rows)
+            paintRowBackground (g, row.track, row.index, row.top, row.rows);
 
         if (editState.showGrid)
             paintGrid (g, { 0, headerHeight, width, height - headerHeight });
 
         paintLoopArea (g);
-        paintTrackArea (g, drawnRows);
+        paintTrackArea (g, rows);
     }
 
     paintRecording (g);
-    paintRuler (g);
+    if (rulerCopy.has_value())
+        rulerCopy->run (rulerPicture);
+    else
+        paintRuler (g);
+    rulerCopy.reset();
     paintMarkers (g);
     paintCursors (g);
     paintDropIndicator (g);
@@ -196,11 +188,8 @@ TimelineRowCache::FrameState TimelineCanvas::frameState (float scale) const
     return s;
 }
 
-std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
+void TimelineCanvas::paintRowPictures (juce::Graphics& g, std::vector<RowInView>& inView)
 {
-    const auto tracks = getTracks (session.getProject());
-    std::vector<bool> drawn ((size_t) tracks.getNumChildren(), false);
-
     // On a scaled display the pictures hold the display's own pixels, drawn
     // through the scale, and are copied back unscaled.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -208,7 +197,7 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
     {
         rowCache.clear();
         g.fillAll (Palette::timelineBackground);
-        return drawn;
+        return;
     }
 
     // The media generation is taken before any row is drawn: a source that
@@ -219,8 +208,7 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
     // First the rows to copy, and of those the ones without a picture yet.
     struct Row
     {
-        juce::ValueTree track;
-        int index = 0, top = 0, rows = 0;
+        RowInView& inView;
         TimelineRowCache::RowKey key;
         int job = -1;
         // Where its picture goes in the frame: all of it, and what no later
@@ -240,45 +228,39 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
     const int width = getWidth(), height = getHeight();
     const juce::Rectangle<int> trackArea (0, headerHeight, width, std::max (height - headerHeight, 0));
     const auto clip = g.getClipBounds().getIntersection (trackArea);
-    int top = headerHeight - editState.scrollY, i = 0;
-    for (const auto& track : tracks)
+    for (auto& visible : inView)
     {
-        const int rows = session.getLaneHeight (track);
+        const auto& track = visible.track;
+        const int top = visible.top, rows = visible.rows;
         // A picture is drawn whole wherever its row stands, so rows partly
         // hidden under the ruler or below the canvas have one too.
-        const juce::Rectangle<int> area (0, top, width, std::max (rows, 0));
-        if (rows > 0 && area.intersects (trackArea))
-        {
-            const TimelineRowCache::RowKey key { rows, session.getItemLaneHeight (track), (i & 1) != 0,
-                                                 editState.selTrack.isNotEmpty()
-                                                     && track.getProperty (IDs::id).toString() == editState.selTrack };
-            // Found (and so kept) even outside the clip: a repaint of a few
-            // rows keeps the pictures of the others.
-            const auto* kept = rowCache.find (track, key);
-            if (area.intersects (clip))
-            {
-                Row row { track, i, top, rows, key };
-                // Envelope lanes name their parameters from other tracks and
-                // from live plug-ins, which no change under this track tells
-                // about: such a row is painted directly.
-                if (kept == nullptr && key.rowHeight != key.itemLaneHeight)
-                {
-                    rowCache.store (track, key, {});
-                }
-                else if (kept == nullptr)
-                {
-                    row.job = (int) jobs.size();
-                    jobs.push_back ({ shown.size(), rowCache.takePicture (pixelsFor (width, scale),
-                                                                         pixelsFor (rows, scale)) });
-                }
-                shown.push_back (std::move (row));
-            }
-        }
+        const juce::Rectangle<int> area (0, top, width, rows);
+        if (! area.intersects (trackArea))
+            continue;
 
-        top += rows;
-        ++i;
-        if (top >= height)
-            break;
+        const TimelineRowCache::RowKey key { rows, session.getItemLaneHeight (track), (visible.index & 1) != 0,
+                                             editState.selTrack.isNotEmpty()
+                                                 && track.getProperty (IDs::id).toString() == editState.selTrack };
+        // Found (and so kept) even outside the clip: a repaint of a few rows
+        // keeps the pictures of the others.
+        const auto* kept = rowCache.find (track, key);
+        if (! area.intersects (clip))
+            continue;
+
+        Row row { visible, key };
+        // Envelope lanes name their parameters from other tracks and from
+        // live plug-ins, which no change under this track tells about: such
+        // a row is painted directly.
+        if (kept == nullptr && key.rowHeight != key.itemLaneHeight)
+        {
+            rowCache.store (track, key, {});
+        }
+        else if (kept == nullptr)
+        {
+            row.job = (int) jobs.size();
+            jobs.push_back ({ shown.size(), rowCache.takePicture (pixelsFor (width, scale), pixelsFor (rows, scale)) });
+        }
+        shown.push_back (std::move (row));
     }
 
     // Low quality: a copy at a part-pixel position is placed on the nearest
@@ -286,14 +268,14 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
     // display's pixels.
     const auto placement = [scale] (const Row& row)
     {
-        return scale == 1.0f ? juce::AffineTransform::translation (0.0f, (float) row.top)
-                             : juce::AffineTransform::scale (1.0f / scale).translated (0.0f, (float) row.top);
+        return scale == 1.0f ? juce::AffineTransform::translation (0.0f, (float) row.inView.top)
+                             : juce::AffineTransform::scale (1.0f / scale).translated (0.0f, (float) row.inView.top);
     };
     const auto pictureOf = [this, &jobs] (const Row& row) -> const juce::Image*
     {
         if (row.job >= 0)
             return &jobs[(size_t) row.job].picture;
-        const auto* kept = rowCache.find (row.track, row.key);
+        const auto* kept = rowCache.find (row.inView.track, row.key);
         return kept != nullptr && kept->isValid() ? kept : nullptr;
     };
 
@@ -325,24 +307,51 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
         if (scale != 1.0f)
             g.fillAll (Palette::timelineBackground);
 
+    // When rows are drawn the ruler is too, beside them, first as the
+    // longest job: into a picture that its opaque ground covers whole, which
+    // the paint then copies where it paints the ruler.
+    rulerCopy.reset();
+    const auto rulerPixels = juce::Point<float> ((float) width, (float) headerHeight) * scale;
+    if (planned && ! jobs.empty() && (themedLook ? Palette::panelBackground : Palette::windowBackground).isOpaque()
+        && rulerPixels.x == std::round (rulerPixels.x) && rulerPixels.y == std::round (rulerPixels.y))
+    {
+        const int w = (int) rulerPixels.x, h = (int) rulerPixels.y;
+        if (rulerPicture.getWidth() != w || rulerPicture.getHeight() != h)
+            rulerPicture = juce::Image (juce::Image::RGB, w, h, false);
+        rulerCopy = FrameRenderer::Copy::plan (g, w, h, juce::AffineTransform::scale (1.0f / scale));
+        if (rulerCopy.has_value() && ! rulerCopy->isWholePixel())
+            rulerCopy.reset();
+    }
+    const int firstRow = rulerCopy.has_value() ? 1 : 0;
+
     // A zoom or scroll step changes every row: they are drawn side by side.
     if (jobs.size() > 1 && paintWorkers == nullptr)
         paintWorkers = PaintWorkers::shared();
-    const auto drawJob = [this, &jobs, &shown, scale] (int j)
+    const auto drawJob = [this, &jobs, &shown, scale, firstRow] (int j)
     {
-        auto& job = jobs[(size_t) j];
+        if (j < firstRow)
+        {
+            WorkerRenderer renderer (rulerPicture);
+            juce::Graphics ruler (renderer);
+            if (scale != 1.0f)
+                ruler.addTransform (juce::AffineTransform::scale (scale));
+            paintRuler (ruler);
+            return;
+        }
+        auto& job = jobs[(size_t) (j - firstRow)];
         auto& row = shown[job.row];
-        job.usable = drawRowPicture (job.picture, row.track, row.index, row.rows, scale);
+        job.usable = drawRowPicture (job.picture, row.inView.track, row.inView.index, row.inView.rows, scale);
         if (job.usable && row.own.has_value())
         {
             row.own->run (job.picture);
             row.copied = true;
         }
     };
+    const int numJobs = (int) jobs.size() + firstRow;
     if (paintWorkers != nullptr)
-        paintWorkers->run ((int) jobs.size(), drawJob);
+        paintWorkers->run (numJobs, drawJob);
     else
-        for (int j = 0; j < (int) jobs.size(); ++j)
+        for (int j = 0; j < numJobs; ++j)
             drawJob (j);
 
     // The picture a row shows from this paint on, or null when it is painted
@@ -376,8 +385,8 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
                     g.drawImageTransformed (*picture, placement (row));
             }
             row.copied = true;
-            copied.addWithoutMerging (juce::Rectangle<int> (0, row.top, width, row.rows).getIntersection (trackArea));
-            drawn[(size_t) row.index] = true;
+            copied.addWithoutMerging (juce::Rectangle<int> (0, row.inView.top, width, row.inView.rows).getIntersection (trackArea));
+            row.inView.drawn = true;
         }
     }
 
@@ -393,7 +402,7 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
     for (auto& job : jobs)
     {
         const auto& row = shown[job.row];
-        rowCache.store (row.track, row.key, job.usable ? std::move (job.picture) : juce::Image());
+        rowCache.store (row.inView.track, row.key, job.usable ? std::move (job.picture) : juce::Image());
     }
     rowCache.endFrame();
 
@@ -402,7 +411,6 @@ std::vector<bool> TimelineCanvas::paintRowPictures (juce::Graphics& g)
         g.excludeClipRegion (r);
     if (! planned && scale == 1.0f)
         g.fillAll (Palette::timelineBackground);
-    return drawn;
 }
 
 bool TimelineCanvas::drawRowPicture (juce::Image& picture, const juce::ValueTree& track, int index, int rows,
@@ -433,29 +441,31 @@ bool TimelineCanvas::drawRowPicture (juce::Image& picture, const juce::ValueTree
     return ! paintTrackRow (g, track, at, rows);
 }
 
-void TimelineCanvas::paintTrackArea (juce::Graphics& g, const std::vector<bool>& drawnRows)
+std::vector<TimelineCanvas::RowInView> TimelineCanvas::rowsInView() const
 {
-    const int width = getWidth(), height = getHeight();
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (0, headerHeight, width, std::max (height - headerHeight, 0));
-
-    int top = headerHeight - editState.scrollY;
-    size_t i = 0;
+    std::vector<RowInView> shown;
+    const int height = getHeight();
+    int top = headerHeight - editState.scrollY, i = 0;
     for (const auto& track : getTracks (session.getProject()))
     {
-        const int rows = session.getLaneHeight (track);
-        const bool drawn = i < drawnRows.size() && drawnRows[i];
-        ++i;
-        if (rows <= 0)
-            continue;
-
-        if (! drawn)
-            paintTrackRow (g, track, top, rows);
-        top += rows;
-
         if (top >= height)
             break;
+        const int rows = session.getLaneHeight (track);
+        if (rows > 0 && top + rows > headerHeight - 1)
+            shown.push_back ({ track, i, top, rows });
+        top += std::max (rows, 0);
+        ++i;
     }
+    return shown;
+}
+
+void TimelineCanvas::paintTrackArea (juce::Graphics& g, const std::vector<RowInView>& rows)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (0, headerHeight, getWidth(), std::max (getHeight() - headerHeight, 0));
+    for (const auto& row : rows)
+        if (! row.drawn)
+            paintTrackRow (g, row.track, row.top, row.rows);
 }
 
 bool TimelineCanvas::paintTrackRow (juce::Graphics& g, const juce::ValueTree& track, int top, int rows) const
@@ -860,11 +870,12 @@ void TimelineCanvas::paintRuler (juce::Graphics& g)
         g.fillRect (x, 26, 1, 36);
         g.setColour (labelColour);
         g.setFont (barFont);
-        g.drawText (TimelineGrid::barLabel (bar, themedLook), x + 4, 28, 60, 12, juce::Justification::centredLeft,
-                    true);
+        WorkerRenderer::drawText (g, TimelineGrid::barLabel (bar, themedLook), { (float) x + 4.0f, 28.0f, 60.0f, 12.0f },
+                                  juce::Justification::centredLeft, true);
         g.setColour (themedLook ? Palette::textDim : labelColour.withAlpha (0.75f));
         g.setFont (timeFont);
-        g.drawText (formatMinutesSeconds (t), x + 3, 41, 70, 11, juce::Justification::centredLeft, true);
+        WorkerRenderer::drawText (g, formatMinutesSeconds (t), { (float) x + 3.0f, 41.0f, 70.0f, 11.0f },
+                                  juce::Justification::centredLeft, true);
     });
 
     if (editState.loopA < editState.loopB)

@@ -95,6 +95,7 @@ std::optional<FrameRenderer::Copy> FrameRenderer::Copy::plan (juce::Graphics& g,
     int tx = (int) (t.getTranslationX() * 256.0f), ty = (int) (t.getTranslationY() * 256.0f);
     if (state.interpolationQuality != juce::Graphics::lowResamplingQuality && ((tx | ty) & 224) != 0)
         return std::nullopt;
+    const bool wholePixel = ((tx | ty) & 255) == 0;
     tx = (tx + 128) >> 8;
     ty = (ty + 128) >> 8;
 
@@ -105,6 +106,7 @@ std::optional<FrameRenderer::Copy> FrameRenderer::Copy::plan (juce::Graphics& g,
     Copy copy;
     copy.x = tx;
     copy.y = ty;
+    copy.wholePixel = wholePixel;
     copy.region = rectangles->clip;
     copy.region.clipTo (juce::Rectangle<int> (tx, ty, width, height).getIntersection (target.getBounds()));
     if (! copy.region.isEmpty())

@@ -46,6 +46,10 @@ public:
         // Copies the picture, RGB and of the planned size. Any thread.
         void run (const juce::Image& picture) const;
 
+        // True when the picture's corner falls on a pixel of the frame, so
+        // that it shows what drawing there directly would.
+        bool isWholePixel() const noexcept { return wholePixel; }
+
         // This copy without the pixels another one writes, or with only
         // those: on a scaled display pictures placed one under the other may
         // share a row of pixels, which the later one covers.
@@ -60,6 +64,7 @@ public:
         std::shared_ptr<const juce::Image::BitmapData> frame;   // null: nothing of it shows
         juce::RectangleList<int> region;
         int x = 0, y = 0;   // where the picture's corner stands in the frame
+        bool wholePixel = true;
     };
 
 private:

@@ -26,7 +26,7 @@ std::shared_ptr<PaintWorkers> PaintWorkers::shared()
     if (auto workers = kept.lock())
         return workers;
 
-    const int threads = std::clamp (juce::SystemStats::getNumCpus() - 1, 0, 7);
+    const int threads = std::clamp (juce::SystemStats::getNumCpus() - 1, 0, 15);
     auto workers = std::make_shared<PaintWorkers> (threads);
     kept = workers;
     return workers;

@@ -28,7 +28,9 @@ public:
     ~PaintWorkers();
 
     // The shared set, sized to the machine (one thread fewer than it has
-    // cores, at most seven). Message thread only.
+    // cores, at most fifteen): they run only while the message thread waits
+    // for them, and a zoom step of a hundred rows keeps them all busy.
+    // Message thread only.
     static std::shared_ptr<PaintWorkers> shared();
 
     // Calls job (i) once for every i in [0, count), spread over the workers

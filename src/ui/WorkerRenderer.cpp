@@ -286,3 +286,9 @@ void WorkerRenderer::drawText (juce::Graphics& g, const juce::String& text, juce
                                area.getHeight(), justification);
     arrangement.draw (g);
 }
+
+float WorkerRenderer::stringWidth (const juce::Font& font, const juce::String& text)
+{
+    const std::lock_guard<std::mutex> asking (typefaceMutex());
+    return font.getStringWidthFloat (text);
+}

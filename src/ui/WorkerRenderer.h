@@ -21,6 +21,9 @@ public:
     static void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                           juce::Justification justification, bool useEllipsesIfTooBig);
 
+    // Font::getStringWidthFloat, from any thread.
+    static float stringWidth (const juce::Font& font, const juce::String& text);
+
 private:
     JUCE_DECLARE_NON_COPYABLE (WorkerRenderer)
 };

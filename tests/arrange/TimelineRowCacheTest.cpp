@@ -294,42 +294,47 @@ TEST (TimelineRowCache, CopiedRowsMatchDirectPaintsInEveryFormatThemeAndScale)
             }
 }
 
-// Through the window's renderer the pictures are copied instead of drawn
-// and the background goes only where none lands, with the framework's own
-// pixels: at every scale, in either frame format, with rows cut at both edges
+// Through the window's renderer the pictures are copied instead of drawn,
+// the background goes only where none lands and the ruler is drawn beside
+// the rows, with the framework's own pixels: under either look, at every
+// scale, in either frame format, with rows cut at both edges
 // (on a scaled display neighbours share a pixel row) and a row of missing
 // media among them, painted directly.
 TEST (TimelineRowCache, ThroughTheWindowsRendererRowsGetTheFrameworksPixels)
 {
-    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
-        for (const float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
-        {
-            SCOPED_TRACE (juce::String (format == juce::Image::RGB ? "RGB " : "ARGB ") + juce::String (scale));
-            Scene scene;
-            scene.rig.item (scene.c, 5.0, 1.0, "/cache/media/ausente.wav");
-            scene.rig.edit.scrollY = 37;
-
-            const auto paintTwice = [&] (bool throughFrameRenderer)
+    for (const bool themed : { false, true })
+        for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+            for (const float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
             {
-                TimelineCanvas canvas (scene.rig.session, scene.rig.edit);
-                canvas.setSize (800, 400);
-                std::vector<juce::Image> images;
-                for (int i = 0; i < 2; ++i)
+                SCOPED_TRACE (juce::String (themed ? "themed " : "flat ") + (format == juce::Image::RGB ? "RGB " : "ARGB ")
+                              + juce::String (scale));
+                ThemeGuard guard;
+                themedLook = themed;
+                Scene scene;
+                scene.rig.item (scene.c, 5.0, 1.0, "/cache/media/ausente.wav");
+                scene.rig.edit.scrollY = 37;
+
+                const auto paintTwice = [&] (bool throughFrameRenderer)
                 {
-                    juce::Image image (format, juce::roundToInt (800 * scale), juce::roundToInt (400 * scale), true);
-                    FrameRenderer renderer (image);
-                    auto g = throughFrameRenderer ? std::make_unique<juce::Graphics> (renderer)
-                                                  : std::make_unique<juce::Graphics> (image);
-                    g->addTransform (juce::AffineTransform::scale (scale));
-                    canvas.paint (*g);
-                    images.push_back (image);
-                }
-                return images;
-            };
-            const auto copied = paintTwice (true), drawn = paintTwice (false);
-            EXPECT_EQ (differingPixels (copied[0], drawn[0]), 0) << "the paint that draws the pictures";
-            EXPECT_EQ (differingPixels (copied[1], drawn[1]), 0) << "the paint from kept pictures";
-        }
+                    TimelineCanvas canvas (scene.rig.session, scene.rig.edit);
+                    canvas.setSize (800, 400);
+                    std::vector<juce::Image> images;
+                    for (int i = 0; i < 2; ++i)
+                    {
+                        juce::Image image (format, juce::roundToInt (800 * scale), juce::roundToInt (400 * scale), true);
+                        FrameRenderer renderer (image);
+                        auto g = throughFrameRenderer ? std::make_unique<juce::Graphics> (renderer)
+                                                      : std::make_unique<juce::Graphics> (image);
+                        g->addTransform (juce::AffineTransform::scale (scale));
+                        canvas.paint (*g);
+                        images.push_back (image);
+                    }
+                    return images;
+                };
+                const auto copied = paintTwice (true), drawn = paintTwice (false);
+                EXPECT_EQ (differingPixels (copied[0], drawn[0]), 0) << "the paint that draws the pictures";
+                EXPECT_EQ (differingPixels (copied[1], drawn[1]), 0) << "the paint from kept pictures";
+            }
 }
 
 // Only rows in view are kept: scrolling drops those that left, and the
