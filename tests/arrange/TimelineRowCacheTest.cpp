@@ -147,6 +147,22 @@ struct ThemeGuard
         Palette::gridBar = gridBar;
     }
 };
+
+// Runs the check under either look, in either image format, at plain, part
+// and whole display scales.
+void forEachLookFormatAndScale (const std::function<void (juce::Image::PixelFormat, float)>& check)
+{
+    for (const bool themed : { false, true })
+        for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+            for (const float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+            {
+                SCOPED_TRACE (juce::String (themed ? "themed " : "flat ") + (format == juce::Image::RGB ? "RGB " : "ARGB ")
+                              + juce::String (scale));
+                ThemeGuard guard;
+                themedLook = themed;
+                check (format, scale);
+            }
+}
 } // namespace
 
 // Each kind of change between paints of the same canvas must give the pixels
@@ -254,44 +270,38 @@ TEST (TimelineRowCache, EveryKindOfChangeRepaintsLikeAFreshCanvas)
 // from where a direct paint puts it, which shows only along edges.
 TEST (TimelineRowCache, CopiedRowsMatchDirectPaintsInEveryFormatThemeAndScale)
 {
-    for (const bool themed : { false, true })
-        for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
-            for (const float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
-            {
-                SCOPED_TRACE (juce::String (themed ? "themed " : "flat ") + (format == juce::Image::RGB ? "RGB " : "ARGB ")
-                              + juce::String (scale));
-                ThemeGuard guard;
-                themedLook = themed;
-                Scene scene;
-                scene.rig.edit.selectedItemIds.add (scene.rig.id (scene.wave));
+    forEachLookFormatAndScale ([] (juce::Image::PixelFormat format, float scale)
+    {
+        Scene scene;
+        scene.rig.edit.selectedItemIds.add (scene.rig.id (scene.wave));
 
-                const auto paint = [&] (TimelineCanvas& canvas)
-                {
-                    juce::Image image (format, juce::roundToInt (800 * scale), juce::roundToInt (400 * scale), true);
-                    juce::Graphics g (image);
-                    g.addTransform (juce::AffineTransform::scale (scale));
-                    canvas.paint (g);
-                    return image;
-                };
+        const auto paint = [&] (TimelineCanvas& canvas)
+        {
+            juce::Image image (format, juce::roundToInt (800 * scale), juce::roundToInt (400 * scale), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            canvas.paint (g);
+            return image;
+        };
 
-                paint (scene.rig.canvas);
-                const auto cached = paint (scene.rig.canvas);
-                EXPECT_EQ (scene.rig.canvas.getRowCache().getNumRows(), 5);
+        paint (scene.rig.canvas);
+        const auto cached = paint (scene.rig.canvas);
+        EXPECT_EQ (scene.rig.canvas.getRowCache().getNumRows(), 5);
 
-                TimelineCanvas direct (scene.rig.session, scene.rig.edit);
-                direct.setSize (800, 400);
-                direct.setRowCaching (false);
-                const auto directly = paint (direct);
-                if (std::abs (scale * 78.0f - std::round (scale * 78.0f)) > 0.01f)
-                {
-                    // Rows start half a display pixel into one here.
-                    EXPECT_LE (blockDifference (cached, directly, 10), 20);
-                    continue;
-                }
-                const auto [largest, count] = difference (cached, directly);
-                EXPECT_LE (largest, scale == 1.0f ? 2 : 12);
-                EXPECT_LE (count, juce::roundToInt (40.0f * scale * scale));
-            }
+        TimelineCanvas direct (scene.rig.session, scene.rig.edit);
+        direct.setSize (800, 400);
+        direct.setRowCaching (false);
+        const auto directly = paint (direct);
+        if (std::abs (scale * 78.0f - std::round (scale * 78.0f)) > 0.01f)
+        {
+            // Rows start half a display pixel into one here.
+            EXPECT_LE (blockDifference (cached, directly, 10), 20);
+            return;
+        }
+        const auto [largest, count] = difference (cached, directly);
+        EXPECT_LE (largest, scale == 1.0f ? 2 : 12);
+        EXPECT_LE (count, juce::roundToInt (40.0f * scale * scale));
+    });
 }
 
 // Through the window's renderer the pictures are copied instead of drawn,
@@ -302,39 +312,33 @@ TEST (TimelineRowCache, CopiedRowsMatchDirectPaintsInEveryFormatThemeAndScale)
 // media among them, painted directly.
 TEST (TimelineRowCache, ThroughTheWindowsRendererRowsGetTheFrameworksPixels)
 {
-    for (const bool themed : { false, true })
-        for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
-            for (const float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
-            {
-                SCOPED_TRACE (juce::String (themed ? "themed " : "flat ") + (format == juce::Image::RGB ? "RGB " : "ARGB ")
-                              + juce::String (scale));
-                ThemeGuard guard;
-                themedLook = themed;
-                Scene scene;
-                scene.rig.item (scene.c, 5.0, 1.0, "/cache/media/ausente.wav");
-                scene.rig.edit.scrollY = 37;
+    forEachLookFormatAndScale ([] (juce::Image::PixelFormat format, float scale)
+    {
+        Scene scene;
+        scene.rig.item (scene.c, 5.0, 1.0, "/cache/media/ausente.wav");
+        scene.rig.edit.scrollY = 37;
 
-                const auto paintTwice = [&] (bool throughFrameRenderer)
-                {
-                    TimelineCanvas canvas (scene.rig.session, scene.rig.edit);
-                    canvas.setSize (800, 400);
-                    std::vector<juce::Image> images;
-                    for (int i = 0; i < 2; ++i)
-                    {
-                        juce::Image image (format, juce::roundToInt (800 * scale), juce::roundToInt (400 * scale), true);
-                        FrameRenderer renderer (image);
-                        auto g = throughFrameRenderer ? std::make_unique<juce::Graphics> (renderer)
-                                                      : std::make_unique<juce::Graphics> (image);
-                        g->addTransform (juce::AffineTransform::scale (scale));
-                        canvas.paint (*g);
-                        images.push_back (image);
-                    }
-                    return images;
-                };
-                const auto copied = paintTwice (true), drawn = paintTwice (false);
-                EXPECT_EQ (differingPixels (copied[0], drawn[0]), 0) << "the paint that draws the pictures";
-                EXPECT_EQ (differingPixels (copied[1], drawn[1]), 0) << "the paint from kept pictures";
+        const auto paintTwice = [&] (bool throughFrameRenderer)
+        {
+            TimelineCanvas canvas (scene.rig.session, scene.rig.edit);
+            canvas.setSize (800, 400);
+            std::vector<juce::Image> images;
+            for (int i = 0; i < 2; ++i)
+            {
+                juce::Image image (format, juce::roundToInt (800 * scale), juce::roundToInt (400 * scale), true);
+                FrameRenderer renderer (image);
+                auto g = throughFrameRenderer ? std::make_unique<juce::Graphics> (renderer)
+                                              : std::make_unique<juce::Graphics> (image);
+                g->addTransform (juce::AffineTransform::scale (scale));
+                canvas.paint (*g);
+                images.push_back (image);
             }
+            return images;
+        };
+        const auto copied = paintTwice (true), drawn = paintTwice (false);
+        EXPECT_EQ (differingPixels (copied[0], drawn[0]), 0) << "the paint that draws the pictures";
+        EXPECT_EQ (differingPixels (copied[1], drawn[1]), 0) << "the paint from kept pictures";
+    });
 }
 
 // Only rows in view are kept: scrolling drops those that left, and the
