@@ -4,6 +4,8 @@
 #include "engine/TempoMap.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -149,6 +151,29 @@ TEST (PlaybackGraphFade, ShapesAtAndBeyondTheEnds)
 
     EXPECT_NEAR (applyFadeShape (0.25f, FadeShape::sCurve),
                  0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * 0.25f), 1e-6);
+}
+
+// The renderer clamps a fade's positions without a branch, and its fades
+// are checked against juce::jlimit's clamp: both must give the same bits for
+// every input, the signed zero, the infinities and NaN included.
+TEST (PlaybackGraphFade, PositionsClampToTheSameBitsAsJlimit)
+{
+    const float inputs[] = { -1.0f, -0.0f, 0.0f, 1.0e-30f, 0.5f, 1.0f, 1.0000001f, 3.0f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN() };
+
+    const auto bits = [] (float x)
+    {
+        juce::uint32 b;
+        std::memcpy (&b, &x, sizeof (b));
+        return b;
+    };
+
+    for (const auto x : inputs)
+    {
+        SCOPED_TRACE (x);
+        EXPECT_EQ (bits (clampFadePosition (x)), bits (juce::jlimit (0.0f, 1.0f, x)));
+    }
 }
 
 TEST (PlaybackGraphDelayLine, DelaysExactlyItsLengthAcrossSplitBlocks)
