@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cmath>
+#include <optional>
 
 using namespace TimelineGeometry;
 
@@ -290,7 +290,7 @@ void TimelineCanvas::paintRowPictures (juce::Graphics& g, std::vector<RowInView>
         for (auto& row : shown)
             if (const auto* picture = pictureOf (row); picture != nullptr && planned)
             {
-                row.whole = FrameRenderer::Copy::plan (g, picture->getWidth(), picture->getHeight(), placement (row));
+                row.whole = FrameRenderer::Copy::plan (g, *picture, placement (row));
                 planned = row.whole.has_value();
             }
     }
@@ -301,24 +301,24 @@ void TimelineCanvas::paintRowPictures (juce::Graphics& g, std::vector<RowInView>
             shown[r].own = r + 1 < shown.size() && shown[r + 1].whole.has_value()
                                ? shown[r].whole->without (*shown[r + 1].whole)
                                : shown[r].whole;
-    if (! planned)
-        // Unscaled, a copied picture covers whole pixels, so the background
-        // is filled only around the copies, after them.
-        if (scale != 1.0f)
-            g.fillAll (Palette::timelineBackground);
+    // Unscaled, a copied picture covers whole pixels, so the background is
+    // filled only around the copies, after them.
+    if (! planned && scale != 1.0f)
+        g.fillAll (Palette::timelineBackground);
 
     // When rows are drawn the ruler is too, beside them, first as the
     // longest job: into a picture that its opaque ground covers whole, which
     // the paint then copies where it paints the ruler.
     rulerCopy.reset();
     const auto rulerPixels = juce::Point<float> ((float) width, (float) headerHeight) * scale;
-    if (planned && ! jobs.empty() && (themedLook ? Palette::panelBackground : Palette::windowBackground).isOpaque()
+    if (planned && ! jobs.empty() && g.clipRegionIntersects ({ 0, 0, width, headerHeight })
+        && (themedLook ? Palette::panelBackground : Palette::windowBackground).isOpaque()
         && rulerPixels.x == std::round (rulerPixels.x) && rulerPixels.y == std::round (rulerPixels.y))
     {
         const int w = (int) rulerPixels.x, h = (int) rulerPixels.y;
         if (rulerPicture.getWidth() != w || rulerPicture.getHeight() != h)
             rulerPicture = juce::Image (juce::Image::RGB, w, h, false);
-        rulerCopy = FrameRenderer::Copy::plan (g, w, h, juce::AffineTransform::scale (1.0f / scale));
+        rulerCopy = FrameRenderer::Copy::plan (g, rulerPicture, juce::AffineTransform::scale (1.0f / scale));
         if (rulerCopy.has_value() && ! rulerCopy->isWholePixel())
             rulerCopy.reset();
     }

@@ -60,21 +60,11 @@ FrameRenderer::FrameRenderer (const juce::Image& target)
 {
 }
 
-bool FrameRenderer::copyOpaque (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& placement)
-{
-    if (! picture.isValid() || picture.getFormat() != juce::Image::RGB)
-        return false;
-    const auto copy = Copy::plan (g, picture.getWidth(), picture.getHeight(), placement);
-    if (copy.has_value())
-        copy->run (picture);
-    return copy.has_value();
-}
-
-std::optional<FrameRenderer::Copy> FrameRenderer::Copy::plan (juce::Graphics& g, int width, int height,
+std::optional<FrameRenderer::Copy> FrameRenderer::Copy::plan (juce::Graphics& g, const juce::Image& picture,
                                                               const juce::AffineTransform& placement)
 {
     auto* renderer = dynamic_cast<FrameRenderer*> (&g.getInternalContext());
-    if (renderer == nullptr || width <= 0 || height <= 0)
+    if (renderer == nullptr || ! picture.isValid() || picture.getFormat() != juce::Image::RGB)
         return std::nullopt;
 
     auto& state = *renderer->stack;
@@ -108,7 +98,7 @@ std::optional<FrameRenderer::Copy> FrameRenderer::Copy::plan (juce::Graphics& g,
     copy.y = ty;
     copy.wholePixel = wholePixel;
     copy.region = rectangles->clip;
-    copy.region.clipTo (juce::Rectangle<int> (tx, ty, width, height).getIntersection (target.getBounds()));
+    copy.region.clipTo (picture.getBounds().translated (tx, ty).getIntersection (target.getBounds()));
     if (! copy.region.isEmpty())
         copy.frame = std::make_shared<const juce::Image::BitmapData> (target, juce::Image::BitmapData::readWrite);
     return copy;

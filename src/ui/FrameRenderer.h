@@ -19,31 +19,29 @@ public:
     FrameRenderer (const juce::Image& target, juce::Point<int> origin, const juce::RectangleList<int>& initialClip);
     explicit FrameRenderer (const juce::Image& target);
 
-    // Draws an RGB picture exactly as g.drawImageTransformed (picture,
-    // placement) would at full opacity with low resampling quality (the same
-    // pixels, within the same clip), copying its rows instead of blending
-    // them. True when it drew it; false, having drawn nothing, when the
-    // framework must: g does not draw through a FrameRenderer, the placement
-    // in the frame is more than a translation, the opacity is not full, the
-    // clip is not made of whole pixels (a path or an image clip), or the
-    // formats are not opaque RGB onto RGB or ARGB. Thread: whoever paints
-    // through g.
-    static bool copyOpaque (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& placement);
-
-    // The same copy, planned by the thread that paints through g and carried
-    // out later by any thread while that paint waits for it, so that paint
-    // workers copy the pictures they drew while these are still in their
-    // caches. Copies into separate rectangles may run side by side; g's clip
-    // and transform must not change in between.
+    // A copy of an RGB picture into the frame exactly as
+    // g.drawImageTransformed (picture, placement) would draw it at full
+    // opacity with low resampling quality (the same pixels, within the same
+    // clip), row by row instead of blending it. It is planned by the thread
+    // that paints through g and carried out then or later, by any thread
+    // while that paint waits for it, so that paint workers copy the pictures
+    // they drew while these are still in their caches. Copies into separate
+    // rectangles may run side by side; g's clip and transform must not
+    // change in between.
     class Copy
     {
     public:
-        // Where copyOpaque would copy an RGB picture of that size (in
-        // pixels); nullopt where it would return false.
-        static std::optional<Copy> plan (juce::Graphics& g, int width, int height,
+        // Where the picture goes; nullopt, when the framework must draw it:
+        // g does not draw through a FrameRenderer, the placement in the
+        // frame is more than a translation, the opacity is not full, the
+        // clip is not made of whole pixels (a path or an image clip), or the
+        // formats are not opaque RGB onto RGB or ARGB. The picture's size
+        // and format count, not its pixels.
+        static std::optional<Copy> plan (juce::Graphics& g, const juce::Image& picture,
                                          const juce::AffineTransform& placement);
 
-        // Copies the picture, RGB and of the planned size. Any thread.
+        // Copies the picture, of the planned size and format, drawn by now.
+        // Any thread.
         void run (const juce::Image& picture) const;
 
         // True when the picture's corner falls on a pixel of the frame, so

@@ -15,6 +15,47 @@ std::mutex& typefaceMutex()
     return mutex;
 }
 
+// Folds one more value into a hash.
+template <typename T>
+void hashInto (size_t& h, const T& value) noexcept
+{
+    h ^= std::hash<T>() (value) + 0x9e3779b9u + (h << 6) + (h >> 2);
+}
+
+// What the typeface was asked once, for every thread: found under a shared
+// lock, and made, asking the typeface under its lock, when missing. A text of
+// every script would grow it without end, so past 4096 entries it starts
+// over; those still drawing keep theirs through their own references.
+template <typename Key, typename Value, typename Hash>
+class AskedOnce
+{
+public:
+    template <typename Make>
+    std::shared_ptr<const Value> find (const Key& key, Make&& make)
+    {
+        {
+            const std::shared_lock<std::shared_mutex> reading (mutex);
+            if (const auto it = kept.find (key); it != kept.end())
+                return it->second;
+        }
+
+        auto made = std::make_shared<Value>();
+        {
+            const std::lock_guard<std::mutex> asking (typefaceMutex());
+            make (*made);
+        }
+
+        const std::lock_guard<std::shared_mutex> writing (mutex);
+        if (kept.size() >= 4096)
+            kept.clear();
+        return kept.emplace (key, std::move (made)).first->second;
+    }
+
+private:
+    std::shared_mutex mutex;
+    std::unordered_map<Key, std::shared_ptr<const Value>, Hash> kept;
+};
+
 // A glyph as the framework's glyph cache keeps it: its edge table at the
 // font's size, drawn at a whole-pixel baseline.
 struct Glyph
@@ -41,57 +82,30 @@ struct GlyphKeyHash
     size_t operator() (const GlyphKey& k) const noexcept
     {
         auto h = std::hash<const void*>() (k.typeface);
-        h ^= std::hash<float>() (k.height) + 0x9e3779b9u + (h << 6) + (h >> 2);
-        h ^= std::hash<float>() (k.horizontalScale) + 0x9e3779b9u + (h << 6) + (h >> 2);
-        h ^= std::hash<int>() (k.glyph) + 0x9e3779b9u + (h << 6) + (h >> 2);
+        hashInto (h, k.height);
+        hashInto (h, k.horizontalScale);
+        hashInto (h, k.glyph);
         return h;
     }
 };
 
-class GlyphTable
+std::shared_ptr<const Glyph> findGlyph (const juce::Font& font, int glyphNumber)
 {
-public:
-    static GlyphTable& get()
+    static AskedOnce<GlyphKey, Glyph, GlyphKeyHash> glyphs;
+    auto typeface = font.getTypefacePtr();
+    if (typeface == nullptr)
+        return {};
+
+    const float height = font.getHeight();
+    return glyphs.find ({ typeface.get(), height, font.getHorizontalScale(), glyphNumber }, [&] (Glyph& made)
     {
-        static GlyphTable table;
-        return table;
-    }
+        made.typeface = typeface;
+        made.snapToPixel = typeface->isHinted();
+        made.table.reset (typeface->getEdgeTableForGlyph (
+            glyphNumber, juce::AffineTransform::scale (height * font.getHorizontalScale(), height), height));
+    });
+}
 
-    std::shared_ptr<const Glyph> find (const juce::Font& font, int glyphNumber)
-    {
-        auto typeface = font.getTypefacePtr();
-        if (typeface == nullptr)
-            return {};
-
-        const GlyphKey key { typeface.get(), font.getHeight(), font.getHorizontalScale(), glyphNumber };
-        {
-            const std::shared_lock<std::shared_mutex> reading (mutex);
-            if (const auto it = glyphs.find (key); it != glyphs.end())
-                return it->second;
-        }
-
-        auto made = std::make_shared<Glyph>();
-        made->typeface = typeface;
-        {
-            const std::lock_guard<std::mutex> asking (typefaceMutex());
-            made->snapToPixel = typeface->isHinted();
-            const float height = font.getHeight();
-            made->table.reset (typeface->getEdgeTableForGlyph (
-                glyphNumber, juce::AffineTransform::scale (height * font.getHorizontalScale(), height), height));
-        }
-
-        const std::lock_guard<std::shared_mutex> writing (mutex);
-        // A text of every script would grow it without end; those still
-        // drawing keep their glyphs through their own references.
-        if (glyphs.size() >= 4096)
-            glyphs.clear();
-        return glyphs.emplace (key, std::move (made)).first->second;
-    }
-
-private:
-    std::shared_mutex mutex;
-    std::unordered_map<GlyphKey, std::shared_ptr<const Glyph>, GlyphKeyHash> glyphs;
-};
 // A line of text as the font places it: its glyphs and their x positions
 // (one more position than glyphs: where the last one ends).
 struct LinePositions
@@ -126,50 +140,23 @@ struct LineKeyHash
     size_t operator() (const LineKey& k) const noexcept
     {
         auto h = (size_t) k.text.hashCode64();
-        h ^= std::hash<float>() (k.height) + 0x9e3779b9u + (h << 6) + (h >> 2);
-        h ^= (size_t) k.style.hashCode() + 0x9e3779b9u + (h << 6) + (h >> 2);
+        hashInto (h, k.height);
+        hashInto (h, (size_t) k.style.hashCode());
         return h;
     }
 };
 
 // The positions of every line drawn, asked of the font once: laying a text
-// out asks the typeface, which only one thread may do at a time, and the
-// timeline's labels are the same texts at every zoom step.
-class LineTable
+// out asks the typeface, and the timeline's labels are the same texts at
+// every zoom step.
+std::shared_ptr<const LinePositions> findLine (const juce::Font& font, const juce::String& text)
 {
-public:
-    static LineTable& get()
+    static AskedOnce<LineKey, LinePositions, LineKeyHash> lines;
+    return lines.find (LineKey (font, text), [&] (LinePositions& made)
     {
-        static LineTable table;
-        return table;
-    }
-
-    std::shared_ptr<const LinePositions> find (const juce::Font& font, const juce::String& text)
-    {
-        LineKey key (font, text);
-        {
-            const std::shared_lock<std::shared_mutex> reading (mutex);
-            if (const auto it = lines.find (key); it != lines.end())
-                return it->second;
-        }
-
-        auto made = std::make_shared<LinePositions>();
-        {
-            const std::lock_guard<std::mutex> asking (typefaceMutex());
-            font.getGlyphPositions (text, made->glyphs, made->xOffsets);
-        }
-
-        const std::lock_guard<std::shared_mutex> writing (mutex);
-        // Bounded as the glyph table is; drawers keep theirs by reference.
-        if (lines.size() >= 4096)
-            lines.clear();
-        return lines.emplace (std::move (key), std::move (made)).first->second;
-    }
-
-private:
-    std::shared_mutex mutex;
-    std::unordered_map<LineKey, std::shared_ptr<const LinePositions>, LineKeyHash> lines;
-};
+        font.getGlyphPositions (text, made.glyphs, made.xOffsets);
+    });
+}
 
 bool isNonBreakingSpace (juce::juce_wchar c) noexcept
 {
@@ -181,7 +168,7 @@ bool isNonBreakingSpace (juce::juce_wchar c) noexcept
 void addCurtailedLine (juce::GlyphArrangement& arrangement, const juce::Font& font, const juce::String& text,
                        float maxWidthPixels, bool useEllipsis)
 {
-    const auto line = LineTable::get().find (font, text);
+    const auto line = findLine (font, text);
     const int textLen = line->glyphs.size();
     std::vector<juce::PositionedGlyph> glyphs;
     glyphs.reserve ((size_t) textLen);
@@ -194,7 +181,7 @@ void addCurtailedLine (juce::GlyphArrangement& arrangement, const juce::Font& fo
         {
             if (useEllipsis && textLen > 3 && glyphs.size() >= 3)
             {
-                const auto dots = LineTable::get().find (font, "..");
+                const auto dots = findLine (font, "..");
                 const auto dx = dots->xOffsets[1];
                 float xOffset = 0.0f, yOffset = 0.0f;
                 while (! glyphs.empty())
@@ -263,7 +250,7 @@ void WorkerRenderer::drawGlyph (int glyphNumber, const juce::AffineTransform& t)
             font.setHorizontalScale (xScale);
     }
 
-    const auto glyph = GlyphTable::get().find (font, glyphNumber);
+    const auto glyph = findGlyph (font, glyphNumber);
     if (glyph == nullptr || glyph->table == nullptr)
         return;
 

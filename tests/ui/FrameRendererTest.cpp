@@ -26,7 +26,8 @@ struct Frame
 
 // Paints a picture into a frame as a window's paint does: through the
 // renderer under the display scale, the given clip, low resampling quality.
-// Returns what copyOpaque said (the framework's own drawing when asked to).
+// Returns whether a copy was planned (the framework's own drawing when asked
+// for that instead).
 bool paintInto (juce::Image& frame, const Frame& f, const juce::Image& picture, const juce::AffineTransform& placement,
                 bool throughCopy, float opacity = 1.0f)
 {
@@ -37,7 +38,12 @@ bool paintInto (juce::Image& frame, const Frame& f, const juce::Image& picture, 
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (opacity);
     if (throughCopy)
-        return FrameRenderer::copyOpaque (g, picture, placement);
+    {
+        const auto copy = FrameRenderer::Copy::plan (g, picture, placement);
+        if (copy.has_value())
+            copy->run (picture);
+        return copy.has_value();
+    }
     g.drawImageTransformed (picture, placement);
     return true;
 }
@@ -127,5 +133,5 @@ TEST (FrameRenderer, LeavesToTheFrameworkWhatItCannotCopy)
     // A context that is not a FrameRenderer: an image's own.
     auto image = noise (juce::Image::ARGB, 80, 60, 8);
     juce::Graphics plain (image);
-    EXPECT_FALSE (FrameRenderer::copyOpaque (plain, picture, {}));
+    EXPECT_FALSE (FrameRenderer::Copy::plan (plain, picture, {}).has_value());
 }
