@@ -51,10 +51,17 @@ TEST (JackEndToEnd, SineClipPlaysThroughJack)
         EXPECT_EQ (engine.sampleRate.load(), 48000.0);
         EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
         EXPECT_EQ (engine.blockSize.load(), 512);  // clamped; device blocks stay 256
-        EXPECT_GE (engine.getOutputChannelNames().size(), 2);
 
         bool restarted = false;
         engine.onDeviceStarted = [&] { restarted = true; };
+
+        // JACK publishes new connections at its next cycle, and the device
+        // marks a channel active only once its connection shows, from a
+        // message the connection sends: on a loaded machine the second
+        // output may not show yet as the device opens.
+        EXPECT_TRUE (orvantest::runMessageLoopUntil ([&] { return engine.getOutputChannelNames().size() >= 2; },
+                                                     15000))
+            << engine.getOutputChannelNames().joinIntoString (", ");
 
         auto graph = makeClipGraph (makeSine (48000.0, 48000 * 20, 440.0, 0.5f, 0.5f));
         const auto master = graph->master;
