@@ -99,8 +99,12 @@ void TimelineCanvas::timerCallback()
 
 void TimelineCanvas::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    const auto result = applyWheel (view(), editState.scrollY, (float) e.x, wheel.deltaX, wheel.deltaY,
-                                    e.mods.isCtrlDown(), e.mods.isShiftDown(), getContentHeight(), getHeight());
+    const bool ctrl = e.mods.isCtrlDown(), shift = e.mods.isShiftDown();
+    // The rows' total height walks every track and its items: only a wheel
+    // that scrolls the rows waits for it.
+    const int content = wheelScrollsRows (wheel.deltaX, wheel.deltaY, ctrl, shift) ? getContentHeight() : 0;
+    const auto result = applyWheel (view(), editState.scrollY, (float) e.x, wheel.deltaX, wheel.deltaY, ctrl, shift,
+                                    content, getHeight());
     setView (result.view, result.scrollY);
 }
 

@@ -32,6 +32,11 @@ View zoomAbout (View view, double newPps, float x) noexcept
     return result;
 }
 
+bool wheelScrollsRows (float deltaX, float deltaY, bool ctrl, bool shift) noexcept
+{
+    return ! ctrl && ! shift && std::abs (deltaX) <= std::abs (deltaY);
+}
+
 WheelResult applyWheel (View view, int scrollY, float x, float deltaX, float deltaY, bool ctrl, bool shift,
                         int content, int canvasHeight) noexcept
 {
@@ -42,7 +47,7 @@ WheelResult applyWheel (View view, int scrollY, float x, float deltaX, float del
         const float amount = deltaY != 0.0f ? deltaY : deltaX;
         result.view = zoomAbout (view, view.pps * std::pow (1.25, 4.0 * amount), x);
     }
-    else if (shift || std::abs (deltaX) > std::abs (deltaY))
+    else if (! wheelScrollsRows (deltaX, deltaY, ctrl, shift))
     {
         const float amount = shift ? deltaY : deltaX;
         result.view.viewStart = std::max (view.viewStart - amount * 400.0 / view.pps, 0.0);

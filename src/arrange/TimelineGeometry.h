@@ -43,6 +43,10 @@ View zoomAbout (View view, double newPps, float x) noexcept;
 // The view after a wheel event at pointer x: Ctrl zooms (by deltaY, or deltaX
 // when deltaY is 0), Shift scrolls sideways, otherwise the larger axis wins
 // and the vertical one scrolls the rows within 0 ... scrollLimit.
+// Whether a wheel event scrolls the rows (and so needs their total height,
+// a walk over every track) rather than zooming or scrolling sideways.
+bool wheelScrollsRows (float deltaX, float deltaY, bool ctrl, bool shift) noexcept;
+
 struct WheelResult
 {
     View view;

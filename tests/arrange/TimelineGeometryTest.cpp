@@ -57,6 +57,35 @@ TEST (TimelineGeometry, WheelScrollsStayInsideTheirLimits)
     EXPECT_EQ (applyWheel (v, 0, 0, 0.0f, -1.0f, false, false, 50, 400).scrollY, 0);
 }
 
+// The canvas walks the tracks for their total height only when the wheel
+// scrolls the rows: every other wheel must come out the same without it.
+TEST (TimelineGeometry, OnlyAWheelThatScrollsTheRowsDependsOnTheirHeight)
+{
+    const View v { 100.0, 10.0 };
+    struct Case { float deltaX, deltaY; bool ctrl, shift, scrollsRows; };
+    const Case cases[] = {
+        { 0.0f, -0.5f, false, false, true },   // plain wheel
+        { 0.1f, -0.5f, false, false, true },   // mostly vertical
+        { 0.3f, -0.3f, false, false, true },   // a tie goes to the rows
+        { -0.5f, 0.1f, false, false, false },  // mostly sideways
+        { 0.0f, -0.5f, false, true, false },   // shift
+        { 0.0f, -0.5f, true, false, false },   // ctrl zooms
+        { 0.0f, -0.5f, true, true, false },
+        { -0.5f, 0.0f, true, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (wheelScrollsRows (c.deltaX, c.deltaY, c.ctrl, c.shift), c.scrollsRows)
+            << c.deltaX << " " << c.deltaY << " " << c.ctrl << c.shift;
+        const auto without = applyWheel (v, 100, 300.0f, c.deltaX, c.deltaY, c.ctrl, c.shift, 0, 400);
+        const auto with = applyWheel (v, 100, 300.0f, c.deltaX, c.deltaY, c.ctrl, c.shift, 100000, 400);
+        EXPECT_EQ (without.scrollY != with.scrollY, c.scrollsRows) << c.deltaX << " " << c.deltaY;
+        EXPECT_EQ (without.view.pps, with.view.pps);
+        EXPECT_EQ (without.view.viewStart, with.view.viewStart);
+    }
+}
+
 TEST (TimelineGeometry, RowsSkipHiddenTracksAndTheTopmostItemIsHit)
 {
     timelinetest::CanvasRig rig;
