@@ -127,8 +127,8 @@ public:
     // Stops the transport, finishes the files and returns one take per target
     // that recorded something, after those of an interrupted recording. The
     // warning tells of samples that a disk falling behind left as silence.
-    std::vector<RecordedTake> stopRecording (juce::String& warning);
-    std::vector<RecordedTake> stopRecording() override;
+    std::vector<RecordedTake> stopRecording (juce::String& warning) override;
+    std::vector<RecordedTake> stopRecording();
 
 private:
     // Tests drive the callback with their own device and look at its state.

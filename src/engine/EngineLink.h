@@ -60,8 +60,15 @@ public:
         error = juce::String::fromUTF8 ("Nenhum dispositivo de áudio aberto.");
         return false;
     }
-    // Stops the transport and hands back the finished takes.
-    virtual std::vector<RecordedTake> stopRecording() { return {}; }
+    // Stops the transport and hands back the finished takes. warning gets a
+    // sentence, one per line, for each take that a slow or full disk or a
+    // failed write cut short, and is left empty when every take is whole.
+    // Message thread.
+    virtual std::vector<RecordedTake> stopRecording (juce::String& warning)
+    {
+        warning.clear();
+        return {};
+    }
 
     //==============================================================================
     // Silences the audio callback so that the caller may touch the effects of

@@ -19,5 +19,9 @@ struct FakeTransport : EngineLink
     void setLoop (bool, double, double) override {}
     void setMetronome (bool, float) override {}
     bool startRecording (const std::vector<RecordTarget>&, double, juce::String&, double, bool) override { return false; }
-    std::vector<RecordedTake> stopRecording() override { return {}; }
+    std::vector<RecordedTake> stopRecording (juce::String& warning) override
+    {
+        warning.clear();
+        return {};
+    }
 };

@@ -80,7 +80,9 @@ void TransportCommands::stopTransport()
     if (engine != nullptr && engine->isRecording())
     {
         const auto stoppedAt = engine->getPositionSeconds();
-        auto takes = engine->stopRecording();
+        // What the disk cut short is told, not only what could not be added.
+        juce::String cutShort;
+        auto takes = engine->stopRecording (cutShort);
 
         if (punch)
         {
@@ -103,8 +105,8 @@ void TransportCommands::stopTransport()
             }
         }
 
-        juce::String warning;
-        const auto items = session.addRecordedTakes (takes, &warning);
+        juce::String notAdded;
+        const auto items = session.addRecordedTakes (takes, &notAdded);
         edit.selectedItemIds.clear();
 
         for (const auto& item : items)
@@ -112,8 +114,10 @@ void TransportCommands::stopTransport()
 
         edit.cursor = stoppedAt;
 
-        if (warning.isNotEmpty())
-            context.message (warning);
+        juce::StringArray warnings { cutShort, notAdded };
+        warnings.removeEmptyStrings();
+        if (! warnings.isEmpty())
+            context.message (warnings.joinIntoString ("\n"));
     }
 
     if (engine != nullptr)

@@ -24,6 +24,7 @@ struct FakeTransport : EngineLink
     double recordStart = -1.0, preRoll = -1.0;
     bool clickDuringPreRoll = false;
     std::vector<RecordedTake> takes;   // handed back by stopRecording
+    juce::String recordingWarning;     // and its warning
 
     void setGraph (std::shared_ptr<PlaybackGraph>) override {}
     bool isPlaying() const noexcept override { return playing; }
@@ -58,9 +59,10 @@ struct FakeTransport : EngineLink
         playing = recording = true;
         return true;
     }
-    std::vector<RecordedTake> stopRecording() override
+    std::vector<RecordedTake> stopRecording (juce::String& warning) override
     {
         playing = recording = false;
+        warning = recordingWarning;
         return std::move (takes);
     }
 };

@@ -217,6 +217,65 @@ TEST (TransportCommands, StopAfterRecordingSelectsTheTakesAndLeavesTheCursorWher
     EXPECT_EQ (f.lastTransaction(), juce::String::fromUTF8 ("Gravação"));
 }
 
+// A disk that fell behind or filled up is told at the stop, along with any
+// take that could not be added, and the takes that came through still land.
+TEST (TransportCommands, StopTellsWhatTheDiskCutShortAndWhatCouldNotBeAdded)
+{
+    const juce::String disk = juce::String::fromUTF8 ("O disco ficou cheio durante a gravação de \"a.wav\": "
+                                                      "foram mantidos 2,0 s dos 5,0 s gravados.");
+    struct Case { const char* what; juce::String diskWarning; bool takeOfAGoneTrack; };
+    const Case cases[] = {
+        { "disk only", disk, false },
+        { "disk and a take not added", disk, true },
+        { "a take not added only", {}, true },
+        { "nothing to tell", {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        CommandFixture f;
+        auto t = f.track();
+        t.setProperty (IDs::armed, true, nullptr);
+        TransportCommands commands (f.context());
+        commands.toggleRecord();
+
+        f.transport.takes = { midiTake (t, 0.0, 2.0) };
+        if (c.takeOfAGoneTrack)
+        {
+            // An audio take whose track was deleted meanwhile.
+            RecordedTake gone;
+            gone.trackId = "sem-trilha";
+            gone.file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("perdida.wav");
+            gone.start = 0.0;
+            gone.length = 2.0;
+            f.transport.takes.push_back (gone);
+        }
+        f.transport.recordingWarning = c.diskWarning;
+        commands.stopTransport();
+
+        EXPECT_EQ (f.edit.selectedItemIds.size(), 1) << c.what;
+        if (c.diskWarning.isEmpty() && ! c.takeOfAGoneTrack)
+        {
+            EXPECT_TRUE (f.messages.isEmpty()) << c.what;
+            continue;
+        }
+
+        ASSERT_EQ (f.messages.size(), 1) << c.what;
+        juce::StringArray lines;
+        lines.addLines (f.messages[0]);
+        ASSERT_EQ (lines.size(), (c.diskWarning.isNotEmpty() ? 1 : 0) + (c.takeOfAGoneTrack ? 1 : 0)) << f.messages[0];
+        if (c.diskWarning.isNotEmpty())
+        {
+            EXPECT_EQ (lines[0], disk) << c.what;
+        }
+        if (c.takeOfAGoneTrack)
+        {
+            EXPECT_TRUE (lines[lines.size() - 1].contains (juce::String::fromUTF8 ("não foi adicionada")))
+                << f.messages[0];
+        }
+    }
+}
+
 TEST (TransportCommands, RecordReplaceClearsUnderEachTakeAsAStepOfItsOwn)
 {
     CommandFixture f;
