@@ -164,14 +164,13 @@ bool isNonBreakingSpace (juce::juce_wchar c) noexcept
 }
 
 // The framework's GlyphArrangement::addCurtailedLineOfText (with its
-// insertEllipsis) at offset (0, 0), from positions taken once.
+// insertEllipsis) at offset (0, 0) into an empty arrangement, from positions
+// taken once.
 void addCurtailedLine (juce::GlyphArrangement& arrangement, const juce::Font& font, const juce::String& text,
                        float maxWidthPixels, bool useEllipsis)
 {
     const auto line = findLine (font, text);
     const int textLen = line->glyphs.size();
-    std::vector<juce::PositionedGlyph> glyphs;
-    glyphs.reserve ((size_t) textLen);
     auto t = text.getCharPointer();
 
     for (int i = 0; i < textLen; ++i)
@@ -179,22 +178,23 @@ void addCurtailedLine (juce::GlyphArrangement& arrangement, const juce::Font& fo
         const auto nextX = line->xOffsets[i + 1];
         if (nextX > maxWidthPixels + 1.0f)
         {
-            if (useEllipsis && textLen > 3 && glyphs.size() >= 3)
+            if (useEllipsis && textLen > 3 && arrangement.getNumGlyphs() >= 3)
             {
                 const auto dots = findLine (font, "..");
                 const auto dx = dots->xOffsets[1];
                 float xOffset = 0.0f, yOffset = 0.0f;
-                while (! glyphs.empty())
+                while (arrangement.getNumGlyphs() > 0)
                 {
-                    xOffset = glyphs.back().getLeft();
-                    yOffset = glyphs.back().getBaselineY();
-                    glyphs.pop_back();
+                    const auto last = arrangement.getNumGlyphs() - 1;
+                    xOffset = arrangement.getGlyph (last).getLeft();
+                    yOffset = arrangement.getGlyph (last).getBaselineY();
+                    arrangement.removeRangeOfGlyphs (last, 1);
                     if (xOffset + dx * 3 <= maxWidthPixels)
                         break;
                 }
                 for (int dot = 3; --dot >= 0;)
                 {
-                    glyphs.emplace_back (font, '.', dots->glyphs.getFirst(), xOffset, yOffset, dx, false);
+                    arrangement.addGlyph ({ font, '.', dots->glyphs.getFirst(), xOffset, yOffset, dx, false });
                     xOffset += dx;
                     if (xOffset > maxWidthPixels)
                         break;
@@ -205,11 +205,8 @@ void addCurtailedLine (juce::GlyphArrangement& arrangement, const juce::Font& fo
 
         const auto thisX = line->xOffsets[i];
         const bool isWhitespace = isNonBreakingSpace (*t) || t.isWhitespace();
-        glyphs.emplace_back (font, t.getAndAdvance(), line->glyphs[i], thisX, 0.0f, nextX - thisX, isWhitespace);
+        arrangement.addGlyph ({ font, t.getAndAdvance(), line->glyphs[i], thisX, 0.0f, nextX - thisX, isWhitespace });
     }
-
-    for (const auto& glyph : glyphs)
-        arrangement.addGlyph (glyph);
 }
 } // namespace
 
